@@ -1,0 +1,34 @@
+// Runtime settings of the service, read once from the environment.
+import os from 'node:os';
+import path from 'node:path';
+
+function parsePort(text, fallback) {
+  if (text === undefined || text === '') return fallback;
+  const m = /^\+?(\d+)$/.exec(text.trim());
+  if (!m) return fallback;
+  const n = Number(m[1]);
+  return n > 0 && n <= 65535 ? n : fallback;
+}
+
+export function loadConfig(env = process.env) {
+  const home = env.HOME || os.homedir();
+  const dataHome = env.XDG_DATA_HOME || path.join(home, '.local', 'share');
+  return {
+    port: parsePort(env.PORT, 4446),
+    home,
+    // Every environment, imported folder and plugin folder lives below this root.
+    workspaceRoot: path.join(home, 'Quorvel'),
+    dataDir: env.QUORVEL_DATA_DIR || path.join(dataHome, 'quorvel'),
+    dbPath: env.QUORVEL_DB_PATH || '',
+    // Extra page origins (development and test servers), comma separated.
+    extraOrigins: (env.QUORVEL_ALLOWED_ORIGINS || '')
+      .split(',')
+      .map((s) => s.trim())
+      .filter(Boolean),
+    // Offline code host fixture (JSON description); empty means the built-in demo.
+    codeHostFixture: env.QUORVEL_CODEHOST_FIXTURE || '',
+    githubClientId: env.QUORVEL_GITHUB_CLIENT_ID || '',
+    githubApiBase: env.QUORVEL_GITHUB_API_BASE || 'https://api.github.com',
+    logRequests: env.QUORVEL_LOG_REQUESTS === '1',
+  };
+}

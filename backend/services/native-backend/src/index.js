@@ -1,0 +1,21 @@
+// Entry point: node src/index.js (the shell starts it with PORT set).
+import { loadConfig } from './config.js';
+import { buildServer } from './server.js';
+
+const config = loadConfig();
+const app = await buildServer(config, {});
+
+try {
+  // "localhost" makes fastify listen on both loopback addresses, 127.0.0.1 and ::1.
+  await app.listen({ port: config.port, host: 'localhost' });
+  console.log(`Quorvel workspace service listening on 127.0.0.1:${config.port}`);
+} catch (err) {
+  console.error(`Failed to start workspace service: ${err.message}`);
+  process.exit(1);
+}
+
+for (const sig of ['SIGTERM', 'SIGINT']) {
+  process.on(sig, () => {
+    app.close().finally(() => process.exit(0));
+  });
+}

@@ -1,0 +1,16 @@
+// Host and Origin checks: the service answers only loopback names and the app's own origins.
+const APP_ORIGIN = 'zelvo://localhost';
+
+export function allowedHosts(port) {
+  return new Set([`localhost:${port}`, `127.0.0.1:${port}`, `[::1]:${port}`]);
+}
+
+export function makeOriginPolicy(extraOrigins = []) {
+  const allowed = new Set([APP_ORIGIN, ...extraOrigins]);
+  return {
+    allowed,
+    isAllowed(origin) {
+      return typeof origin === 'string' && allowed.has(origin);
+    },
+  };
+}
