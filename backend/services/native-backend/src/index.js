@@ -1,9 +1,11 @@
 // Entry point: node src/index.js (the shell starts it with PORT set).
 import { loadConfig } from './config.js';
 import { buildServer } from './server.js';
+import { openDatabase } from './db/open.js';
 
 const config = loadConfig();
-const app = await buildServer(config, {});
+const db = openDatabase(config);
+const app = await buildServer(config, { db });
 
 try {
   // "localhost" makes fastify listen on both loopback addresses, 127.0.0.1 and ::1.
@@ -16,6 +18,9 @@ try {
 
 for (const sig of ['SIGTERM', 'SIGINT']) {
   process.on(sig, () => {
-    app.close().finally(() => process.exit(0));
+    app.close().finally(() => {
+      db.close();
+      process.exit(0);
+    });
   });
 }

@@ -1,0 +1,36 @@
+# make run: install what is missing, build, start the app.
+# make test: install what is missing, build, run every suite.
+SHELL := /bin/bash
+BUILD := build
+export npm_config_nodedir := /usr
+
+.PHONY: all setup deps build page native run test test-native test-service test-page test-e2e clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+deps: setup
+	@bash scripts/npm-deps.sh
+
+page: deps
+	@if [ -f web/package.json ]; then cd web && npm run build; fi
+
+native: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$$(nproc)
+
+build: page native
+
+run: build
+	@bash scripts/run.sh
+
+test: build
+	@bash scripts/test.sh
+
+test-native: native
+	@cd $(BUILD) && ctest --output-on-failure
+
+clean:
+	rm -rf $(BUILD) dist

@@ -1,0 +1,70 @@
+// Path confinement: every path from a request is resolved inside its root.
+import fs from 'node:fs';
+import path from 'node:path';
+
+const ID_PATTERN = /^[A-Za-z0-9._-]+$/;
+
+export class HttpError extends Error {
+  constructor(statusCode, message) {
+    super(message);
+    this.statusCode = statusCode;
+  }
+}
+
+export function isValidId(id) {
+  return typeof id === 'string' && ID_PATTERN.test(id) && id !== '.' && id !== '..';
+}
+
+export function assertValidId(id, what = 'id') {
+  if (!isValidId(id)) throw new HttpError(400, `Invalid ${what}`);
+  return id;
+}
+
+// The folder of an environment or container: $HOME/Quorvel/<id>.
+export function projectRoot(config, id) {
+  assertValidId(id, 'project id');
+  return path.join(config.workspaceRoot, id);
+}
+
+// Resolves the longest existing prefix through symlinks, then appends the rest.
+function realpathLoose(p) {
+  let current = p;
+  const rest = [];
+  for (;;) {
+    try {
+      const real = fs.realpathSync(current);
+      return rest.length ? path.join(real, ...rest.reverse()) : real;
+    } catch (err) {
+      if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+      const parent = path.dirname(current);
+      if (parent === current) return p;
+      rest.push(path.basename(current));
+      current = parent;
+    }
+  }
+}
+
+function isInside(root, candidate) {
+  const rel = path.relative(root, candidate);
+  return rel === '' || (!rel.startsWith('..' + path.sep) && rel !== '..' && !path.isAbsolute(rel));
+}
+
+// "./x", "/x" and "x" name the same file below root. Throws 400 when the path leaves root,
+// lexically or through a symlink.
+export function resolveInside(root, relPath = '') {
+  if (typeof relPath !== 'string') throw new HttpError(400, 'Invalid path');
+  if (relPath.includes('\0')) throw new HttpError(400, 'Invalid path');
+  const cleaned = relPath.replace(/^[/\\]+/, '');
+  const lexical = path.resolve(root, cleaned);
+  if (!isInside(root, lexical)) throw new HttpError(400, 'Path escapes its root');
+  const realRoot = realpathLoose(root);
+  const real = realpathLoose(lexical);
+  if (!isInside(realRoot, real)) throw new HttpError(400, 'Path escapes its root');
+  return lexical;
+}
+
+// A path relative to root in the service's "./a/b" form ("." for the root itself).
+export function toDotPath(root, abs) {
+  const rel = path.relative(root, abs).split(path.sep).join('/');
+  return rel === '' ? '.' : `./${rel}`;
+}

@@ -1,0 +1,25 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startService } from './helpers/server.js';
+
+test('log lines, host and origin checks', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+
+  const r = await svc.request('POST', '/log', { level: 'warn', message: 'two\nlines' });
+  assert.equal(r.status, 200);
+  await new Promise((res) => setTimeout(res, 100));
+  assert.match(svc.stdout(), /^\[page:warn\] two\\nlines$/m);
+
+  const cases = [
+    { headers: { Origin: 'zelvo://localhost' }, status: 200, acao: 'zelvo://localhost' },
+    { headers: { Origin: 'http://evil.example' }, status: 403 },
+    { headers: { Host: 'evil.example:80' }, status: 403 },
+  ];
+  for (const c of cases) {
+    const res = await svc.request('POST', '/log', { level: 'log', message: 'x' }, c.headers);
+    assert.equal(res.status, c.status, JSON.stringify(c.headers));
+    if (c.acao) assert.equal(res.headers.get('access-control-allow-origin'), c.acao);
+    assert.ok(res.json && (c.status === 200 || typeof res.json.error === 'string'));
+  }
+});

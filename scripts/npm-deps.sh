@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the npm packages of every Node project in the repository from their lock files,
+# only where node_modules is missing or older than the lock file.
+set -euo pipefail
+export npm_config_nodedir=/usr
+cd "$(dirname "$0")/.."
+for dir in backend/services/native-backend web tests/e2e bench; do
+  [ -f "$dir/package-lock.json" ] || continue
+  stamp="$dir/node_modules/.package-lock.json"
+  if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
+    echo "npm ci in $dir"
+    (cd "$dir" && npm ci --no-audit --no-fund)
+  fi
+done
