@@ -2,10 +2,12 @@
 import { loadConfig } from './config.js';
 import { buildServer } from './server.js';
 import { openDatabase } from './db/open.js';
+import { createTokenStore } from './shared/auth.js';
 
 const config = loadConfig();
 const db = openDatabase(config);
-const app = await buildServer(config, { db });
+const tokens = createTokenStore();
+const app = await buildServer(config, { db, tokens });
 
 try {
   // "localhost" makes fastify listen on both loopback addresses, 127.0.0.1 and ::1.
