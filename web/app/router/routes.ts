@@ -1,0 +1,20 @@
+import type { RouteRecordRaw } from 'vue-router'
+
+// Every view is a chunk of its own, loaded on first use.
+export const routes: RouteRecordRaw[] = [
+  {
+    path: '/',
+    component: () => import('../layouts/MainLayout.vue'),
+    children: [{ path: '', name: 'home', component: () => import('../pages/IndexPage.vue') }],
+  },
+  {
+    path: '/terminal-popup',
+    name: 'terminal-popup',
+    component: () => import('../pages/TerminalPopup.vue'),
+  },
+  {
+    path: '/:catchAll(.*)*',
+    name: 'not-found',
+    component: () => import('../pages/ErrorNotFound.vue'),
+  },
+]

@@ -1,0 +1,14 @@
+/// <reference types="vite/client" />
+
+declare const __CLOUD_SERVICE_URL__: string
+declare const __CONTAINER_MANAGER_PORT__: string
+declare const __NATIVE_BACKEND_HOST__: string
+declare const __NATIVE_BACKEND_PORT__: string
+declare const __TERMINAL_PROXY_HOST__: string
+declare const __TERMINAL_PROXY_PORT__: string
+
+declare module '*.vue' {
+  import type { DefineComponent } from 'vue'
+  const component: DefineComponent<object, object, unknown>
+  export default component
+}
