@@ -10,6 +10,11 @@ function parsePort(text, fallback) {
   return n > 0 && n <= 65535 ? n : fallback;
 }
 
+function positiveInt(text, fallback) {
+  const n = Number(text);
+  return Number.isInteger(n) && n > 0 ? n : fallback;
+}
+
 export function loadConfig(env = process.env) {
   const home = env.HOME || os.homedir();
   const dataHome = env.XDG_DATA_HOME || path.join(home, '.local', 'share');
@@ -30,5 +35,8 @@ export function loadConfig(env = process.env) {
     githubClientId: env.QUORVEL_GITHUB_CLIENT_ID || '',
     githubApiBase: env.QUORVEL_GITHUB_API_BASE || 'https://api.github.com',
     logRequests: env.QUORVEL_LOG_REQUESTS === '1',
+    // Limits of the SQLite viewer's read-only console and of its table pages.
+    sqliteSelectTimeoutMs: positiveInt(env.QUORVEL_SQLITE_SELECT_TIMEOUT_MS, 10000),
+    sqliteMaxRows: positiveInt(env.QUORVEL_SQLITE_MAX_ROWS, 10000),
   };
 }

@@ -2,21 +2,37 @@
 import Fastify from 'fastify';
 import websocket from '@fastify/websocket';
 import { allowedHosts, makeOriginPolicy } from './shared/origin.js';
+import { parseJsonBody } from './shared/json-body.js';
+import { errorReply } from './shared/errors.js';
 import { routeModules } from './routes/index.js';
 
 const CORS_HEADERS = 'Content-Type, Authorization, X-GitHub-Token, X-User-Id';
 const CORS_METHODS = 'GET, POST, PUT, DELETE, OPTIONS';
 
+// Most requests are small; routes that take file contents raise their own limit.
+export const DEFAULT_BODY_LIMIT = 16 * 1024 * 1024;
+
 export async function buildServer(config, services) {
   const app = Fastify({
     logger: false,
-    bodyLimit: 256 * 1024 * 1024,
+    bodyLimit: DEFAULT_BODY_LIMIT,
     // Hosts are checked below; never trust proxies.
     trustProxy: false,
   });
   const hosts = allowedHosts(config.port);
   const origins = makeOriginPolicy(config.extraOrigins);
   app.decorate('originPolicy', origins);
+
+  // The page sends Content-Type application/json on every request, also on body-less
+  // POST, GET and DELETE calls: an empty body is no body, not a parse error.
+  app.removeContentTypeParser('application/json');
+  app.addContentTypeParser('application/json', { parseAs: 'string' }, (req, text, done) => {
+    try {
+      done(null, parseJsonBody(text));
+    } catch (err) {
+      done(err, undefined);
+    }
+  });
 
   app.addHook('onRequest', async (req, reply) => {
     const host = String(req.headers.host || '').toLowerCase();
@@ -41,10 +57,11 @@ export async function buildServer(config, services) {
     }
   });
 
-  // Body parse failures and thrown errors become {error}.
+  // Body parse failures and thrown errors become {error}. Request bodies are never logged.
   app.setErrorHandler((err, req, reply) => {
-    const status = err.statusCode && err.statusCode >= 400 ? err.statusCode : 500;
-    reply.code(status).send({ error: err.expose === false ? 'Internal error' : err.message || 'Internal error' });
+    const { status, body } = errorReply(err);
+    if (status >= 500) console.error(`Internal error on ${req.method} ${req.url.split('?')[0]}: ${err.message}`);
+    reply.code(status).send(body);
   });
   app.setNotFoundHandler((req, reply) => {
     reply.code(404).send({ error: `Not found: ${req.method} ${req.url.split('?')[0]}` });

@@ -1,4 +1,10 @@
 // Every endpoint group of the service; each module exports register(app, ctx).
 import * as log from './log.js';
+import * as db from './db.js';
+import * as terminalToken from './terminal-token.js';
+import * as files from './files.js';
+import * as fileViewers from './file-viewers.js';
+import * as sqlite from './sqlite.js';
+import * as containers from './containers.js';
 
-export const routeModules = [log];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers];

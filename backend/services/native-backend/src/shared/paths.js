@@ -26,22 +26,49 @@ export function projectRoot(config, id) {
   return path.join(config.workspaceRoot, id);
 }
 
-// Resolves the longest existing prefix through symlinks, then appends the rest.
+// The folder of a project that must already exist (files and viewers never create one).
+export function existingProjectRoot(config, id) {
+  const root = projectRoot(config, id);
+  let st;
+  try {
+    st = fs.statSync(root);
+  } catch {
+    st = undefined;
+  }
+  if (!st || !st.isDirectory()) throw new HttpError(404, `Project not found: ${id}`);
+  return root;
+}
+
+// Resolves the longest existing prefix through symlinks, then appends the rest. A dangling
+// symlink is followed to where it points, so that creating a file through it is seen for
+// what it is.
 function realpathLoose(p) {
   let current = p;
   const rest = [];
-  for (;;) {
+  for (let hops = 0; hops < 64; ) {
     try {
       const real = fs.realpathSync(current);
-      return rest.length ? path.join(real, ...rest.reverse()) : real;
+      return rest.length ? path.join(real, ...[...rest].reverse()) : real;
     } catch (err) {
       if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+      let link;
+      try {
+        link = fs.lstatSync(current).isSymbolicLink() ? fs.readlinkSync(current) : undefined;
+      } catch {
+        link = undefined;
+      }
+      if (link !== undefined) {
+        hops += 1;
+        current = path.resolve(path.dirname(current), link);
+        continue;
+      }
       const parent = path.dirname(current);
       if (parent === current) return p;
       rest.push(path.basename(current));
       current = parent;
     }
   }
+  throw new HttpError(400, 'Too many symbolic links');
 }
 
 function isInside(root, candidate) {
@@ -61,6 +88,19 @@ export function resolveInside(root, relPath = '') {
   const real = realpathLoose(lexical);
   if (!isInside(realRoot, real)) throw new HttpError(400, 'Path escapes its root');
   return lexical;
+}
+
+// Like resolveInside, but the last component is not followed: the entry itself (which may
+// be a symlink pointing anywhere) is what gets deleted, moved or copied. Its parent must
+// still lie inside root.
+export function resolveEntry(root, relPath = '') {
+  if (typeof relPath !== 'string' || relPath.includes('\0')) throw new HttpError(400, 'Invalid path');
+  const lexical = resolveInside(root, path.dirname(relPath.replace(/^[/\\]+/, '') || '.'));
+  const name = path.basename(relPath.replace(/[/\\]+$/, ''));
+  if (name === '' || name === '.' || name === '..') return resolveInside(root, relPath);
+  const full = path.join(lexical, name);
+  if (!isInside(root, full)) throw new HttpError(400, 'Path escapes its root');
+  return full;
 }
 
 // A path relative to root in the service's "./a/b" form ("." for the root itself).

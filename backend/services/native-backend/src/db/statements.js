@@ -1,0 +1,68 @@
+// Runs SQL sent over HTTP: one statement at a time, values always bound, never spliced in.
+import { HttpError } from '../shared/paths.js';
+
+// JSON values become SQLite values: booleans are stored as 1/0, as the page's records do;
+// objects and lists have no SQLite form and are refused rather than guessed at.
+export function bindValues(params) {
+  if (params === undefined || params === null) return [];
+  if (!Array.isArray(params)) throw new HttpError(400, '"params" must be a list');
+  return params.map((v, i) => {
+    if (v === null || typeof v === 'string' || typeof v === 'number') return v;
+    if (typeof v === 'boolean') return v ? 1 : 0;
+    throw new HttpError(400, `Parameter ${i + 1} must be text, a number, a boolean or null`);
+  });
+}
+
+export function statementText(sql) {
+  if (typeof sql !== 'string' || sql.trim() === '') throw new HttpError(400, 'Missing or invalid "sql"');
+  return sql;
+}
+
+// Prepares exactly one statement (better-sqlite3 refuses text holding more than one).
+export function prepare(db, sql) {
+  try {
+    return db.prepare(statementText(sql));
+  } catch (err) {
+    if (err instanceof RangeError || err instanceof TypeError) throw new HttpError(400, err.message);
+    throw err;
+  }
+}
+
+export function queryRows(db, sql, params) {
+  const stmt = prepare(db, sql);
+  if (!stmt.reader) throw new HttpError(400, 'Statement returns no rows; use execute');
+  return stmt.all(bindValues(params));
+}
+
+export function executeStatement(db, sql, params) {
+  const stmt = prepare(db, sql);
+  const values = bindValues(params);
+  if (stmt.reader) {
+    // A statement with RETURNING still changes rows; report how many came back.
+    const rows = stmt.all(values);
+    return { changes: rows.length, lastInsertRowid: 0, rows };
+  }
+  const info = stmt.run(values);
+  return { changes: info.changes, lastInsertRowid: Number(info.lastInsertRowid) };
+}
+
+// All statements or none: the first failure rolls everything back.
+export function runTransaction(db, statements) {
+  if (!Array.isArray(statements)) throw new HttpError(400, '"statements" must be a list');
+  const checked = statements.map((s, i) => {
+    if (!s || typeof s !== 'object') throw new HttpError(400, `Statement ${i + 1} must be an object`);
+    return { sql: statementText(s.sql), params: bindValues(s.params) };
+  });
+  let changes = 0;
+  db.transaction(() => {
+    checked.forEach((s, i) => {
+      try {
+        changes += executeStatement(db, s.sql, s.params).changes;
+      } catch (err) {
+        err.message = `Statement ${i + 1}: ${err.message}`;
+        throw err;
+      }
+    });
+  })();
+  return { changes };
+}

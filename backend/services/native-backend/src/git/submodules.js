@@ -1,0 +1,63 @@
+// The submodules of a repository with their state against their remote branch.
+import fs from 'node:fs';
+import path from 'node:path';
+import { git } from './run-git.js';
+import { declaredSubmodules } from './repo.js';
+import { aheadBehind } from './status.js';
+
+function isInitialized(dir) {
+  return fs.existsSync(path.join(dir, '.git'));
+}
+
+// The remote branch a submodule is compared with: its configured branch, else the branch it is on,
+// else the remote's default branch.
+async function trackedRef(dir, opts, configuredBranch) {
+  if (configuredBranch && configuredBranch !== '.') return `refs/remotes/origin/${configuredBranch}`;
+  const current = await git(['branch', '--show-current'], { ...opts, cwd: dir });
+  if (current.ok && current.stdout.trim()) return `refs/remotes/origin/${current.stdout.trim()}`;
+  const head = await git(['symbolic-ref', '--quiet', 'refs/remotes/origin/HEAD'], { ...opts, cwd: dir });
+  return head.ok ? head.stdout.trim() : null;
+}
+
+export function classify({ initialized, dirty, ahead, behind }) {
+  if (!initialized) return 'uninitialized';
+  if (dirty) return 'dirty';
+  if (ahead > 0 && behind > 0) return 'diverged';
+  if (ahead > 0) return 'ahead';
+  if (behind > 0) return 'behind';
+  return 'clean';
+}
+
+async function describe(root, opts, sub) {
+  const dir = path.join(root, sub.path);
+  const info = { name: sub.name, path: sub.path, url: sub.url, branch: sub.branch || undefined, ahead: 0, behind: 0 };
+  if (!isInitialized(dir)) return { ...info, status: 'uninitialized' };
+  const st = await git(['status', '--porcelain=v1', '-z'], { ...opts, cwd: dir });
+  const dirty = !st.ok || st.stdout !== '';
+  const ref = await trackedRef(dir, opts, sub.branch);
+  const counts = ref ? await aheadBehind(dir, opts, ref) : { ahead: 0, behind: 0 };
+  return { ...info, ahead: counts.ahead, behind: counts.behind, status: classify({ initialized: true, dirty, ...counts }) };
+}
+
+export async function listSubmodules(config, root, opts) {
+  const subs = await declaredSubmodules(config, root);
+  return Promise.all(subs.map((s) => describe(root, opts, s)));
+}
+
+// pull / push / fetch inside one submodule, against its tracked branch.
+export async function submoduleAction(action, sub, opts, env) {
+  const cwd = sub.dir;
+  if (action === 'fetch') return git(['fetch', 'origin'], { ...opts, cwd });
+  const current = (await git(['branch', '--show-current'], { ...opts, cwd })).stdout.trim();
+  const branch = current || (sub.branch && sub.branch !== '.' ? sub.branch : '');
+  if (action === 'pull') {
+    const args = ['pull', '--no-rebase', '--no-edit', 'origin'];
+    if (branch) args.push(branch);
+    return git(args, { ...opts, cwd, env });
+  }
+  // A submodule is usually on a detached HEAD: push it to its tracked branch.
+  const args = ['push', 'origin'];
+  if (current) args.push(current);
+  else if (branch) args.push(`HEAD:refs/heads/${branch}`);
+  return git(args, { ...opts, cwd });
+}

@@ -1,0 +1,42 @@
+// Runs one read-only query of the SQLite viewer in a thread of its own, so that a query
+// that runs too long can be stopped by ending the thread.
+import { parentPort, workerData } from 'node:worker_threads';
+import Database from 'better-sqlite3';
+
+const { file, sql, maxRows } = workerData;
+
+function answer() {
+  let db;
+  try {
+    db = new Database(file, { readonly: true, fileMustExist: true });
+  } catch (err) {
+    return { status: 400, error: `Cannot open database: ${err.message}` };
+  }
+  try {
+    const stmt = db.prepare(sql);
+    // ATTACH and BEGIN count as read-only too, but return no rows: a reader that is
+    // read-only is a query and nothing else.
+    if (!stmt.reader || !stmt.readonly) {
+      return { status: 400, error: 'Only a single read-only query (SELECT) is allowed' };
+    }
+    const columns = stmt.columns().map((c) => c.name);
+    const rows = [];
+    let truncated = false;
+    for (const row of stmt.iterate()) {
+      if (rows.length === maxRows) {
+        truncated = true;
+        break;
+      }
+      // Blobs travel in the same form as the viewer's page reads give them.
+      for (const key of Object.keys(row)) if (Buffer.isBuffer(row[key])) row[key] = row[key].toJSON();
+      rows.push(row);
+    }
+    return { columns, rows, truncated };
+  } catch (err) {
+    return { status: 400, error: err.message };
+  } finally {
+    db.close();
+  }
+}
+
+parentPort.postMessage(answer());
