@@ -6,5 +6,12 @@ import * as files from './files.js';
 import * as fileViewers from './file-viewers.js';
 import * as sqlite from './sqlite.js';
 import * as containers from './containers.js';
+import * as git from './git.js';
+import * as gitRemote from './git-remote.js';
+import * as submodules from './submodules.js';
+import * as comments from './comments.js';
+import * as codehost from './codehost.js';
+import * as product from './product.js';
+import * as wsFiles from './ws-files.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles];

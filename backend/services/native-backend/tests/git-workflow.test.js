@@ -1,0 +1,153 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startCodeHostService, gitIn } from './git-helpers.js';
+
+test('clone, edit, status, stage, commit, history and diffs', async (t) => {
+  const svc = await startCodeHostService(t);
+  // The environment folder exists, empty, because the container was created first.
+  fs.mkdirSync(svc.projectDir('env1'), { recursive: true });
+  const cloned = await svc.clone('env1', 'alice/notes', { branch: 'main' });
+  assert.equal(cloned.success, true);
+  assert.ok(fs.existsSync(path.join(svc.projectDir('env1'), 'README.md')));
+
+  const clean = await svc.ok('GET', '/git/env1/status');
+  assert.deepEqual([clean.staged, clean.unstaged, clean.untracked], [[], [], []]);
+  assert.equal(clean.remoteUrl, `file://${svc.bare('alice/notes')}`);
+
+  svc.write('env1', 'README.md', '# notes\n\nline 2 changed\nline three\n');
+  svc.write('env1', 'new dir/fresh.txt', 'fresh\n');
+  fs.rmSync(path.join(svc.projectDir('env1'), 'todo.md'));
+  const dirty = await svc.ok('GET', '/git/env1/status');
+  assert.deepEqual(dirty.unstaged, [{ path: 'README.md', status: 'M' }, { path: 'todo.md', status: 'D' }]);
+  assert.deepEqual(dirty.untracked, [{ path: 'new dir/fresh.txt', status: '?' }]);
+
+  const fileDiff = await svc.ok('GET', '/git/env1/diff?file=README.md');
+  assert.match(fileDiff.diff, /^-line two$/m);
+  assert.match(fileDiff.diff, /^\+line 2 changed$/m);
+  const untrackedDiff = await svc.ok('GET', `/git/env1/diff?file=${encodeURIComponent('./new dir/fresh.txt')}`);
+  assert.match(untrackedDiff.diff, /^\+fresh$/m);
+
+  // "./x", "/x" and "x" all name the same file; a deleted file is staged as a deletion.
+  await svc.ok('POST', '/git/env1/stage', { files: ['./README.md', '/todo.md', 'new dir/fresh.txt'] });
+  const staged = await svc.ok('GET', '/git/env1/status');
+  assert.deepEqual(staged.staged, [
+    { path: 'README.md', status: 'M' },
+    { path: 'new dir/fresh.txt', status: 'A' },
+    { path: 'todo.md', status: 'D' },
+  ]);
+  assert.deepEqual(staged.unstaged, []);
+
+  await svc.ok('POST', '/git/env1/unstage', { files: ['todo.md'] });
+  const partly = await svc.ok('GET', '/git/env1/status');
+  assert.deepEqual(partly.unstaged, [{ path: 'todo.md', status: 'D' }]);
+
+  const commit = await svc.ok('POST', '/git/env1/commit', { message: 'Edit notes\n\nLonger description.' });
+  assert.equal(commit.success, true);
+  assert.match(commit.hash, /^[0-9a-f]{40}$/);
+
+  const nothing = await svc.ok('POST', '/git/env1/commit', { message: 'Nothing staged' });
+  assert.equal(nothing.success, false);
+  assert.match(nothing.error, /nothing (added )?to commit|no changes added/);
+
+  const log = await svc.ok('GET', '/git/env1/log?limit=2');
+  assert.equal(log.commits.length, 2);
+  const [latest, previous] = log.commits;
+  assert.equal(latest.hash, commit.hash);
+  assert.equal(latest.shortHash, commit.hash.slice(0, latest.shortHash.length));
+  assert.equal(latest.message, 'Edit notes\n\nLonger description.');
+  assert.equal(latest.author, 'Test Author');
+  assert.ok(!Number.isNaN(Date.parse(latest.date)));
+  assert.equal(previous.message, 'Add todo\n\nWith a body line.');
+
+  const files = await svc.ok('GET', `/git/env1/commit/${latest.hash}/files`);
+  assert.deepEqual(files.files, [
+    { path: 'README.md', status: 'M' },
+    { path: 'new dir/fresh.txt', status: 'A' },
+  ]);
+  const whole = await svc.ok('GET', `/git/env1/commit/${latest.hash}/diff`);
+  assert.match(whole.diff, /new dir\/fresh\.txt/);
+  const one = await svc.ok('GET', `/git/env1/commit/${latest.shortHash}/diff?path=README.md`);
+  assert.match(one.diff, /^\+line 2 changed$/m);
+  assert.doesNotMatch(one.diff, /fresh/);
+
+  // The root commit lists its files too.
+  const first = (await svc.ok('GET', '/git/env1/log')).commits.at(-1);
+  assert.deepEqual((await svc.ok('GET', `/git/env1/commit/${first.hash}/files`)).files, [{ path: 'README.md', status: 'A' }]);
+});
+
+test('push and pull between two clones, ahead and behind, autostash, batch status', async (t) => {
+  const svc = await startCodeHostService(t);
+  await svc.clone('a', 'alice/notes');
+  await svc.clone('b', 'alice/notes');
+
+  svc.write('a', 'README.md', '# notes changed in a\n\nline two\nline three\n');
+  await svc.ok('POST', '/git/a/stage', { files: ['README.md'] });
+  await svc.ok('POST', '/git/a/commit', { message: 'Change title' });
+
+  const aheadA = await svc.ok('GET', '/git/a/branches');
+  assert.deepEqual(aheadA, { local: ['main'], remote: ['origin/main'], current: 'main', ahead: 1, behind: 0 });
+
+  let batch = await svc.ok('POST', '/git/batch-status', { projectIds: ['a', 'b', 'missing', '../x', 'a'] });
+  assert.deepEqual(Object.keys(batch.statuses).sort(), ['../x', 'a', 'b', 'missing']);
+  assert.deepEqual(batch.statuses.a, {
+    isGitRepo: true, hasUncommittedChanges: false, hasUnpushedChanges: true, unpushedCount: 1, hasUnpulledChanges: false, unpulledCount: 0,
+  });
+  assert.equal(batch.statuses.missing.isGitRepo, false);
+  assert.equal(batch.statuses['../x'].isGitRepo, false);
+
+  const push = await svc.ok('POST', '/git/a/push', { remote: 'origin', branch: 'main' });
+  assert.equal(push.success, true, push.error);
+  assert.equal((await svc.ok('GET', '/git/a/branches')).ahead, 0);
+
+  await svc.ok('POST', '/git/b/fetch');
+  const behindB = await svc.ok('GET', '/git/b/branches');
+  assert.equal(behindB.behind, 1);
+  assert.equal(behindB.ahead, 0);
+
+  // An uncommitted change to the same file stops a plain pull; autostash carries it over.
+  svc.write('b', 'README.md', '# notes\n\nline two\nline three edited in b\n');
+  batch = await svc.ok('POST', '/git/batch-status', { projectIds: ['b'] });
+  assert.equal(batch.statuses.b.hasUncommittedChanges, true);
+  assert.equal(batch.statuses.b.unpulledCount, 1);
+
+  const refused = await svc.ok('POST', '/git/b/pull', { remote: 'origin' });
+  assert.equal(refused.success, false);
+  assert.match(refused.stderr, /local changes/);
+  assert.equal(refused.error, refused.stderr.trim());
+
+  const stashed = await svc.ok('POST', '/git/b/pull', { remote: 'origin', autostash: true });
+  assert.equal(stashed.success, true, stashed.error);
+  const readme = fs.readFileSync(path.join(svc.projectDir('b'), 'README.md'), 'utf8');
+  assert.equal(readme, '# notes changed in a\n\nline two\nline three edited in b\n');
+  assert.equal((await svc.ok('GET', '/git/b/branches')).behind, 0);
+  assert.deepEqual((await svc.ok('GET', '/git/b/status')).unstaged, [{ path: 'README.md', status: 'M' }]);
+});
+
+test('remote: adding origin again replaces its address; push to a new remote sets its upstream', async (t) => {
+  const svc = await startCodeHostService(t);
+  fs.mkdirSync(svc.projectDir('local1'), { recursive: true });
+  const dir = svc.projectDir('local1');
+  gitIn(dir, 'init', '-q', '-b', 'main');
+  svc.write('local1', 'a.txt', 'a\n');
+  assert.deepEqual((await svc.ok('GET', '/git/local1/log')).commits, []);
+  assert.equal((await svc.ok('GET', '/git/local1/status')).remoteUrl, undefined);
+  await svc.ok('POST', '/git/local1/stage', { files: ['a.txt'] });
+  // Before the first commit, unstaging leaves the index without a HEAD to reset to.
+  await svc.ok('POST', '/git/local1/unstage', { files: ['a.txt'] });
+  assert.deepEqual((await svc.ok('GET', '/git/local1/status')).untracked, [{ path: 'a.txt', status: '?' }]);
+  await svc.ok('POST', '/git/local1/stage', { files: ['a.txt'] });
+  assert.equal((await svc.ok('POST', '/git/local1/commit', { message: 'First' })).success, true);
+
+  const created = await svc.ok('POST', '/github/repos', { name: 'published', description: 'x' }, { 'X-GitHub-Token': 'alice-token' });
+  await svc.ok('POST', '/git/local1/remote', { name: 'origin', url: '/nowhere/else.git' });
+  await svc.ok('POST', '/git/local1/remote', { name: 'origin', url: created.cloneUrl });
+  assert.equal(gitIn(dir, 'remote', 'get-url', 'origin').trim(), created.cloneUrl);
+
+  const push = await svc.ok('POST', '/git/local1/push', { remote: 'origin', branch: 'main' });
+  assert.equal(push.success, true, push.error);
+  const branches = await svc.ok('GET', '/git/local1/branches');
+  assert.deepEqual([branches.remote, branches.ahead, branches.behind], [['origin/main'], 0, 0]);
+  assert.equal(gitIn(svc.bare('alice/published'), 'log', '--format=%s').trim(), 'First');
+});
