@@ -1,0 +1,15 @@
+import { registerModule } from './moduleRegistry';
+import { codeModule } from '../code/codeModule';
+import { terminalModule } from '../terminal/terminalModule';
+import { browserModule } from '../browser/browserModule';
+
+let registered = false;
+
+/** Queues the built-in modules in their fixed order; code, first while none is active, becomes active. */
+export function registerBuiltinModules(): void {
+  if (registered) return;
+  registered = true;
+  for (const module of [codeModule, terminalModule, browserModule]) {
+    registerModule(module).catch(() => undefined);
+  }
+}

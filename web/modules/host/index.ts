@@ -1,0 +1,12 @@
+export * from './types';
+export * from './moduleRegistry';
+export * from './extensionPoints';
+export * from './moduleServices';
+export * from './contextProviders';
+export * from './featureRegistry';
+export * from './settingsRegistry';
+export { hasModuleFeatures, loadAllModuleFeatures } from './featuresLoader';
+export { registerBuiltinModules } from './builtinModules';
+export { loadPendingPlugins } from './pluginStartup';
+export { modulesNamespace } from './namespace';
+export { default as ExtensionPoint } from './ExtensionPoint.vue';

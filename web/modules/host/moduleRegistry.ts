@@ -1,0 +1,246 @@
+import { computed, markRaw, ref, shallowReactive, shallowRef, type Component } from 'vue';
+import { cleanupModule } from './extensionPoints';
+import { unregisterModuleServices } from './moduleServices';
+import { unregisterModuleContextProviders } from './contextProviders';
+import { unregisterModuleFeatures } from './featureRegistry';
+import { unregisterModuleSettingsPanels } from './settingsRegistry';
+import { runInModuleContext } from './moduleContext';
+import type { ModuleDefinition, ModuleHook, ModuleLifecycleState } from './types';
+
+const DEFAULT_MODULE_ORDER = 99;
+
+// Kept in order of registration: that order picks the successor of an unregistered active module.
+const registeredModules = shallowReactive(new Map<string, ModuleDefinition>());
+const moduleStates = shallowReactive(new Map<string, ModuleLifecycleState>());
+const modulesInLifecycle = shallowReactive(new Set<string>());
+export const activeModuleId = ref('');
+// Replaced on every change, never changed in place; insertion order is the opening order.
+const openOverlays = shallowRef<ReadonlySet<string>>(new Set());
+let lifecycleQueue: Promise<void> = Promise.resolve();
+
+const orderOf = (module: ModuleDefinition): number => module.order ?? DEFAULT_MODULE_ORDER;
+
+export const allModules = computed<ModuleDefinition[]>(() =>
+  // Array.prototype.sort is stable: equal orders keep registration order.
+  [...registeredModules.values()].sort((a, b) => orderOf(a) - orderOf(b)),
+);
+export const defaultModules = computed(() => allModules.value.filter((m) => m.renderMode !== 'overlay'));
+export const overlayModules = computed(() => allModules.value.filter((m) => m.renderMode === 'overlay'));
+export const activeModule = computed(() => registeredModules.get(activeModuleId.value));
+export const activeOverlays = computed(() => openOverlays.value);
+
+/** Chains a step behind the queue; the queue absorbs its failure, the caller's promise does not. */
+function enqueue(step: () => Promise<void>): Promise<void> {
+  const result = lifecycleQueue.then(step);
+  lifecycleQueue = result.catch(() => undefined);
+  return result;
+}
+
+async function runHook(moduleId: string, hook: ModuleHook | undefined): Promise<void> {
+  if (hook) await runInModuleContext(moduleId, hook);
+}
+
+/** Adds the module to the running set, sets the state, runs the hook, then marks the final state. */
+async function transition(
+  moduleId: string,
+  during: ModuleLifecycleState,
+  hook: ModuleHook | undefined,
+  after: ModuleLifecycleState,
+): Promise<void> {
+  modulesInLifecycle.add(moduleId);
+  try {
+    moduleStates.set(moduleId, during);
+    await runHook(moduleId, hook);
+  } finally {
+    modulesInLifecycle.delete(moduleId);
+  }
+  moduleStates.set(moduleId, after);
+}
+
+function withRawComponents(definition: ModuleDefinition): ModuleDefinition {
+  const raw = (c: Component | undefined) => (c ? markRaw(c) : c);
+  // Keep the caller's object, with its components never made reactive.
+  definition.navigationComponent = raw(definition.navigationComponent);
+  definition.mainComponent = raw(definition.mainComponent);
+  definition.contextComponent = raw(definition.contextComponent);
+  return definition;
+}
+
+/** Removes everything a module declared, then the module itself. */
+export function purgeModule(moduleId: string): void {
+  cleanupModule(moduleId);
+  unregisterModuleServices(moduleId);
+  unregisterModuleContextProviders(moduleId);
+  unregisterModuleFeatures(moduleId);
+  unregisterModuleSettingsPanels(moduleId);
+  registeredModules.delete(moduleId);
+  moduleStates.delete(moduleId);
+}
+
+export function registerModule(definition: ModuleDefinition): Promise<void> {
+  return enqueue(async () => {
+    const id = definition.id;
+    if (registeredModules.has(id)) {
+      console.warn(`[ModuleRegistry] Module "${id}" already registered`);
+      return;
+    }
+    modulesInLifecycle.add(id);
+    try {
+      registeredModules.set(id, withRawComponents(definition));
+      moduleStates.set(id, 'registered');
+      console.info(`[ModuleRegistry] Registered module: ${definition.name}`);
+      await runHook(id, definition.onRegister);
+      if (activeModuleId.value === '' && registeredModules.has(id)) {
+        activeModuleId.value = id;
+        moduleStates.set(id, 'activating');
+        try {
+          await runHook(id, definition.onActivate);
+        } catch (error) {
+          console.error(`[ModuleRegistry] Module "${id}" activation failed:`, error);
+          moduleStates.set(id, 'registered');
+          activeModuleId.value = '';
+          throw error;
+        }
+        moduleStates.set(id, 'active');
+      }
+    } catch (error) {
+      console.error(`[ModuleRegistry] Rolling back failed registration for "${id}":`, error);
+      purgeModule(id);
+      throw error;
+    } finally {
+      modulesInLifecycle.delete(id);
+    }
+  });
+}
+
+export function unregisterModule(moduleId: string): Promise<void> {
+  if (!registeredModules.has(moduleId)) return Promise.resolve();
+  return enqueue(async () => {
+    const definition = registeredModules.get(moduleId);
+    if (!definition) return;
+    try {
+      modulesInLifecycle.add(moduleId);
+      try {
+        moduleStates.set(moduleId, 'unregistering');
+        if (activeModuleId.value === moduleId) {
+          await runHook(moduleId, definition.onDeactivate);
+          const successorId = [...registeredModules.keys()].find((id) => id !== moduleId) ?? '';
+          activeModuleId.value = successorId;
+          if (successorId) {
+            const successor = registeredModules.get(successorId);
+            await transition(successorId, 'activating', successor?.onActivate, 'active');
+          }
+        }
+        purgeModule(moduleId);
+      } finally {
+        modulesInLifecycle.delete(moduleId);
+      }
+    } catch (error) {
+      console.error('[ModuleRegistry] Unregister error:', error);
+      throw error;
+    }
+  });
+}
+
+export function setActiveModule(moduleId: string): Promise<void> {
+  return enqueue(async () => {
+    try {
+      if (moduleId === activeModuleId.value) return;
+      const current = registeredModules.get(activeModuleId.value);
+      if (current) await transition(current.id, 'deactivating', current.onDeactivate, 'registered');
+      activeModuleId.value = moduleId;
+      const next = registeredModules.get(moduleId);
+      if (next) await transition(moduleId, 'activating', next.onActivate, 'active');
+    } catch (error) {
+      console.error('[ModuleRegistry] Lifecycle error:', error);
+      throw error;
+    }
+  });
+}
+
+/** Orders a batch so that every module follows the modules it depends on (depth first, in list order). */
+export function sortModulesByDependencies(modules: ModuleDefinition[]): ModuleDefinition[] {
+  const byId = new Map(modules.map((m) => [m.id, m]));
+  const done = new Set<string>();
+  const visiting = new Set<string>();
+  const result: ModuleDefinition[] = [];
+  const visit = (module: ModuleDefinition): void => {
+    if (done.has(module.id)) return;
+    if (visiting.has(module.id)) {
+      throw new Error(`Circular dependency detected involving module: ${module.id}`);
+    }
+    visiting.add(module.id);
+    for (const dependencyId of module.dependencies ?? []) {
+      const dependency = byId.get(dependencyId);
+      if (dependency) visit(dependency);
+      else console.warn(`[ModuleRegistry] Module "${module.id}" depends on unknown module "${dependencyId}"`);
+    }
+    visiting.delete(module.id);
+    done.add(module.id);
+    result.push(module);
+  };
+  modules.forEach(visit);
+  return result;
+}
+
+export async function registerModules(modules: ModuleDefinition[]): Promise<void> {
+  for (const module of sortModulesByDependencies(modules)) {
+    await registerModule(module);
+  }
+}
+
+/** Resolves when the queue, as it stands now, has run out. */
+export function waitForLifecycle(): Promise<void> {
+  return lifecycleQueue;
+}
+
+function isOverlay(moduleId: string): boolean {
+  return registeredModules.get(moduleId)?.renderMode === 'overlay';
+}
+
+export function isOverlayOpen(moduleId: string): boolean {
+  return openOverlays.value.has(moduleId);
+}
+
+export async function toggleOverlay(moduleId: string): Promise<void> {
+  if (!isOverlay(moduleId)) {
+    console.warn(`[ModuleRegistry] Cannot toggle non-overlay module: ${moduleId}`);
+    return;
+  }
+  if (isOverlayOpen(moduleId)) {
+    await closeOverlay(moduleId);
+    return;
+  }
+  openOverlays.value = new Set([...openOverlays.value, moduleId]);
+  await registeredModules.get(moduleId)?.onActivate?.();
+}
+
+export async function closeOverlay(moduleId: string): Promise<void> {
+  if (!isOverlayOpen(moduleId)) return;
+  openOverlays.value = new Set([...openOverlays.value].filter((id) => id !== moduleId));
+  await registeredModules.get(moduleId)?.onDeactivate?.();
+}
+
+export async function closeAllOverlays(): Promise<void> {
+  for (const moduleId of [...openOverlays.value]) {
+    await closeOverlay(moduleId);
+  }
+}
+
+export function isModuleRegistered(moduleId: string): boolean {
+  return registeredModules.has(moduleId);
+}
+
+export function getModuleState(moduleId: string): ModuleLifecycleState | undefined {
+  return moduleStates.get(moduleId);
+}
+
+export function isLifecycleInProgress(): boolean {
+  return modulesInLifecycle.size > 0;
+}
+
+export function isModuleInLifecycle(moduleId: string): boolean {
+  return modulesInLifecycle.has(moduleId);
+}
+
+export { pushModuleContext, popModuleContext, getCurrentModule, setCurrentModule } from './moduleContext';
