@@ -1,0 +1,79 @@
+// The two request helpers of the page: apiFetch (terminal token as bearer) and serviceRequest (GitHub token).
+import { getServiceBaseUrl } from './config';
+import { errorTextOf } from './errors';
+import { getCachedTerminalToken, setCachedTerminalToken } from './terminal-token';
+import { useAccountsStore } from './stores/accounts';
+
+export type RequestOptions = Omit<RequestInit, 'headers'> & { headers?: HeadersInit };
+
+const REQUEST_FAILED = 'Request failed';
+
+function jsonHeaders(callerHeaders?: HeadersInit): Headers {
+  const headers = new Headers({ 'Content-Type': 'application/json' });
+  new Headers(callerHeaders).forEach((value, name) => headers.set(name, value));
+  return headers;
+}
+
+async function send<T>(path: string, init: RequestOptions, headers: Headers): Promise<T> {
+  const response = await fetch(getServiceBaseUrl() + path, { ...init, method: init.method ?? 'GET', headers });
+  if (!response.ok) throw new Error(await errorTextOf(response, REQUEST_FAILED));
+  return (await response.json()) as T;
+}
+
+export async function fetchTerminalToken(githubToken: string): Promise<string> {
+  const response = await fetch(getServiceBaseUrl() + '/terminal/token', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-GitHub-Token': githubToken },
+  });
+  if (!response.ok) {
+    let body: { error?: unknown };
+    try {
+      body = (await response.json()) as { error?: unknown };
+    } catch {
+      throw new Error('Auth failed');
+    }
+    const error = body && typeof body.error === 'string' && body.error ? body.error : 'Failed to get auth token';
+    throw new Error(error);
+  }
+  const { token, expiresIn } = (await response.json()) as { token: string; expiresIn: number };
+  setCachedTerminalToken(token, expiresIn);
+  return token;
+}
+
+// The cached token, else one obtained with the first linked user's GitHub token, else null.
+export async function getTerminalAccessToken(): Promise<string | null> {
+  const cached = getCachedTerminalToken();
+  if (cached) return cached;
+  const user = useAccountsStore().userAccounts[0];
+  if (!user || !user.token) return null;
+  return fetchTerminalToken(user.token);
+}
+
+export async function apiFetch<T = unknown>(path: string, init: RequestOptions = {}): Promise<T> {
+  const headers = jsonHeaders(init.headers);
+  const token = await getTerminalAccessToken();
+  if (token) headers.set('Authorization', `Bearer ${token}`);
+  return send<T>(path, init, headers);
+}
+
+export async function serviceRequest<T = unknown>(
+  path: string,
+  init: RequestOptions = {},
+  githubToken?: string,
+): Promise<T> {
+  const headers = jsonHeaders(init.headers);
+  if (githubToken) headers.set('X-GitHub-Token', githubToken);
+  return send<T>(path, init, headers);
+}
+
+// Helpers for the client objects.
+export function jsonBody(method: string, body: unknown): RequestOptions {
+  return { method, body: JSON.stringify(body) };
+}
+
+export function query(params: Record<string, string | number | boolean | undefined | null>): string {
+  const parts = Object.entries(params)
+    .filter(([, value]) => value !== undefined && value !== null)
+    .map(([name, value]) => `${encodeURIComponent(name)}=${encodeURIComponent(String(value))}`);
+  return parts.length ? `?${parts.join('&')}` : '';
+}

@@ -1,0 +1,84 @@
+// Direct calls of the file viewers and Markdown embeds: always the local service, no Authorization.
+import { getLocalServiceUrl } from '../config';
+import { errorTextOf } from '../errors';
+
+function fileUrl(projectId: string, action: string, params: Record<string, string | number | undefined>): string {
+  const q = Object.entries(params)
+    .filter(([, v]) => v !== undefined)
+    .map(([k, v]) => `${encodeURIComponent(k)}=${encodeURIComponent(String(v))}`)
+    .join('&');
+  return `${getLocalServiceUrl()}/files/${projectId}/${action}?${q}`;
+}
+
+async function call<T>(url: string, init: RequestInit, fallback: string): Promise<T> {
+  const response = await fetch(url, init);
+  if (!response.ok) throw new Error(await errorTextOf(response, fallback));
+  return (await response.json()) as T;
+}
+
+function postJson(body: unknown, method = 'POST'): RequestInit {
+  return { method, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
+}
+
+export function readJsonFile(projectId: string, path: string, fallback = 'Failed to load JSON') {
+  return call<{ data: unknown }>(fileUrl(projectId, 'json', { path }), {}, fallback).then((a) => a.data);
+}
+
+export async function writeJsonFile(projectId: string, path: string, data: unknown): Promise<void> {
+  await call(fileUrl(projectId, 'json', { path }), postJson({ data }, 'PUT'), 'Failed to save JSON');
+}
+
+// Address of a file's bytes, used as an image source.
+export function rawFileUrl(projectId: string, path: string): string {
+  return fileUrl(projectId, 'raw', { path });
+}
+
+export interface SqliteColumn {
+  name: string;
+  type: string;
+  pk: boolean;
+  nullable: boolean;
+  defaultValue: unknown;
+}
+
+export interface SqliteRows {
+  columns: string[];
+  rows: Record<string, unknown>[];
+}
+
+export function listSqliteTables(projectId: string, path: string) {
+  return call<{ tables: string[] }>(fileUrl(projectId, 'sqlite/tables', { path }), {}, 'Failed to load tables').then(
+    (a) => a.tables,
+  );
+}
+
+export function querySqliteTable(
+  projectId: string,
+  path: string,
+  options: { table: string; limit?: number; offset?: number; search?: string },
+) {
+  const { table, limit = 100, offset = 0, search } = options;
+  const url = fileUrl(projectId, 'sqlite/query', { path, table, limit, offset, search: search || undefined });
+  return call<SqliteRows & { total: number }>(url, {}, 'Failed to load data');
+}
+
+export function getSqliteSchema(projectId: string, path: string, table: string) {
+  const url = fileUrl(projectId, 'sqlite/schema', { path, table });
+  return call<{ columns: SqliteColumn[] }>(url, {}, 'Failed to load schema').then((a) => a.columns);
+}
+
+// Row save ("Failed to save") and delete ("Failed to delete") of the SQLite viewer.
+export async function executeSqlite(
+  projectId: string,
+  path: string,
+  sql: string,
+  params: unknown[],
+  fallback: string,
+): Promise<void> {
+  await call(fileUrl(projectId, 'sqlite/execute', { path }), postJson({ sql, params }), fallback);
+}
+
+// SQL embed ("Failed to execute query") and the SQLite viewer's console ("Query failed").
+export function selectSqlite(projectId: string, path: string, sql: string, fallback: string) {
+  return call<SqliteRows>(fileUrl(projectId, 'sqlite/select', { path }), postJson({ sql }), fallback);
+}

@@ -1,0 +1,30 @@
+// Turning a failed answer into an error text.
+
+type ErrorBody = { error?: unknown; message?: unknown } | null | undefined;
+
+function text(value: unknown): string | undefined {
+  return typeof value === 'string' && value !== '' ? value : undefined;
+}
+
+// `error`, else `message`, else the fallback; a body that is no JSON gives the fallback.
+export async function errorTextOf(response: Response, fallback: string): Promise<string> {
+  let body: ErrorBody;
+  try {
+    body = (await response.json()) as ErrorBody;
+  } catch {
+    return fallback;
+  }
+  if (body === null || typeof body !== 'object') return fallback;
+  return text(body.error) ?? text(body.message) ?? fallback;
+}
+
+// `error` only, else the fallback; a body that is no JSON fails with the reading error.
+export async function strictErrorTextOf(response: Response, fallback: string): Promise<string> {
+  const body = (await response.json()) as ErrorBody;
+  return (body && typeof body === 'object' && text(body.error)) || fallback;
+}
+
+// Message of anything caught, with a fallback for throws that are no Error.
+export function messageOf(err: unknown, fallback: string): string {
+  return err instanceof Error && err.message ? err.message : fallback;
+}

@@ -1,0 +1,15 @@
+// The page-wide terminal token cache, shared with the terminal module.
+
+let cachedToken: string | null = null;
+let cachedExpiry: number | null = null;
+
+// Kept until 30 seconds before the expiry the service announced.
+export function setCachedTerminalToken(token: string, expiresIn: number): void {
+  cachedToken = token;
+  cachedExpiry = Date.now() + (expiresIn - 30) * 1000;
+}
+
+export function getCachedTerminalToken(): string | null {
+  if (cachedToken === null || cachedExpiry === null) return null;
+  return Date.now() < cachedExpiry ? cachedToken : null;
+}
