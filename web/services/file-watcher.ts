@@ -44,11 +44,13 @@ function defaultSocketUrl(): string {
   return `${secure ? 'wss:' : 'ws:'}//localhost:${CONTAINER_MANAGER_PORT}/ws/files`;
 }
 
-// The shell's interfaces are loaded only when a native watch is asked for.
+const noShellWatch = () => Promise.reject(new Error('The desktop shell is not available'));
+
+// The shell's own watch and home directory are handed in where the page's watcher is made.
 const defaultDeps: FileWatcherDeps = {
   isZelvo,
-  homeDir: async () => (await import('@zelvo/api/path')).homeDir(),
-  watch: async (paths, callback, options) => (await import('@zelvo/api/fs/index')).watch(paths, callback, options),
+  homeDir: noShellWatch,
+  watch: noShellWatch,
   createSocket: (url) => new WebSocket(url),
   socketUrl: defaultSocketUrl,
 };
@@ -318,5 +320,3 @@ export class FileWatcher {
     }
   }
 }
-
-export const fileWatcher = new FileWatcher();

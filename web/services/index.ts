@@ -30,3 +30,4 @@ export * from './stores/accounts';
 export * from './stores/quorvel-auth';
 export * from './file-change';
 export * from './file-watcher';
+export * from './shell-watcher';
