@@ -12,3 +12,9 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>
   export default component
 }
+
+// URL of the page-capture renderer's script asset (vite/pagecanvas-asset.ts).
+declare module 'virtual:pagecanvas-url' {
+  const url: string
+  export default url
+}

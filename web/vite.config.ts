@@ -3,6 +3,7 @@ import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { quasar, transformAssetUrls } from '@quasar/vite-plugin'
 import { buildSettingDefines } from './vite/build-settings'
+import { pagecanvasAsset } from './vite/pagecanvas-asset'
 
 const webDir = fileURLToPath(new URL('.', import.meta.url))
 const frameworkPageDir = fileURLToPath(new URL('../framework/page', import.meta.url))
@@ -17,6 +18,7 @@ export default defineConfig({
   plugins: [
     vue({ template: { transformAssetUrls } }),
     quasar({ sassVariables: false, autoImportComponentCase: 'combined' }),
+    pagecanvasAsset(fileURLToPath(new URL('./automation/pagecanvas-entry.ts', import.meta.url))),
   ],
   resolve: {
     alias: [

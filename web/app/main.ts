@@ -1,6 +1,21 @@
 import './styles'
 import { createApplication } from './start/create-application'
+import { runBoot } from './boot/runner'
+import { bootSteps } from './boot/steps'
 
-const { app, router } = createApplication()
-app.use(router)
-app.mount('#q-app')
+const { app, router, store } = createApplication()
+
+void runBoot({
+  app,
+  router,
+  store,
+  steps: bootSteps,
+  urlPath: window.location.pathname + window.location.search + window.location.hash,
+  navigate: (address) => {
+    window.location.href = address
+  },
+  mount: () => {
+    app.use(router)
+    app.mount('#q-app')
+  },
+})

@@ -1,0 +1,76 @@
+import { join } from 'node:path'
+import { writeFileSync } from 'node:fs'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { shotsDir, startPageHarness, type PageHarness } from './harness'
+
+// A stand-in for the shell's global object: it records every framework command.
+const fakeShell = `
+  window.__invoked = [];
+  window.__ZELVO__ = { core: { invoke: (cmd, args) => { window.__invoked.push({ cmd, args }); return Promise.resolve(null) } } };
+`
+
+let h: PageHarness
+
+beforeAll(async () => {
+  h = await startPageHarness({ initScript: fakeShell })
+  await h.open('/')
+  await h.page.waitForFunction(() => window.__ZELVO_AUTOMATION__ !== undefined)
+})
+afterAll(async () => {
+  await h?.close()
+})
+
+declare global {
+  interface Window {
+    __invoked: Array<{ cmd: string; args: Record<string, unknown> }>
+  }
+}
+
+describe('inside the shell', () => {
+  it('forwards the boot lines and every later console line to the service log', async () => {
+    for (const line of [
+      '[page:log] [Boot] Native console boot file loaded, isZelvo=true, __ZELVO__ in window=true',
+      '[page:log] [Platform] Native console forwarding enabled',
+      '[page:log] [Boot] Log endpoint responded: 200',
+      '[page:log] [ComponentGlobals] Registered 95 components for plugin access',
+      '[page:log] [Automation] Ready. HTTP API available at http://localhost:9876',
+    ]) {
+      await h.service.waitForLine(line)
+    }
+    await h.page.evaluate(() => console.warn('text', { a: [1, 2] }, 3, undefined))
+    await h.service.waitForLine('[page:warn] text {"a":[1,2]} 3 undefined')
+    // the first boot line is written before forwarding is on
+    expect(h.consoleLines).toContain('log: [Boot] Native console boot file starting, isZelvo=true, __ZELVO__=true')
+    expect(h.service.stdout.some((line) => line.includes('boot file starting'))).toBe(false)
+    // the original console still prints the line, once
+    expect(h.consoleLines.filter((line) => line === 'log: [Platform] Native console forwarding enabled')).toHaveLength(1)
+  })
+
+  it('answers automation commands against the page', async () => {
+    const run = (command: string, args: Record<string, unknown> = {}) =>
+      h.page.evaluate(([c, a]) => window.__ZELVO_AUTOMATION__!.execute(c as string, a as Record<string, unknown>), [command, args] as const)
+    expect(await run('getTitle')).toBe('Quorvel')
+    await h.service.waitForLine('[page:log] [Automation] Result: Quorvel')
+    expect(await run('eval', { script: 'return document.title + "!"' })).toBe('Quorvel!')
+    expect(await run('exists', { selector: '#q-app' })).toBe(true)
+    await expect(run('nope')).rejects.toThrow('Unknown command: nope')
+  })
+
+  it('captures the page as a PNG with its own renderer and hands it to the shell', async () => {
+    await h.page.evaluate(() => window.__ZELVO_AUTOMATION__!.captureAndSend())
+    const sent = await h.page.evaluate(() => window.__invoked.filter((call) => call.cmd === 'automation_screenshot_data'))
+    expect(sent).toHaveLength(1)
+    const data = String(sent[0]!.args.data)
+    expect(data.startsWith('data:image/png;base64,')).toBe(true)
+    const png = Buffer.from(data.slice('data:image/png;base64,'.length), 'base64')
+    expect(png.subarray(1, 4).toString('latin1')).toBe('PNG')
+    writeFileSync(join(shotsDir, 'automation-capture.png'), png)
+
+    const scripts = await h.page.evaluate(() => [...document.querySelectorAll('script[src]')].map((s) => s.getAttribute('src')))
+    const renderer = scripts.filter((src) => /pagecanvas\.[0-9a-f]{8}\.js$/.test(src ?? ''))
+    expect(renderer).toHaveLength(1)
+    expect(new URL(renderer[0]!, h.origin).origin).toBe(h.origin)
+    await h.service.waitForLine('[page:log] [Automation] Screenshot sent to backend')
+    expect(h.blockedRequests).toEqual([])
+  })
+})
