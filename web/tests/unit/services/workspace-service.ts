@@ -1,0 +1,70 @@
+// Starts the real workspace service on a free loopback port with a temporary HOME.
+import { spawn, type ChildProcess } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const SERVICE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../../backend/services/native-backend');
+
+export interface RunningService {
+  port: number;
+  home: string;
+  output: string[];
+  stop(): Promise<void>;
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as net.AddressInfo;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function answers(port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port }, () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+export function serviceAvailable(): boolean {
+  return fs.existsSync(path.join(SERVICE_DIR, 'src', 'index.js')) && fs.existsSync(path.join(SERVICE_DIR, 'node_modules'));
+}
+
+export async function startWorkspaceService(allowedOrigin: string): Promise<RunningService> {
+  const port = await freePort();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-svc-'));
+  const output: string[] = [];
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, PORT: String(port), QUORVEL_ALLOWED_ORIGINS: allowedOrigin };
+  for (const name of ['XDG_DATA_HOME', 'QUORVEL_DB_PATH', 'QUORVEL_DATA_DIR', 'QUORVEL_GITHUB_CLIENT_ID', 'QUORVEL_CODEHOST_FIXTURE']) {
+    delete env[name];
+  }
+  const child: ChildProcess = spawn(process.execPath, ['src/index.js'], { cwd: SERVICE_DIR, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.stdout!.on('data', (d) => output.push(String(d)));
+  child.stderr!.on('data', (d) => output.push(String(d)));
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+
+  for (let i = 0; i < 200 && !(await answers(port)); i++) {
+    if (child.exitCode !== null) throw new Error(`service exited: ${output.join('')}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    port,
+    home,
+    output,
+    async stop() {
+      child.kill('SIGTERM');
+      await exited;
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
