@@ -1,0 +1,156 @@
+// Native dialogs of the dialog set, and the web view's file chooser (folders for webkitdirectory inputs).
+#include "gtk_backend.h"
+
+namespace zelvo::detail {
+
+namespace {
+
+struct DialogState {
+  DialogRequest request;
+  std::function<void(Json)> done;
+};
+
+GtkMessageType message_type(const std::string& level) {
+  if (level == "warning") return GTK_MESSAGE_WARNING;
+  if (level == "error") return GTK_MESSAGE_ERROR;
+  return GTK_MESSAGE_INFO;
+}
+
+void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<DialogState> state(static_cast<DialogState*>(data));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  bool accepted =
+      response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES || response == GTK_RESPONSE_ACCEPT;
+  state->done(Json(accepted));
+}
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<DialogState> state(static_cast<DialogState*>(data));
+  Json result = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    Json paths = Json::array();
+    for (GSList* it = files; it; it = it->next) {
+      paths.push_back(static_cast<char*>(it->data));
+      g_free(it->data);
+    }
+    g_slist_free(files);
+    if (!paths.empty()) result = state->request.multiple ? paths : paths[0];
+  }
+  g_object_unref(dialog);
+  state->done(result);
+}
+
+}  // namespace
+
+void run_dialog(GtkWindow* parent, const DialogRequest& request, std::function<void(Json)> done) {
+  auto* state = new DialogState{request, std::move(done)};
+  using Kind = DialogRequest::Kind;
+  if (request.kind == Kind::Open || request.kind == Kind::Save) {
+    GtkFileChooserAction action = request.kind == Kind::Save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                  : request.directory        ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                             : GTK_FILE_CHOOSER_ACTION_OPEN;
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        request.title.empty() ? nullptr : request.title.c_str(), parent, action, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
+                                         request.multiple && request.kind == Kind::Open);
+    if (!request.default_path.empty()) {
+      if (request.kind == Kind::Save) {
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request.default_path.c_str());
+      } else {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.default_path.c_str());
+      }
+    }
+    for (const auto& [name, extensions] : request.filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, name.c_str());
+      for (const std::string& ext : extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
+    g_signal_connect(chooser, "response", G_CALLBACK(on_chooser_response), state);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    return;
+  }
+  GtkButtonsType buttons = request.kind == Kind::Message ? GTK_BUTTONS_NONE : GTK_BUTTONS_NONE;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(request.level), buttons,
+                             "%s", request.message.c_str());
+  if (!request.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+  if (request.kind == Kind::Message) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), request.ok_label.empty() ? "OK" : request.ok_label.c_str(),
+                          GTK_RESPONSE_OK);
+  } else {
+    bool ask = request.kind == Kind::Ask;
+    gtk_dialog_add_button(
+        GTK_DIALOG(dialog),
+        request.cancel_label.empty() ? (ask ? "No" : "Cancel") : request.cancel_label.c_str(),
+        GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog),
+                          request.ok_label.empty() ? (ask ? "Yes" : "OK") : request.ok_label.c_str(),
+                          GTK_RESPONSE_OK);
+  }
+  g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), state);
+  gtk_widget_show_all(dialog);
+}
+
+namespace {
+
+struct ChooserState {
+  GtkWindow* parent;
+  WebKitFileChooserRequest* request;
+};
+
+void finish_chooser(ChooserState* state, bool directory) {
+  GtkFileChooserAction action =
+      directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(nullptr, state->parent, action, nullptr, nullptr);
+  gtk_file_chooser_set_select_multiple(
+      GTK_FILE_CHOOSER(chooser),
+      !directory && webkit_file_chooser_request_get_select_multiple(state->request));
+  gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser));
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+    std::vector<gchar*> names;
+    for (GSList* it = files; it; it = it->next) names.push_back(static_cast<gchar*>(it->data));
+    names.push_back(nullptr);
+    // For a folder, WebKit walks it and hands the page its files with webkitRelativePath.
+    webkit_file_chooser_request_select_files(state->request, names.data());
+    for (gchar* name : names) g_free(name);
+    g_slist_free(files);
+  } else {
+    webkit_file_chooser_request_cancel(state->request);
+  }
+  g_object_unref(chooser);
+  g_object_unref(state->request);
+  delete state;
+}
+
+void on_directory_probe(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* state = static_cast<ChooserState*>(data);
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  bool directory = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  finish_chooser(state, directory);
+}
+
+// WebKit does not say whether the input asks for a folder, so ask the page about the focused input.
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  auto* state = new ChooserState{GTK_WINDOW(w->window), WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))};
+  const char* probe =
+      "(function(){var e=document.activeElement;"
+      "return "
+      "!!(e&&e.tagName==='INPUT'&&e.type==='file'&&(e.webkitdirectory||e.hasAttribute('webkitdirectory')));})"
+      "()";
+  webkit_web_view_evaluate_javascript(view, probe, -1, nullptr, nullptr, nullptr, on_directory_probe, state);
+  return TRUE;
+}
+
+}  // namespace
+
+void connect_file_chooser(WebWindow* w) {
+  g_signal_connect(w->view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), w);
+}
+
+}  // namespace zelvo::detail

@@ -1,0 +1,195 @@
+// Signals of a window and its web view: lifecycle events, the first commit, keys, window.open and drops.
+#include <cstring>
+
+#include "../core/bridge_request.h"
+#include "../sets/shell_open.h"
+#include "gtk_backend.h"
+
+namespace zelvo::detail {
+
+namespace {
+
+void deliver(WebWindow* w, WindowEventKind kind) {
+  if (w->backend) w->backend->core().deliver_window_event(w->label, WindowEvent{kind});
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (w->backend) w->backend->forget(w);  // deletes w
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(static_cast<WebWindow*>(data), WindowEventKind::CloseRequested);
+  return FALSE;  // go on and destroy
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(static_cast<WebWindow*>(data), WindowEventKind::Focused);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(static_cast<WebWindow*>(data), WindowEventKind::Unfocused);
+  return FALSE;
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  deliver(static_cast<WebWindow*>(data), WindowEventKind::Resized);
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED || w->committed) return;
+  // Scripts evaluated before the first commit would land in the empty document and be lost.
+  w->committed = true;
+  std::vector<std::string> pending = std::move(w->pending);
+  for (const std::string& script : pending) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
+}
+
+void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  const gchar* title = webkit_web_view_get_title(view);
+  if (w->follows_page_title && title && *title) gtk_window_set_title(GTK_WINDOW(w->window), title);
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  gtk_window_close(GTK_WINDOW(static_cast<WebWindow*>(data)->window));
+}
+
+void on_ready_to_show(WebKitWebView* view, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  WebKitWindowProperties* props = webkit_web_view_get_window_properties(view);
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(props, &geometry);
+  if (geometry.width > 0 && geometry.height > 0) {
+    gtk_window_resize(GTK_WINDOW(w->window), geometry.width, geometry.height);
+  }
+  gtk_widget_show_all(w->window);
+}
+
+// window.open: same-scheme addresses from our pages become framework windows; web addresses go to the
+// system browser; everything else is refused.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (!w->backend) return nullptr;
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const gchar* opener = webkit_web_view_get_uri(view);
+  if (!uri || !opener || !is_app_uri(opener)) return nullptr;
+  if (is_app_uri(uri)) {
+    const gchar* name = webkit_navigation_action_get_frame_name(action);
+    WindowConfig config;
+    config.label = w->backend->unique_label(name ? name : "");
+    config.title = gtk_window_get_title(GTK_WINDOW(w->window));
+    config.size = {800, 600};
+    std::string error;
+    WebWindow* popup = w->backend->make_window(config, view, &error);
+    if (!popup) return nullptr;
+    popup->follows_page_title = true;
+    g_signal_connect(popup->view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup);
+    return GTK_WIDGET(popup->view);
+  }
+  if (shell_open_allowed(uri)) (void)open_with_system(uri);
+  return nullptr;
+}
+
+// Page keys first: the page sees Ctrl+R and friends before the menu's accelerators do.
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_get_focus(window) != GTK_WIDGET(w->view)) return FALSE;
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (gtk_window_activate_key(window, event)) return TRUE;
+  gtk_bindings_activate_event(G_OBJECT(window), event);
+  return TRUE;
+}
+
+void emit_drag(WebWindow* w, const char* type, const Json& paths) {
+  if (!w->backend) return;
+  Json payload = {{"paths", paths}, {"position", {{"x", w->drop_x}, {"y", w->drop_y}}}};
+  w->backend->core().emit(std::string("zelvo://drag-") + type, payload, w->label);
+}
+
+gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->drop_x = x;
+  w->drop_y = y;
+  if (!w->dragging) {
+    w->dragging = true;
+    emit_drag(w, "enter", Json::array());
+  } else {
+    emit_drag(w, "over", Json::array());
+  }
+  return FALSE;
+}
+
+void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  // GTK sends leave before drop as well; the drop handler reports the end of a drop.
+  if (!w->dragging) return;
+  w->dragging = false;
+  // Look the window up again when the timer fires: it may be gone by then.
+  struct Pending {
+    GtkBackend* backend;
+    std::string label;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50,
+      [](gpointer p) -> gboolean {
+        auto* pending = static_cast<Pending*>(p);
+        WebWindow* win = pending->backend->find(pending->label);
+        if (win && !win->dragging && win->drop_x >= 0) emit_drag(win, "leave", Json::array());
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{w->backend, w->label}, [](gpointer p) { delete static_cast<Pending*>(p); });
+}
+
+gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->drop_x = x;
+  w->drop_y = y;
+  return FALSE;
+}
+
+void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint, guint,
+                  gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  gchar** uris = gtk_selection_data_get_uris(selection);
+  if (!uris) return;
+  Json paths = Json::array();
+  for (gchar** uri = uris; *uri; ++uri) {
+    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+    if (path) paths.push_back(path.get());
+  }
+  g_strfreev(uris);
+  if (paths.empty()) return;
+  w->dragging = false;
+  w->drop_x = x;
+  w->drop_y = y;
+  emit_drag(w, "drop", paths);
+  w->drop_x = -1;  // no "leave" after a drop
+}
+
+}  // namespace
+
+void connect_window_signals(WebWindow* w) {
+  g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), w);
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), w);
+  g_signal_connect(w->window, "focus-in-event", G_CALLBACK(on_focus_in), w);
+  g_signal_connect(w->window, "focus-out-event", G_CALLBACK(on_focus_out), w);
+  g_signal_connect(w->window, "configure-event", G_CALLBACK(on_configure), w);
+  g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), w);
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+  g_signal_connect(w->view, "notify::title", G_CALLBACK(on_title), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+  g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w);
+  g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w);
+  g_signal_connect(w->view, "drag-drop", G_CALLBACK(on_drag_drop), w);
+  g_signal_connect(w->view, "drag-data-received", G_CALLBACK(on_drag_data), w);
+}
+
+}  // namespace zelvo::detail
