@@ -28,6 +28,7 @@ export * from './statements/environments';
 export * from './statements/local-repositories';
 export * from './stores/accounts';
 export * from './stores/quorvel-auth';
+export * from './device-flow-polling';
 export * from './file-change';
 export * from './file-watcher';
 export * from './shell-watcher';
