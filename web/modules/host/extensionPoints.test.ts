@@ -104,8 +104,8 @@ describe('conditions and handlers', () => {
 });
 
 describe('ExtensionPoint component', () => {
-  const render = (props: Record<string, unknown>) =>
-    mount(host.ExtensionPoint, { props, global: { plugins: [Quasar] } });
+  type Props = { id: string } & Record<string, unknown>;
+  const render = (props: Props) => mount(host.ExtensionPoint, { props, global: { plugins: [Quasar] } });
 
   it.each([
     { name: 'an empty point without showEmpty renders nothing', props: { id: 'empty' }, text: '' },

@@ -101,6 +101,24 @@ describe('root layout in a browser', () => {
     await expect.poll(() => drawerWidth(h.page, side)).toBe(width)
   })
 
+  it('keeps the panel state of each module through a reload', async () => {
+    // The page area starts where the left panel ends; 0 while the panel is closed.
+    const pageLeft = () =>
+      h.page.locator('.q-page-container').evaluate((el) => parseInt(getComputedStyle(el).paddingLeft, 10))
+    await h.page.locator('[data-module="browser"]').click()
+    await expect.poll(pageLeft).toBeGreaterThan(0)
+    await h.page.locator('[data-test="toggle-left-panel"]').click()
+    await expect.poll(pageLeft).toBe(0)
+
+    await openLayout(h)
+    // Code is active again after a reload, with its left panel open; the browser's stays closed.
+    await expect.poll(pageLeft).toBeGreaterThan(0)
+    await h.page.locator('[data-module="browser"]').click()
+    await expect.poll(pageLeft).toBe(0)
+    await h.page.locator('[data-test="toggle-left-panel"]').click()
+    await expect.poll(pageLeft).toBeGreaterThan(0)
+  })
+
   it('lists the settings panels in order, opens on General, and restores the last panel after a reload', async () => {
     await h.page.locator('.settings-button').click()
     await h.page.locator('.settings-modal').waitFor()
