@@ -1,12 +1,34 @@
-// A read-only query with a row cap and a time limit (see sqlite-select-worker.js).
-import { Worker } from 'node:worker_threads';
+// A read-only query with a row cap and a time limit (see sqlite-select-child.js).
+// Each query gets a fresh process; one spare is kept started so that a query need not
+// wait for a process to boot.
+import { fork } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { HttpError } from './paths.js';
 
-const WORKER = new URL('./sqlite-select-worker.js', import.meta.url);
+const CHILD = fileURLToPath(new URL('./sqlite-select-child.js', import.meta.url));
+
+let spare = null;
+
+function startChild() {
+  const child = fork(CHILD, [], { execArgv: [], stdio: ['ignore', 'ignore', 'inherit', 'ipc'], serialization: 'advanced' });
+  child.on('error', () => {});
+  return child;
+}
+
+function takeChild() {
+  const child = spare && spare.exitCode === null && spare.connected ? spare : startChild();
+  spare = startChild();
+  // The spare must not keep the service alive on its own.
+  spare.unref();
+  spare.channel?.unref();
+  return child;
+}
 
 export function runSelect(file, sql, { maxRows, timeoutMs }) {
   return new Promise((resolve, reject) => {
-    const worker = new Worker(WORKER, { workerData: { file, sql, maxRows } });
+    const child = takeChild();
+    child.ref();
+    child.channel?.ref();
     let done = false;
     const finish = (fn) => {
       if (done) return;
@@ -15,13 +37,14 @@ export function runSelect(file, sql, { maxRows, timeoutMs }) {
       fn();
     };
     const timer = setTimeout(() => {
+      child.kill('SIGKILL');
       finish(() => reject(new HttpError(408, `Query stopped after ${timeoutMs} ms`)));
-      worker.terminate();
     }, timeoutMs);
-    worker.once('message', (msg) =>
+    child.once('message', (msg) =>
       finish(() => (msg.error ? reject(new HttpError(msg.status || 400, msg.error)) : resolve(msg))),
     );
-    worker.once('error', (err) => finish(() => reject(err)));
-    worker.once('exit', (code) => finish(() => reject(new Error(`query worker exited with ${code}`))));
+    child.once('error', (err) => finish(() => reject(err)));
+    child.once('exit', (code) => finish(() => reject(new Error(`query process exited with ${code}`))));
+    child.send({ file, sql, maxRows });
   });
 }

@@ -20,10 +20,10 @@ export function freePort() {
   });
 }
 
-async function waitForPort(port, child, timeoutMs = 15000) {
+async function waitForPort(port, child, stderr, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}`);
+    if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}: ${stderr().slice(-2000)}`);
     const ok = await new Promise((resolve) => {
       const s = net.connect(port, '127.0.0.1');
       s.once('connect', () => { s.destroy(); resolve(true); });
@@ -52,7 +52,7 @@ export async function startService({ env = {}, home } = {}) {
   let err = '';
   child.stdout.on('data', (d) => { out += d; });
   child.stderr.on('data', (d) => { err += d; });
-  await waitForPort(port, child);
+  await waitForPort(port, child, () => err);
   const url = `http://127.0.0.1:${port}`;
   // node:http rather than fetch, so that tests can send any Host header.
   function request(method, p, body, headers = {}) {

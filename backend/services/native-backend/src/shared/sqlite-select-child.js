@@ -1,11 +1,9 @@
-// Runs one read-only query of the SQLite viewer in a thread of its own, so that a query
-// that runs too long can be stopped by ending the thread.
-import { parentPort, workerData } from 'node:worker_threads';
+// Runs one read-only query of the SQLite viewer in a process of its own, so that a query
+// that runs too long can be stopped by killing it (SQLite's inner loop never yields to a
+// thread that could be told to stop).
 import Database from 'better-sqlite3';
 
-const { file, sql, maxRows } = workerData;
-
-function answer() {
+function answer({ file, sql, maxRows }) {
   let db;
   try {
     db = new Database(file, { readonly: true, fileMustExist: true });
@@ -39,4 +37,8 @@ function answer() {
   }
 }
 
-parentPort.postMessage(answer());
+// The service went away: nothing is left to answer.
+process.once('disconnect', () => process.exit(0));
+process.once('message', (job) => {
+  process.send(answer(job), () => process.exit(0));
+});
