@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 import { Quasar } from 'quasar';
 import { createPinia } from 'pinia';
 import { defineComponent, h } from 'vue';
+import { freshHost } from '../../modules/host/testing/freshHost';
 
 vi.mock('../../services', async () => await import('../../modules/host/testing/memorySettings'));
 // No built-in modules: the layout starts empty.
@@ -16,11 +17,7 @@ type Host = typeof import('../../modules/host');
 let host: Host;
 
 beforeEach(async () => {
-  vi.resetModules();
-  for (const level of ['log', 'info', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation(() => undefined);
-  }
-  host = await import('../../modules/host');
+  host = await freshHost();
 });
 
 const Info = defineComponent({ props: { path: String }, setup: (p) => () => h('p', `info for ${p.path}`) });

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { nextTick } from 'vue';
 import type { RepositoryEntry } from './selectionTypes';
+import { freshHost } from '../../modules/host/testing/freshHost';
 
 vi.mock('../../services', async () => await import('../../modules/host/testing/memorySettings'));
 
@@ -12,13 +13,9 @@ let host: Host;
 let storeModule: typeof import('./global');
 
 beforeEach(async () => {
-  vi.resetModules();
-  for (const level of ['log', 'info', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation(() => undefined);
-  }
+  host = await freshHost();
   settings = (await import('../../services')) as unknown as Settings;
   settings.reset();
-  host = await import('../../modules/host');
   storeModule = await import('./global');
   setActivePinia(createPinia());
 });

@@ -3,6 +3,7 @@ import { mount } from '@vue/test-utils';
 import { Quasar } from 'quasar';
 import { defineComponent, h } from 'vue';
 import type { ExtensionActionInput } from './types';
+import { freshHost } from './testing/freshHost';
 
 vi.mock('../../services', async () => await import('./testing/memorySettings'));
 
@@ -10,11 +11,7 @@ type Host = typeof import('./index');
 let host: Host;
 
 beforeEach(async () => {
-  vi.resetModules();
-  for (const level of ['log', 'info', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation(() => undefined);
-  }
-  host = await import('./index');
+  host = await freshHost();
 });
 
 /** Registers a module whose onRegister runs `declare`, so declarations get an owner. */

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FeaturesManifest } from './types';
 import codeManifest from '../code/features.json';
 import terminalManifest from '../terminal/features.json';
+import { freshHost } from './testing/freshHost';
 
 vi.mock('../../services', async () => await import('./testing/memorySettings'));
 
@@ -11,13 +12,9 @@ let host: Host;
 let settings: Settings;
 
 beforeEach(async () => {
-  vi.resetModules();
-  for (const level of ['log', 'info', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation(() => undefined);
-  }
+  host = await freshHost();
   settings = (await import('../../services')) as unknown as Settings;
   settings.reset();
-  host = await import('./index');
 });
 
 /** A fresh start: read the stored states, then register the carried manifests. */

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ModuleDefinition } from './types';
+import { freshHost } from './testing/freshHost';
 
 vi.mock('../../services', async () => await import('./testing/memorySettings'));
 
@@ -7,12 +8,7 @@ type Host = typeof import('./index');
 let host: Host;
 
 beforeEach(async () => {
-  vi.resetModules();
-  vi.spyOn(console, 'log').mockImplementation(() => undefined);
-  vi.spyOn(console, 'info').mockImplementation(() => undefined);
-  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-  vi.spyOn(console, 'error').mockImplementation(() => undefined);
-  host = await import('./index');
+  host = await freshHost();
 });
 
 const Dummy = { render: () => null };

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { freshHost } from './testing/freshHost';
 
 vi.mock('../../services', async () => await import('./testing/memorySettings'));
 
@@ -6,11 +7,7 @@ type Host = typeof import('./index');
 let host: Host;
 
 beforeEach(async () => {
-  vi.resetModules();
-  for (const level of ['log', 'info', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation(() => undefined);
-  }
-  host = await import('./index');
+  host = await freshHost();
 });
 
 afterEach(() => {

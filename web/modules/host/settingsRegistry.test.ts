@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SettingsPanel } from './types';
+import { freshHost } from './testing/freshHost';
 
 vi.mock('../../services', async () => await import('./testing/memorySettings'));
 
@@ -9,13 +10,9 @@ let host: Host;
 let settings: Settings;
 
 beforeEach(async () => {
-  vi.resetModules();
-  for (const level of ['log', 'info', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation(() => undefined);
-  }
+  host = await freshHost();
   settings = (await import('../../services')) as unknown as Settings;
   settings.reset();
-  host = await import('./index');
 });
 
 const Page = { render: () => null };
