@@ -1,9 +1,6 @@
 // The page's one file watcher, using the shell's file-system watch and home directory.
 import { watch } from '@zelvo/api/fs/index';
 import { homeDir } from '@zelvo/api/path';
-import { FileWatcher, type FileWatcherDeps } from './file-watcher';
+import { FileWatcher } from './file-watcher';
 
-export const fileWatcher = new FileWatcher({
-  homeDir,
-  watch: watch as FileWatcherDeps['watch'],
-});
+export const fileWatcher = new FileWatcher({ homeDir, watch });

@@ -34,13 +34,15 @@ async function loadPageServices(port: number) {
   };
 }
 
-describe.skipIf(!serviceAvailable())('against the workspace service', () => {
+// Generous limits: the service builds its offline code host (git repositories) on first use.
+describe.skipIf(!serviceAvailable())('against the workspace service', { timeout: 60_000 }, () => {
   beforeAll(async () => {
     service = await startWorkspaceService(location.origin);
+    await fetch(`http://localhost:${service.port}/health`);
     s = await loadPageServices(service.port);
     setActivePinia(createPinia());
     for (const level of ['log', 'warn'] as const) vi.spyOn(console, level).mockImplementation(() => {});
-  }, 30_000);
+  }, 60_000);
 
   afterAll(async () => {
     vi.restoreAllMocks();

@@ -53,8 +53,13 @@ export async function startWorkspaceService(allowedOrigin: string): Promise<Runn
   child.stderr!.on('data', (d) => output.push(String(d)));
   const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
 
-  for (let i = 0; i < 200 && !(await answers(port)); i++) {
+  // Up to 30 s for the service to listen; a loaded machine starts node slowly.
+  for (let i = 0; !(await answers(port)); i++) {
     if (child.exitCode !== null) throw new Error(`service exited: ${output.join('')}`);
+    if (i >= 600) {
+      child.kill('SIGKILL');
+      throw new Error(`service did not listen on ${port}: ${output.join('')}`);
+    }
     await new Promise((r) => setTimeout(r, 50));
   }
   return {
