@@ -15,9 +15,12 @@ export const IDENTITY = {
   GIT_COMMITTER_EMAIL: 'author@example.test',
 };
 
-export async function startCodeHostService(t, env = {}) {
-  const svc = await startService({ env: { QUORVEL_CODEHOST_FIXTURE: TEST_FIXTURE, QUORVEL_GITHUB_CLIENT_ID: '', ...env } });
+export async function startCodeHostService(t, env = {}, { home } = {}) {
+  const svc = await startService({ home, env: { QUORVEL_CODEHOST_FIXTURE: TEST_FIXTURE, QUORVEL_GITHUB_CLIENT_ID: '', ...env } });
   t.after(() => svc.close());
+  // The code host makes its repositories after start-up; its endpoints answer once they exist.
+  const ready = await svc.request('GET', '/github/orgs', undefined, { 'X-GitHub-Token': 'alice-token' });
+  if (ready.status !== 200) throw new Error(`code host not ready: ${ready.text}`);
   svc.projectDir = (p) => path.join(svc.home, 'Quorvel', p);
   svc.bare = (fullName) => path.join(svc.home, '.local', 'share', 'quorvel', 'codehost', `${fullName}.git`);
   svc.write = (p, file, content) => {

@@ -1,4 +1,5 @@
-// Builds the code host the service talks to, once, from the configuration.
+// Builds the code host the service talks to, once, from the configuration. Making the offline
+// host's repositories takes a while, so start-up does not wait for it: handlers await the promise.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,6 +19,8 @@ export function codeHostFor(config) {
           dataDir: config.dataDir,
         })
       : Promise.resolve(createGitHubCodeHost({ clientId: config.githubClientId, apiBase: config.githubApiBase })));
+    // A failure surfaces in the requests that need the host, not as an unhandled rejection.
+    hosts.get(config).catch(() => {});
   }
   return hosts.get(config);
 }

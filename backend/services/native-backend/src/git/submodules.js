@@ -9,14 +9,14 @@ function isInitialized(dir) {
   return fs.existsSync(path.join(dir, '.git'));
 }
 
-// The remote branch a submodule is compared with: its configured branch, else the branch it is on,
+// The branch a submodule follows on its remote: its configured branch, else the branch it is on,
 // else the remote's default branch.
-async function trackedRef(dir, opts, configuredBranch) {
-  if (configuredBranch && configuredBranch !== '.') return `refs/remotes/origin/${configuredBranch}`;
+async function trackedBranch(dir, opts, configuredBranch) {
+  if (configuredBranch && configuredBranch !== '.') return configuredBranch;
   const current = await git(['branch', '--show-current'], { ...opts, cwd: dir });
-  if (current.ok && current.stdout.trim()) return `refs/remotes/origin/${current.stdout.trim()}`;
-  const head = await git(['symbolic-ref', '--quiet', 'refs/remotes/origin/HEAD'], { ...opts, cwd: dir });
-  return head.ok ? head.stdout.trim() : null;
+  if (current.ok && current.stdout.trim()) return current.stdout.trim();
+  const head = await git(['symbolic-ref', '--quiet', '--short', 'refs/remotes/origin/HEAD'], { ...opts, cwd: dir });
+  return head.ok ? head.stdout.trim().replace(/^origin\//, '') : null;
 }
 
 export function classify({ initialized, dirty, ahead, behind }) {
@@ -34,8 +34,8 @@ async function describe(root, opts, sub) {
   if (!isInitialized(dir)) return { ...info, status: 'uninitialized' };
   const st = await git(['status', '--porcelain=v1', '-z'], { ...opts, cwd: dir });
   const dirty = !st.ok || st.stdout !== '';
-  const ref = await trackedRef(dir, opts, sub.branch);
-  const counts = ref ? await aheadBehind(dir, opts, ref) : { ahead: 0, behind: 0 };
+  const branch = await trackedBranch(dir, opts, sub.branch);
+  const counts = branch ? await aheadBehind(dir, opts, `refs/remotes/origin/${branch}`) : { ahead: 0, behind: 0 };
   return { ...info, ahead: counts.ahead, behind: counts.behind, status: classify({ initialized: true, dirty, ...counts }) };
 }
 
@@ -44,20 +44,18 @@ export async function listSubmodules(config, root, opts) {
   return Promise.all(subs.map((s) => describe(root, opts, s)));
 }
 
-// pull / push / fetch inside one submodule, against its tracked branch.
+// pull / push / fetch inside one submodule, against the branch it follows.
 export async function submoduleAction(action, sub, opts, env) {
   const cwd = sub.dir;
   if (action === 'fetch') return git(['fetch', 'origin'], { ...opts, cwd });
-  const current = (await git(['branch', '--show-current'], { ...opts, cwd })).stdout.trim();
-  const branch = current || (sub.branch && sub.branch !== '.' ? sub.branch : '');
+  const branch = await trackedBranch(cwd, opts, sub.branch);
   if (action === 'pull') {
     const args = ['pull', '--no-rebase', '--no-edit', 'origin'];
     if (branch) args.push(branch);
     return git(args, { ...opts, cwd, env });
   }
-  // A submodule is usually on a detached HEAD: push it to its tracked branch.
+  // A submodule is usually on a detached HEAD: push HEAD to the branch it follows.
   const args = ['push', 'origin'];
-  if (current) args.push(current);
-  else if (branch) args.push(`HEAD:refs/heads/${branch}`);
+  if (branch) args.push(`HEAD:refs/heads/${branch}`);
   return git(args, { ...opts, cwd });
 }

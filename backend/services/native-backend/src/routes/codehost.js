@@ -14,17 +14,17 @@ function optionalText(value, what) {
   return value;
 }
 
-export async function register(app, { config }) {
-  const host = await codeHostFor(config);
+export function register(app, { config }) {
+  const hostReady = codeHostFor(config);
 
-  app.post('/auth/github/device', async () => host.startDeviceFlow());
+  app.post('/auth/github/device', async () => (await hostReady).startDeviceFlow());
 
-  app.post('/auth/github/device/poll', async (req) => host.pollDeviceFlow((req.body || {}).deviceCode));
+  app.post('/auth/github/device/poll', async (req) => (await hostReady).pollDeviceFlow((req.body || {}).deviceCode));
 
-  app.get('/github/orgs', async (req) => host.listOrgs(githubToken(req)));
+  app.get('/github/orgs', async (req) => (await hostReady).listOrgs(githubToken(req)));
 
   app.get('/github/repos', async (req) =>
-    host.listRepos(githubToken(req), {
+    (await hostReady).listRepos(githubToken(req), {
       owner: optionalText(req.query.owner, 'owner'),
       ownerType: optionalText(req.query.owner_type, 'owner_type'),
     }),
@@ -32,7 +32,7 @@ export async function register(app, { config }) {
 
   app.post('/github/repos', async (req, reply) => {
     const body = req.body || {};
-    const repo = await host.createRepo(githubToken(req), {
+    const repo = await (await hostReady).createRepo(githubToken(req), {
       name: body.name,
       description: optionalText(body.description, 'description'),
       private: body.private === true,
@@ -42,7 +42,7 @@ export async function register(app, { config }) {
   });
 
   app.get('/github/projects', async (req) =>
-    host.listProjects(githubToken(req), {
+    (await hostReady).listProjects(githubToken(req), {
       owner: optionalText(req.query.owner, 'owner'),
       ownerType: optionalText(req.query.owner_type, 'owner_type') || 'user',
     }),

@@ -1,0 +1,137 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startCodeHostService, gitIn } from './git-helpers.js';
+import { startGitHttpServer } from './git-http-server.js';
+
+function filesBelow(dir) {
+  return fs.readdirSync(dir, { recursive: true, withFileTypes: true })
+    .filter((e) => e.isFile())
+    .map((e) => path.join(e.parentPath ?? e.path, e.name));
+}
+
+test('option-shaped values, non-hex hashes, foreign submodules and escaping paths are refused', async (t) => {
+  const svc = await startCodeHostService(t);
+  await svc.clone('p', 'acme/app');
+  const marker = path.join(svc.home, 'pwned');
+  const cases = [
+    ['GET', '/git/p/commit/--output=x/files', undefined, 'Invalid commit hash'],
+    ['GET', '/git/p/commit/HEAD/diff', undefined, 'Invalid commit hash'],
+    ['GET', '/git/p/commit/abc/files', undefined, 'Invalid commit hash'],
+    ['GET', '/git/p/comments/commit/-n', undefined, 'Invalid commit hash'],
+    ['GET', '/git/p/comments/file?path=a&commit=main', undefined, 'Invalid commit hash'],
+    ['POST', '/git/p/pull', { remote: `--upload-pack=touch ${marker}` }, 'Invalid remote name'],
+    ['POST', '/git/p/pull', { remote: 'origin', branch: '--rebase' }, 'Invalid branch name'],
+    ['POST', '/git/p/push', { remote: 'origin', branch: '-f' }, 'Invalid branch name'],
+    ['POST', '/git/p/push', { remote: '-o', branch: 'main' }, 'Invalid remote name'],
+    ['POST', '/git/p/push', { remote: 'origin', branch: 'main:refs/heads/other' }, 'Invalid branch name'],
+    ['POST', '/git/q/clone', { url: `--upload-pack=touch ${marker}` }, 'Invalid remote URL'],
+    ['POST', '/git/q/clone', { url: `file://${svc.bare('alice/notes')}`, branch: '--config=core.x=y' }, 'Invalid branch name'],
+    ['POST', '/git/p/remote', { name: '-x', url: 'http://example.test/r.git' }, 'Invalid remote name'],
+    ['POST', '/git/p/remote', { name: 'origin', url: '--mirror' }, 'Invalid remote URL'],
+    ['GET', '/git/p/status?submodulePath=..%2Fother', undefined, 'Not a submodule'],
+    ['GET', '/git/p/status?submodulePath=libs', undefined, 'Not a submodule'],
+    ['GET', '/git/p/diff?submodulePath=%2Fetc', undefined, 'Not a submodule'],
+    ['POST', '/git/p/stage', { files: ['x'], submodulePath: 'README.md' }, 'Not a submodule'],
+    ['POST', '/git/p/submodules/pull', { submodulePath: 'libs/nope' }, 'Not a submodule'],
+    ['POST', '/git/p/stage', { files: ['../outside.txt'] }, 'escapes'],
+    ['GET', '/git/p/diff?file=..%2F..%2Fetc%2Fpasswd', undefined, 'escapes'],
+    ['GET', '/git/..%2F..%2Fetc/status', undefined, 'Invalid project id'],
+    ['POST', '/git/batch-status', { projectIds: 'p' }, 'projectIds'],
+  ];
+  for (const [method, url, body, error] of cases) {
+    const r = await svc.request(method, url, body);
+    assert.equal(r.status, 400, `${method} ${url} ${JSON.stringify(body)} → ${r.status} ${r.text}`);
+    assert.ok(r.json.error.includes(error), `${url}: ${r.json.error}`);
+  }
+  assert.equal(fs.existsSync(marker), false);
+  assert.equal(fs.existsSync(svc.projectDir('q')), false);
+
+  // Pathspec magic is taken literally: nothing gets staged by a pattern.
+  svc.write('p', 'one.txt', '1\n');
+  const magic = await svc.request('POST', '/git/p/stage', { files: [':(glob)*.txt'] });
+  assert.equal(magic.status, 500);
+  assert.equal(magic.json.success, false);
+  assert.match(magic.json.stderr, /did not match any files/);
+  assert.deepEqual((await svc.ok('GET', '/git/p/status')).staged, []);
+
+  // The ext transport runs commands; it stays off.
+  const ext = await svc.request('POST', '/git/r/clone', { url: `ext::sh -c touch% ${marker}` });
+  assert.equal(ext.status, 500);
+  assert.equal(ext.json.success, false);
+  assert.match(ext.json.stderr, /transport 'ext' not allowed/);
+  assert.equal(fs.existsSync(marker), false);
+});
+
+test('failed git commands answer success false with git\'s stderr', async (t) => {
+  const svc = await startCodeHostService(t);
+  fs.mkdirSync(svc.projectDir('plain'), { recursive: true });
+  await svc.clone('c', 'alice/notes');
+  const cases = [
+    ['POST', '/git/c/push', { remote: 'nosuchremote' }, 200, /nosuchremote/],
+    ['POST', '/git/c/pull', { remote: 'origin', branch: 'no-such-branch' }, 200, /no-such-branch/],
+    ['GET', '/git/plain/status', undefined, 500, /not a git repository/],
+    ['POST', '/git/c/clone', { url: `file://${svc.bare('alice/notes')}` }, 409, null],
+    ['POST', '/git/d/clone', { url: `file://${svc.bare('alice/missing')}` }, 500, /does not exist|not appear to be a git repository/],
+    ['GET', '/git/nothere/status', undefined, 404, null],
+  ];
+  for (const [method, url, body, status, stderr] of cases) {
+    const r = await svc.request(method, url, body);
+    assert.equal(r.status, status, `${method} ${url} → ${r.text}`);
+    if (stderr) {
+      assert.equal(r.json.success, false, url);
+      assert.match(r.json.stderr, stderr, url);
+      assert.ok(r.json.error, url);
+    } else {
+      assert.equal(typeof r.json.error, 'string');
+    }
+  }
+  // A failed clone leaves no half-made folder behind.
+  assert.equal(fs.existsSync(path.join(svc.projectDir('d'), '.git')), false);
+});
+
+test('a clone token authenticates through askpass and is never stored or printed', async (t) => {
+  const token = 'tok-9f1c2e7a55d04b8e';
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-home-'));
+  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  // A credential helper in the user's configuration must not get to store the token.
+  fs.writeFileSync(path.join(home, '.gitconfig'), '[credential]\n\thelper = store\n');
+  const svc = await startCodeHostService(t, {}, { home });
+
+  const served = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-served-'));
+  t.after(() => fs.rmSync(served, { recursive: true, force: true }));
+  gitIn(served, 'clone', '-q', '--bare', svc.bare('alice/notes'), path.join(served, 'notes.git'));
+  const server = await startGitHttpServer(served, token);
+  t.after(() => server.close());
+
+  const wrong = await svc.request('POST', '/git/w/clone', { url: server.url('notes.git'), token: 'not-the-token' });
+  assert.equal(wrong.status, 500);
+  assert.equal(wrong.json.success, false);
+  assert.match(wrong.json.stderr, /Authentication failed|401/);
+  assert.ok(!wrong.text.includes('not-the-token'));
+
+  const ok = await svc.request('POST', '/git/env/clone', { url: server.url('notes.git'), token });
+  assert.equal(ok.status, 200, ok.text);
+  assert.ok(server.seenAuth.includes(`x-access-token:${token}`));
+
+  const dir = svc.projectDir('env');
+  const config = fs.readFileSync(path.join(dir, '.git', 'config'), 'utf8');
+  assert.match(config, new RegExp(`url = ${server.url('notes.git').replace(/[.]/g, '\\.')}\\n`));
+  for (const file of [...filesBelow(path.join(dir, '.git')), ...filesBelow(home).filter((f) => !f.startsWith(path.join(home, 'Quorvel')))]) {
+    if (file.includes(`${path.sep}objects${path.sep}`)) continue;
+    assert.ok(!fs.readFileSync(file).includes(token), `token found in ${file}`);
+  }
+  assert.equal(fs.existsSync(path.join(home, '.git-credentials')), false);
+
+  // Push and fetch of the environment authenticate with the token of its clone.
+  gitIn(dir, 'commit', '-q', '--allow-empty', '-m', 'Over HTTP');
+  const push = await svc.ok('POST', '/git/env/push', { remote: 'origin' });
+  assert.equal(push.success, true, push.error);
+  assert.equal(gitIn(path.join(served, 'notes.git'), 'log', '-1', '--format=%s').trim(), 'Over HTTP');
+  await svc.ok('POST', '/git/env/fetch');
+
+  assert.ok(!svc.stdout().includes(token));
+  assert.ok(!svc.stderr().includes(token));
+});
