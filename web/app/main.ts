@@ -17,5 +17,7 @@ void runBoot({
   mount: () => {
     app.use(router)
     app.mount('#q-app')
+    // Read by bench/ to measure navigation to mount.
+    performance.mark('app-mounted')
   },
 })

@@ -1,6 +1,6 @@
 // Runs the built page (dist/spa) in Debian's Chromium against the real workspace service.
 import { spawn, type ChildProcess } from 'node:child_process'
-import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs'
+import { cpSync, createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
 import { connect, type AddressInfo } from 'node:net'
 import { tmpdir } from 'node:os'
@@ -53,8 +53,12 @@ export async function startStaticServer(root: string = distDir): Promise<{ origi
     if (!(file === root || file.startsWith(root + sep)) || !existsSync(file) || !statSync(file).isFile()) {
       file = join(root, 'index.html')
     }
-    response.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' })
-    createReadStream(file).pipe(response)
+    const stream = createReadStream(file)
+    stream.once('error', () => response.writeHead(404).end())
+    stream.once('open', () => {
+      response.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' })
+      stream.pipe(response)
+    })
   })
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done))
   const { port } = server.address() as AddressInfo
@@ -166,8 +170,18 @@ function isLoopback(url: string): boolean {
   return hostname === '127.0.0.1' || hostname === 'localhost' || hostname === '[::1]'
 }
 
+// A copy of the built page, so that a rebuild while the tests run cannot pull files away.
+function snapshotDist(): string {
+  if (!existsSync(join(distDir, 'index.html'))) throw new Error(`${distDir}/index.html is missing: run "npm run build" first`)
+  const copy = mkdtempSync(join(tmpdir(), 'quorvel-spa-'))
+  cpSync(distDir, copy, { recursive: true })
+  return copy
+}
+
 export interface PageHarness {
   origin: string
+  // The folder the page is served from (a copy of dist/spa).
+  servedDir: string
   page: Page
   context: BrowserContext
   // Every console line of the page as "<type>: <text>".
@@ -186,12 +200,14 @@ export interface HarnessOptions {
 
 export async function startPageHarness(options: HarnessOptions = {}): Promise<PageHarness> {
   mkdirSync(shotsDir, { recursive: true })
-  const server = await startStaticServer()
-  const cleanups: Array<() => Promise<void>> = [server.close]
+  const servedDir = snapshotDist()
+  const cleanups: Array<() => Promise<void>> = [async () => rmSync(servedDir, { recursive: true, force: true })]
   const closeAll = async (): Promise<void> => {
     for (const cleanup of cleanups.reverse()) await cleanup().catch(() => {})
   }
   try {
+    const server = await startStaticServer(servedDir)
+    cleanups.push(server.close)
     const service = await startService(server.origin)
     cleanups.push(service.close)
     const profile = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'))
@@ -217,6 +233,7 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
     page.on('pageerror', (error) => consoleLines.push(`pageerror: ${error.message}`))
     return {
       origin: server.origin,
+      servedDir,
       page,
       context,
       consoleLines,

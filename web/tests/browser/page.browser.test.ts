@@ -1,7 +1,7 @@
 import { readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { distDir, shotsDir, startPageHarness, type PageHarness } from './harness'
+import { shotsDir, startPageHarness, type PageHarness } from './harness'
 
 let h: PageHarness
 
@@ -16,7 +16,7 @@ const mounted = () => h.page.waitForFunction(() => (document.querySelector('#q-a
 
 describe('start page', () => {
   it('has the head and the empty mount point the shell expects', async () => {
-    const html = readFileSync(join(distDir, 'index.html'), 'utf8')
+    const html = readFileSync(join(h.servedDir, 'index.html'), 'utf8')
     const doc = await h.page.evaluate((source) => {
       const parsed = new DOMParser().parseFromString(source, 'text/html')
       const meta = (name: string) => parsed.querySelector(`meta[name="${name}"]`)?.getAttribute('content')
@@ -52,7 +52,7 @@ describe('start page', () => {
   })
 
   it('names every built file assets/<name>.<8 hex>.<ext>, the renderer included', () => {
-    const files = readdirSync(join(distDir, 'assets'))
+    const files = readdirSync(join(h.servedDir, 'assets'))
     expect(files.filter((name) => !/^[^/]+\.[0-9a-f]{8}\.[a-z0-9]+$/.test(name))).toEqual([])
     expect(files.some((name) => /^pagecanvas\.[0-9a-f]{8}\.js$/.test(name))).toBe(true)
   })
