@@ -49,6 +49,13 @@ test('option-shaped values, non-hex hashes, foreign submodules and escaping path
   assert.equal(fs.existsSync(marker), false);
   assert.equal(fs.existsSync(svc.projectDir('q')), false);
 
+  // The bearer token is optional, but a wrong one is refused.
+  const { token } = await svc.ok('POST', '/terminal/token', undefined, { 'X-GitHub-Token': 'alice-token' });
+  for (const url of ['/git/p/status', '/git/p/submodules', `/git/p/comments/commit/${'a'.repeat(40)}`]) {
+    assert.equal((await svc.request('GET', url, undefined, { Authorization: 'Bearer forged' })).status, 401, url);
+    assert.equal((await svc.request('GET', url, undefined, { Authorization: `Bearer ${token}` })).status, 200, url);
+  }
+
   // Pathspec magic is taken literally: nothing gets staged by a pattern.
   svc.write('p', 'one.txt', '1\n');
   const magic = await svc.request('POST', '/git/p/stage', { files: [':(glob)*.txt'] });
@@ -102,23 +109,23 @@ test('a clone token authenticates through askpass and is never stored or printed
 
   const served = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-served-'));
   t.after(() => fs.rmSync(served, { recursive: true, force: true }));
-  gitIn(served, 'clone', '-q', '--bare', svc.bare('alice/notes'), path.join(served, 'notes.git'));
+  gitIn(served, 'clone', '-q', '--bare', svc.bare('alice/notes'), path.join(served, 'alice', 'notes.git'));
   const server = await startGitHttpServer(served, token);
   t.after(() => server.close());
 
-  const wrong = await svc.request('POST', '/git/w/clone', { url: server.url('notes.git'), token: 'not-the-token' });
+  const wrong = await svc.request('POST', '/git/w/clone', { url: server.url('alice/notes.git'), token: 'not-the-token' });
   assert.equal(wrong.status, 500);
   assert.equal(wrong.json.success, false);
   assert.match(wrong.json.stderr, /Authentication failed|401/);
   assert.ok(!wrong.text.includes('not-the-token'));
 
-  const ok = await svc.request('POST', '/git/env/clone', { url: server.url('notes.git'), token });
+  const ok = await svc.request('POST', '/git/env/clone', { url: server.url('alice/notes.git'), token });
   assert.equal(ok.status, 200, ok.text);
   assert.ok(server.seenAuth.includes(`x-access-token:${token}`));
 
   const dir = svc.projectDir('env');
   const config = fs.readFileSync(path.join(dir, '.git', 'config'), 'utf8');
-  assert.match(config, new RegExp(`url = ${server.url('notes.git').replace(/[.]/g, '\\.')}\\n`));
+  assert.match(config, new RegExp(`url = ${server.url('alice/notes.git').replace(/[.]/g, '\\.')}\\n`));
   for (const file of [...filesBelow(path.join(dir, '.git')), ...filesBelow(home).filter((f) => !f.startsWith(path.join(home, 'Quorvel')))]) {
     if (file.includes(`${path.sep}objects${path.sep}`)) continue;
     assert.ok(!fs.readFileSync(file).includes(token), `token found in ${file}`);
@@ -129,8 +136,22 @@ test('a clone token authenticates through askpass and is never stored or printed
   gitIn(dir, 'commit', '-q', '--allow-empty', '-m', 'Over HTTP');
   const push = await svc.ok('POST', '/git/env/push', { remote: 'origin' });
   assert.equal(push.success, true, push.error);
-  assert.equal(gitIn(path.join(served, 'notes.git'), 'log', '-1', '--format=%s').trim(), 'Over HTTP');
+  assert.equal(gitIn(path.join(served, 'alice', 'notes.git'), 'log', '-1', '--format=%s').trim(), 'Over HTTP');
   await svc.ok('POST', '/git/env/fetch');
+
+  // A working copy the service did not clone pushes with the linked account that owns the remote.
+  const copy = svc.projectDir('copy');
+  fs.cpSync(dir, copy, { recursive: true });
+  gitIn(copy, 'commit', '-q', '--allow-empty', '-m', 'From the copy');
+  const unlinked = await svc.ok('POST', '/git/copy/push', { remote: 'origin' });
+  assert.equal(unlinked.success, false);
+  await svc.ok('POST', '/db/execute', {
+    sql: "INSERT INTO git_credentials (id, provider, provider_user_id, provider_username, access_token, updated_at) VALUES ('c1', 'github', '5001', 'Alice', ?, '2026-01-01')",
+    params: [token],
+  }, { 'X-User-Id': 'default' });
+  const linked = await svc.ok('POST', '/git/copy/push', { remote: 'origin' });
+  assert.equal(linked.success, true, linked.error);
+  assert.equal(gitIn(path.join(served, 'alice', 'notes.git'), 'log', '-1', '--format=%s').trim(), 'From the copy');
 
   assert.ok(!svc.stdout().includes(token));
   assert.ok(!svc.stderr().includes(token));

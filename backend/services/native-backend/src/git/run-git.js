@@ -35,6 +35,8 @@ function baseEnv(ceiling) {
   env.GIT_TERMINAL_PROMPT = '0';
   env.GIT_EDITOR = 'true';
   env.GIT_LITERAL_PATHSPECS = '1';
+  // Reads such as status must not take index.lock, or they collide with a commit running beside them.
+  env.GIT_OPTIONAL_LOCKS = '0';
   env.LC_ALL = 'C';
   if (ceiling) env.GIT_CEILING_DIRECTORIES = ceiling;
   return env;

@@ -6,7 +6,7 @@ import { HttpError, projectRoot } from '../shared/paths.js';
 import { git } from '../git/run-git.js';
 import { existingProjectRoot, gitOptions } from '../git/repo.js';
 import { optionalBranch, remoteName, remoteUrl } from '../git/validate.js';
-import { aheadBehind } from '../git/status.js';
+import { aheadBehind, readRemoteUrl } from '../git/status.js';
 import { identityEnv } from '../git/identity.js';
 import { rememberToken, tokenFor } from '../git/credentials.js';
 import { batchStatus } from '../git/batch-status.js';
@@ -24,9 +24,11 @@ function isEmptyDir(dir) {
   return fs.readdirSync(dir).length === 0;
 }
 
-export function register(app, { config, tokens }) {
+export function register(app, { config, db, tokens }) {
   app.addHook('onRequest', bearerCheck(tokens));
   const opts = gitOptions(config);
+  const credential = async (req, cwd, remote = 'origin') =>
+    tokenFor(req.params.p, req, { db, remoteUrl: await readRemoteUrl(cwd, opts, remote) });
 
   app.post('/git/:p/clone', async (req, reply) => {
     const body = req.body || {};
@@ -78,7 +80,7 @@ export function register(app, { config, tokens }) {
     args.push(remote);
     if (branch) args.push(branch);
     const env = await identityEnv(cwd, opts);
-    return outcome(await git(args, { ...opts, cwd, env, token: tokenFor(req.params.p, req) }));
+    return outcome(await git(args, { ...opts, cwd, env, token: await credential(req, cwd, remote) }));
   });
 
   app.post('/git/:p/push', async (req) => {
@@ -87,12 +89,12 @@ export function register(app, { config, tokens }) {
     const branch = optionalBranch(body.branch) || 'HEAD';
     const cwd = existingProjectRoot(config, req.params.p);
     // -u so that a first push (after publishing) also gives the branch its upstream.
-    return outcome(await git(['push', '-u', remote, branch], { ...opts, cwd, token: tokenFor(req.params.p, req) }));
+    return outcome(await git(['push', '-u', remote, branch], { ...opts, cwd, token: await credential(req, cwd, remote) }));
   });
 
   app.post('/git/:p/fetch', async (req, reply) => {
     const cwd = existingProjectRoot(config, req.params.p);
-    const res = await git(['fetch', '--all', '--prune'], { ...opts, cwd, token: tokenFor(req.params.p, req) });
+    const res = await git(['fetch', '--all', '--prune'], { ...opts, cwd, token: await credential(req, cwd) });
     return res.ok ? outcome(res) : gitFailure(reply, res);
   });
 
