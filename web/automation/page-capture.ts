@@ -22,11 +22,16 @@ export function loadPageCaptureLibrary(scriptUrl: string = pagecanvasUrl): Promi
   pending ??= new Promise<PageCapture>((resolve, reject) => {
     const script = document.createElement('script')
     script.src = scriptUrl
+    // A failed attempt takes its script element away again, so that the next screenshot retries cleanly.
+    const fail = (message: string) => {
+      script.remove()
+      reject(new Error(message))
+    }
     script.onload = () => {
       if (typeof window.pagecanvas === 'function') resolve(window.pagecanvas)
-      else reject(new Error('pagecanvas failed to load'))
+      else fail('pagecanvas failed to load')
     }
-    script.onerror = () => reject(new Error('Failed to load pagecanvas'))
+    script.onerror = () => fail('Failed to load pagecanvas')
     document.head.appendChild(script)
   }).finally(() => {
     pending = null

@@ -71,6 +71,7 @@ describe('boot in a plain browser', () => {
     // forwarding is off: nothing but the boot post reached the service
     expect(h.service.stdout.filter((line) => line.startsWith('[page:'))).toHaveLength(1)
     expect(await h.page.evaluate(() => '__ZELVO_AUTOMATION__' in window)).toBe(false)
+    await h.page.screenshot({ path: join(shotsDir, 'home-plain-browser.png') })
   })
 })
 

@@ -56,6 +56,23 @@ describe('inside the shell', () => {
     await expect(run('nope')).rejects.toThrow('Unknown command: nope')
   })
 
+  it.each([
+    ['cannot be loaded', { abort: true }, 'Failed to load pagecanvas'],
+    ['defines no renderer', { body: 'window.somethingElse = 1' }, 'pagecanvas failed to load'],
+  ])('fails the capture when the renderer script %s, and leaves the slot alone', async (_label, answer, message) => {
+    await h.page.route(/\/assets\/pagecanvas\.[0-9a-f]{8}\.js$/, (route) =>
+      'abort' in answer ? route.abort() : route.fulfill({ contentType: 'text/javascript', body: answer.body }),
+    )
+    try {
+      const failure = await h.page.evaluate(() => window.__ZELVO_AUTOMATION__!.captureAndSend().then(() => 'sent', (error: Error) => error.message))
+      expect(failure).toBe(message)
+      expect(await h.page.evaluate(() => window.__invoked.some((call) => call.cmd === 'automation_screenshot_data'))).toBe(false)
+      await h.service.waitForLine(`[page:error] [Automation] Screenshot capture failed: {}`)
+    } finally {
+      await h.page.unrouteAll()
+    }
+  })
+
   it('captures the page as a PNG with its own renderer and hands it to the shell', async () => {
     await h.page.evaluate(() => window.__ZELVO_AUTOMATION__!.captureAndSend())
     const sent = await h.page.evaluate(() => window.__invoked.filter((call) => call.cmd === 'automation_screenshot_data'))
@@ -68,6 +85,7 @@ describe('inside the shell', () => {
 
     const scripts = await h.page.evaluate(() => [...document.querySelectorAll('script[src]')].map((s) => s.getAttribute('src')))
     const renderer = scripts.filter((src) => /pagecanvas\.[0-9a-f]{8}\.js$/.test(src ?? ''))
+    // the failed attempts above took their script elements away again
     expect(renderer).toHaveLength(1)
     expect(new URL(renderer[0]!, h.origin).origin).toBe(h.origin)
     await h.service.waitForLine('[page:log] [Automation] Screenshot sent to backend')
