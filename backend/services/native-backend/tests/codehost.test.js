@@ -1,12 +1,16 @@
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startCodeHostService } from './git-helpers.js';
 import { createDeviceFlows } from '../src/codehost/device-flow.js';
 
 const alice = { 'X-GitHub-Token': 'alice-token' };
+let svc;
+before(async () => {
+  svc = await startCodeHostService(null);
+});
+after(() => svc?.close());
 
-test('device flow against the offline code host: pending, slow-down, success', async (t) => {
-  const svc = await startCodeHostService(t);
+test('device flow against the offline code host: pending, slow-down, success', async () => {
   const start = await svc.ok('POST', '/auth/github/device');
   assert.match(start.userCode, /^[A-Z]{4}-[A-Z]{4}$/);
   assert.deepEqual([typeof start.deviceCode, start.expiresIn, start.interval, typeof start.verificationUri], ['string', 600, 1, 'string']);
@@ -48,8 +52,7 @@ test('device codes expire and slow down only once', () => {
   assert.throws(() => flows.poll(late.deviceCode), /Unknown device code/);
 });
 
-test('organisations, repositories and projects as each token may see them', async (t) => {
-  const svc = await startCodeHostService(t);
+test('organisations, repositories and projects as each token may see them', async () => {
   assert.deepEqual(await svc.ok('GET', '/github/orgs', undefined, alice), [{ id: 6001, login: 'acme', name: 'Acme', avatarUrl: '' }]);
   assert.deepEqual(await svc.ok('GET', '/github/orgs', undefined, { 'X-GitHub-Token': 'bob-token' }), []);
   for (const headers of [{}, { 'X-GitHub-Token': 'forged' }]) {
@@ -85,8 +88,7 @@ test('organisations, repositories and projects as each token may see them', asyn
   assert.deepEqual(await svc.ok('GET', '/github/projects?owner=acme&owner_type=organization', undefined, { 'X-GitHub-Token': 'bob-token' }), []);
 });
 
-test('creating repositories for a user and for an organisation', async (t) => {
-  const svc = await startCodeHostService(t);
+test('creating repositories for a user and for an organisation', async () => {
   const mine = await svc.ok('POST', '/github/repos', { name: 'my.repo_1-x', description: 'd', private: true }, alice);
   assert.equal(mine.fullName, 'alice/my.repo_1-x');
   assert.equal(mine.cloneUrl, `file://${svc.bare('alice/my.repo_1-x')}`);
@@ -112,8 +114,7 @@ test('creating repositories for a user and for an organisation', async (t) => {
   assert.equal(clone.success, true);
 });
 
-test('product service: health and registration with a code-host token', async (t) => {
-  const svc = await startCodeHostService(t);
+test('product service: health and registration with a code-host token', async () => {
   const health = await svc.request('GET', '/health');
   assert.equal(health.status, 200);
   assert.equal(health.json.status, 'ok');

@@ -17,7 +17,8 @@ export const IDENTITY = {
 
 export async function startCodeHostService(t, env = {}, { home } = {}) {
   const svc = await startService({ home, env: { QUORVEL_CODEHOST_FIXTURE: TEST_FIXTURE, QUORVEL_GITHUB_CLIENT_ID: '', ...env } });
-  t.after(() => svc.close());
+  // With a test context the service closes after that test; without, the caller closes it.
+  if (t) t.after(() => svc.close());
   // The code host makes its repositories after start-up; its endpoints answer once they exist.
   const ready = await svc.request('GET', '/github/orgs', undefined, { 'X-GitHub-Token': 'alice-token' });
   if (ready.status !== 200) throw new Error(`code host not ready: ${ready.text}`);

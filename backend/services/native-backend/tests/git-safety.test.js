@@ -1,4 +1,4 @@
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -6,14 +6,20 @@ import path from 'node:path';
 import { startCodeHostService, gitIn } from './git-helpers.js';
 import { startGitHttpServer } from './git-http-server.js';
 
+// One service for the first two tests; the token test needs a home of its own.
+let svc;
+before(async () => {
+  svc = await startCodeHostService(null);
+});
+after(() => svc?.close());
+
 function filesBelow(dir) {
   return fs.readdirSync(dir, { recursive: true, withFileTypes: true })
     .filter((e) => e.isFile())
     .map((e) => path.join(e.parentPath ?? e.path, e.name));
 }
 
-test('option-shaped values, non-hex hashes, foreign submodules and escaping paths are refused', async (t) => {
-  const svc = await startCodeHostService(t);
+test('option-shaped values, non-hex hashes, foreign submodules and escaping paths are refused', async () => {
   await svc.clone('p', 'acme/app');
   const marker = path.join(svc.home, 'pwned');
   const cases = [
@@ -27,6 +33,7 @@ test('option-shaped values, non-hex hashes, foreign submodules and escaping path
     ['POST', '/git/p/push', { remote: 'origin', branch: '-f' }, 'Invalid branch name'],
     ['POST', '/git/p/push', { remote: '-o', branch: 'main' }, 'Invalid remote name'],
     ['POST', '/git/p/push', { remote: 'origin', branch: 'main:refs/heads/other' }, 'Invalid branch name'],
+    ['POST', '/git/p/push', { remote: 'origin', branch: '@{-1}' }, 'Invalid branch name'],
     ['POST', '/git/q/clone', { url: `--upload-pack=touch ${marker}` }, 'Invalid remote URL'],
     ['POST', '/git/q/clone', { url: `file://${svc.bare('alice/notes')}`, branch: '--config=core.x=y' }, 'Invalid branch name'],
     ['POST', '/git/p/remote', { name: '-x', url: 'http://example.test/r.git' }, 'Invalid remote name'],
@@ -72,8 +79,7 @@ test('option-shaped values, non-hex hashes, foreign submodules and escaping path
   assert.equal(fs.existsSync(marker), false);
 });
 
-test('failed git commands answer success false with git\'s stderr', async (t) => {
-  const svc = await startCodeHostService(t);
+test('failed git commands answer success false with git\'s stderr', async () => {
   fs.mkdirSync(svc.projectDir('plain'), { recursive: true });
   await svc.clone('c', 'alice/notes');
   const cases = [

@@ -1,11 +1,17 @@
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startCodeHostService, gitIn } from './git-helpers.js';
 
-test('clone, edit, status, stage, commit, history and diffs', async (t) => {
-  const svc = await startCodeHostService(t);
+// One service for the file: every test works in projects of its own.
+let svc;
+before(async () => {
+  svc = await startCodeHostService(null);
+});
+after(() => svc?.close());
+
+test('clone, edit, status, stage, commit, history and diffs', async () => {
   // The environment folder exists, empty, because the container was created first.
   fs.mkdirSync(svc.projectDir('env1'), { recursive: true });
   const cloned = await svc.clone('env1', 'alice/notes', { branch: 'main' });
@@ -77,8 +83,7 @@ test('clone, edit, status, stage, commit, history and diffs', async (t) => {
   assert.deepEqual((await svc.ok('GET', `/git/env1/commit/${first.hash}/files`)).files, [{ path: 'README.md', status: 'A' }]);
 });
 
-test('push and pull between two clones, ahead and behind, autostash, batch status', async (t) => {
-  const svc = await startCodeHostService(t);
+test('push and pull between two clones, ahead and behind, autostash, batch status', async () => {
   await svc.clone('a', 'alice/notes');
   await svc.clone('b', 'alice/notes');
 
@@ -125,8 +130,7 @@ test('push and pull between two clones, ahead and behind, autostash, batch statu
   assert.deepEqual((await svc.ok('GET', '/git/b/status')).unstaged, [{ path: 'README.md', status: 'M' }]);
 });
 
-test('remote: adding origin again replaces its address; push to a new remote sets its upstream', async (t) => {
-  const svc = await startCodeHostService(t);
+test('remote: adding origin again replaces its address; push to a new remote sets its upstream', async () => {
   fs.mkdirSync(svc.projectDir('local1'), { recursive: true });
   const dir = svc.projectDir('local1');
   gitIn(dir, 'init', '-q', '-b', 'main');

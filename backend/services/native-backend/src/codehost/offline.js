@@ -1,5 +1,16 @@
 // The offline code host: accounts, organisations, repositories and projects from a fixture
 // description, repositories as local bare repositories, and a device flow that approves itself.
+//
+// A description (see fixtures/demo.json):
+//   demo            true for the data `make run` shows
+//   deviceFlow      { interval, expiresIn, approveAfterPolls, user: login signed in by the flow }
+//   users           [{ id, login, name, email, avatarUrl, token }]
+//   organizations   [{ id, login, name, avatarUrl, members: [login] }]
+//   repositories    [{ id, owner, name, description, private, fork, archived, language, defaultBranch,
+//                      collaborators: [login], commits: [{ message, files: { path: text | null } }],
+//                      submodules: [{ path, repo: "owner/name" }] }]
+//   projects        [{ id, owner, number, title, description, closed, createdAt, updatedAt }]
+// Repositories made through POST /github/repos are kept in <data>/codehost/created.json.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
