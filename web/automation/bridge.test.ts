@@ -97,6 +97,17 @@ describe('commands', () => {
     expect(await bridge.execute(command, args)).toEqual(result)
   })
 
+  it('clicks an SVG icon, which has no click() of its own', async () => {
+    vi.useFakeTimers()
+    document.body.insertAdjacentHTML('beforeend', '<svg id="icon"><path d="M0 0"/></svg>')
+    const clicked = vi.fn()
+    document.querySelector('#icon')!.addEventListener('click', clicked)
+    const click = bridge.execute('click', { selector: '#icon path' })
+    await vi.advanceTimersByTimeAsync(200)
+    await click
+    expect(clicked).toHaveBeenCalledOnce()
+  })
+
   it('changes selects and checkboxes with change events', async () => {
     const changes: string[] = []
     document.addEventListener('change', (event) => changes.push((event.target as Element).id))

@@ -11,6 +11,12 @@ async function waitOrThrow(selector: string): Promise<Element> {
   return element
 }
 
+// SVG elements (the page's MDI icons among them) have no click() of their own.
+function clickElement(element: Element): void {
+  if (element instanceof HTMLElement) element.click()
+  else element.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
+}
+
 function checkbox(selector: string): HTMLInputElement {
   const element = lookup(selector)
   if (element.tagName !== 'INPUT' || (element as HTMLInputElement).type !== 'checkbox') {
@@ -30,7 +36,7 @@ export const commands: ReadonlyMap<string, Command> = new Map<string, Command>([
     const element = await waitOrThrow(selector)
     element.scrollIntoView({ behavior: 'instant', block: 'center' })
     await sleep(50)
-    ;(element as HTMLElement).click()
+    clickElement(element)
     await sleep(100)
   }],
   ['type', async (args) => {
