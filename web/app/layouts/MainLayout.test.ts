@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { Quasar } from 'quasar';
 import { createPinia } from 'pinia';
@@ -15,6 +15,11 @@ vi.mock('../../modules/host/pluginStartup', () => ({
 
 type Host = typeof import('../../modules/host');
 let host: Host;
+
+// The first import transforms the layout and the component kit; later ones reuse that work.
+beforeAll(async () => {
+  await import('./MainLayout.vue');
+}, 60_000);
 
 beforeEach(async () => {
   host = await freshHost();
