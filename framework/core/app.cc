@@ -59,6 +59,8 @@ Invoke::Invoke(std::string command, Json args, std::string window_label, bool lo
       core_(std::move(core)),
       responder_(std::move(responder)) {}
 
+AppHandle Invoke::app() const { return AppHandle(core_); }
+
 Result<Window> Invoke::window() const {
   if (!core_ || !core_->has_window(window_label_)) return failure("current webview is not a WebviewWindow");
   return Window(core_, window_label_);

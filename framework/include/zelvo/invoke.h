@@ -11,6 +11,8 @@
 
 namespace zelvo {
 
+class AppHandle;
+
 namespace detail {
 class Responder;
 }
@@ -44,6 +46,9 @@ class Invoke {
       return failure(invalid_args_error(command_, key, e.what()));
     }
   }
+
+  // The application, to reach the worker pool, windows and page events (include zelvo/app.h).
+  AppHandle app() const;
 
   // The calling window, or "current webview is not a WebviewWindow" when the caller has none.
   Result<Window> window() const;
