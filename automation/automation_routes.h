@@ -1,0 +1,29 @@
+// Routing and the route handlers of the automation server (one request at a time, on the server thread).
+#pragma once
+
+#include <httplib.h>
+
+#include <cstddef>
+
+#include "automation_server.h"
+
+namespace quorvel::automation {
+
+inline constexpr std::size_t kMaxRequestBody = 16 * 1024 * 1024;
+
+struct RouteContext {
+  const EvaluateInMain& evaluate;
+  const AutomationServerOptions& options;
+};
+
+inline constexpr const char* kExecuteTarget = "/automation/execute";
+
+// Refuses browser pages (Origin) and foreign Host names, then routes by method and exact target. Returns
+// false only for POST on the execute target, whose body the library still has to read before
+// `handle_execute`.
+bool route_automation_request(const RouteContext& context, const httplib::Request& req,
+                              httplib::Response& res);
+
+void handle_execute(const RouteContext& context, const httplib::Request& req, httplib::Response& res);
+
+}  // namespace quorvel::automation

@@ -1,0 +1,34 @@
+// Quorvel's entry point: make sure the workspace service runs, then assemble and run the application.
+#include <iostream>
+
+#include "commands/app_invoke_handler.h"
+#include "context_thread.h"
+#include "service/start_backend.h"
+#include "service/window_event.h"
+#include "setup_app.h"
+#include "zelvo/app.h"
+#include "zelvo/sets.h"
+
+int main() {
+  if (quorvel::service::BackendError error = quorvel::service::start_backend()) {
+    std::cerr << "Warning: " << *error << std::endl;
+  }
+
+  zelvo::Builder builder;
+  builder.plugin(zelvo::sets::shell())
+      .plugin(zelvo::sets::process())
+      .plugin(zelvo::sets::dialog())
+      .plugin(zelvo::sets::fs())
+      .plugin(zelvo::sets::http())
+      .setup(quorvel::shell::setup_app)
+      .on_window_event(quorvel::service::handle_window_event)
+      .invoke_handler(quorvel::shell::app_invoke_handler);
+
+  zelvo::Context context = quorvel::shell::build_context_on_thread();
+  zelvo::Result<int> status = builder.run(std::move(context));
+  if (!status.ok()) {
+    std::cerr << "error while running zelvo application: " << status.error() << std::endl;
+    return 1;
+  }
+  return status.value();
+}

@@ -1,0 +1,174 @@
+#include "service/start_backend.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "service/backend_port.h"
+#include "service/backend_process.h"
+#include "service/probe_backend.h"
+#include "service/utf8.h"
+
+extern char** environ;
+
+namespace quorvel::service {
+namespace {
+
+constexpr const char* kNotFound = "Backend not found. Please ensure native-backend is installed.";
+
+struct Candidate {
+  const char* path;
+  bool relative_to_executable;
+};
+
+constexpr Candidate kServiceCandidates[] = {
+    {"../Resources/native-backend", true},
+    {"../../Resources/native-backend", true},
+    {"backend/services/native-backend", false},
+    {"../../../../../backend/services/native-backend", true},
+};
+
+constexpr const char* kRuntimeCandidates[] = {
+    "../Resources/node/bin/node",
+    "../../Resources/node/bin/node",
+};
+
+std::string executable_path_of(const StartBackendOptions& options) {
+  if (!options.executable_path.empty()) return options.executable_path;
+  std::vector<char> buffer(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return {};
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+// The parent directory, or nothing when the path has none.
+std::optional<std::string> parent_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string join(const std::string& base, const std::string& tail) {
+  if (base.empty()) return tail;
+  return base.back() == '/' ? base + tail : base + "/" + tail;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> find_service_dir(const std::optional<std::string>& exe_dir) {
+  if (!exe_dir) return std::nullopt;
+  for (const auto& candidate : kServiceCandidates) {
+    std::string dir = candidate.relative_to_executable ? join(*exe_dir, candidate.path) : candidate.path;
+    if (exists(join(dir, "src/index.js"))) return dir;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> find_bundled_runtime(const std::optional<std::string>& exe_dir) {
+  if (!exe_dir) return std::nullopt;
+  for (const char* candidate : kRuntimeCandidates) {
+    std::string path = join(*exe_dir, candidate);
+    if (exists(path) && is_valid_utf8(path)) return path;
+  }
+  return std::nullopt;
+}
+
+// The shell's environment with PORT set to the resolved port.
+std::vector<std::string> child_environment(std::uint16_t port) {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "PORT=", 5) != 0) env.emplace_back(*entry);
+  }
+  env.push_back("PORT=" + std::to_string(port));
+  return env;
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+// Starts the child; returns its pid or the system's description of the failure.
+std::variant<pid_t, std::string> spawn_service(const std::string& program, const std::string& dir,
+                                               std::uint16_t port) {
+  SpawnActions actions;
+  if (int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), dir.c_str()); rc != 0) {
+    return std::string(std::strerror(rc));
+  }
+  std::vector<std::string> env = child_environment(port);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg0 = program;
+  std::string arg1 = "src/index.js";
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+
+  pid_t pid = -1;
+  int rc = program.find('/') == std::string::npos
+               ? ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv, envp.data())
+               : ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv, envp.data());
+  if (rc != 0) return std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")";
+  return pid;
+}
+
+}  // namespace
+
+BackendError start_backend() { return start_backend(StartBackendOptions{}); }
+
+BackendError start_backend(const StartBackendOptions& options) {
+  const std::uint16_t port = read_backend_port();
+  if (probe_backend(port)) {
+    std::cout << "Backend already running on port " << port << std::endl;
+    return std::nullopt;
+  }
+  std::cout << "Starting native backend on port " << port << "..." << std::endl;
+
+  const std::string exe = executable_path_of(options);
+  const std::optional<std::string> exe_dir = exe.empty() ? std::nullopt : parent_of(exe);
+  const std::optional<std::string> service_dir = find_service_dir(exe_dir);
+  if (!service_dir) return kNotFound;
+  std::cout << "Using backend at: " << *service_dir << std::endl;
+
+  std::string program = "node";
+  if (auto bundled = find_bundled_runtime(exe_dir)) {
+    std::cout << "Using bundled Node.js: " << *bundled << std::endl;
+    program = *bundled;
+  } else {
+    std::cout << "Using system Node.js" << std::endl;
+  }
+
+  auto spawned = spawn_service(program, *service_dir, port);
+  if (auto* failure = std::get_if<std::string>(&spawned)) {
+    return "Failed to start backend via " + program + ": " + *failure;
+  }
+  store_backend_child(BackendChild{std::get<pid_t>(spawned), false});
+
+  std::cout << "Waiting for backend to be ready..." << std::endl;
+  for (int attempt = 0; attempt < options.attempts; ++attempt) {
+    if (probe_backend(port)) {
+      std::cout << "Backend ready on port " << port << std::endl;
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(options.pause);
+  }
+  return "Backend failed to start on port " + std::to_string(port) + ". Check logs for details.";
+}
+
+}  // namespace quorvel::service
