@@ -105,8 +105,9 @@ TEST(NativeCommands, NamesMatchByteForByte) {
                            "open_native_window", "automation_screenshot_data"}) {
     EXPECT_TRUE(is_native_command(name)) << name;
   }
-  for (const char* name : {"get_ports", "Get_port", "get_port ", "get_por", "", "plugin:shell|open",
-                           "start_backend", "open_native_window\0x"}) {
+  using namespace std::string_literals;
+  for (const std::string& name : {"get_ports"s, "Get_port"s, "get_port "s, "get_por"s, ""s,
+                                  "plugin:shell|open"s, "start_backend"s, "open_native_window\0x"s}) {
     EXPECT_FALSE(is_native_command(name)) << name;
   }
 }

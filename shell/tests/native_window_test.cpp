@@ -28,7 +28,8 @@ TEST(NativeWindow, AbsoluteUrlsOpenInAnExternalWindowOfTheFixedSize) {
 }
 
 TEST(NativeWindow, TextsThatAreNotAbsoluteUrlsAreRefused) {
-  for (const char* url : {"example.com", "/just/a/path", "", "://nothing", "http://exa mple.com/"}) {
+  for (const char* url :
+       {"example.com", "/just/a/path", "", "://nothing", "http://[::1/", "http://host:99999/"}) {
     zelvo::Result<zelvo::WindowConfig> config = native_window_config(url, "t", 1);
     ASSERT_FALSE(config.ok()) << url;
     EXPECT_EQ(config.error().rfind("Invalid URL: ", 0), 0u) << config.error();
