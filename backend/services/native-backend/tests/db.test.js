@@ -117,7 +117,7 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
 
 test('QUORVEL_DB_PATH moves the database and the rows persist across restarts', async (t) => {
   const home = fs.mkdtempSync(path.join(process.env.TMPDIR || '/tmp', 'quorvel-dbpath-'));
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  t.after(() => fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const file = path.join(home, 'elsewhere', 'state.sqlite');
   const env = { QUORVEL_DB_PATH: file };
   const first = await startService({ home, env });

@@ -18,10 +18,31 @@ export function statementText(sql) {
   return sql;
 }
 
+// The page sends the same few statements over and over: keep the prepared ones of each
+// database, the least recently used dropped first.
+const CACHE_SIZE = 256;
+const caches = new WeakMap();
+
+function cached(db, sql) {
+  let cache = caches.get(db);
+  if (!cache) caches.set(db, (cache = new Map()));
+  let stmt = cache.get(sql);
+  if (stmt) {
+    cache.delete(sql);
+  } else {
+    stmt = db.prepare(sql);
+    if (cache.size >= CACHE_SIZE) cache.delete(cache.keys().next().value);
+  }
+  cache.set(sql, stmt);
+  return stmt;
+}
+
 // Prepares exactly one statement (better-sqlite3 refuses text holding more than one).
-export function prepare(db, sql) {
+// Statements on a database opened for one request only are not cached.
+export function prepare(db, sql, { cache = false } = {}) {
+  const text = statementText(sql);
   try {
-    return db.prepare(statementText(sql));
+    return cache ? cached(db, text) : db.prepare(text);
   } catch (err) {
     if (err instanceof RangeError || err instanceof TypeError) throw new HttpError(400, err.message);
     throw err;
@@ -29,13 +50,13 @@ export function prepare(db, sql) {
 }
 
 export function queryRows(db, sql, params) {
-  const stmt = prepare(db, sql);
+  const stmt = prepare(db, sql, { cache: true });
   if (!stmt.reader) throw new HttpError(400, 'Statement returns no rows; use execute');
   return stmt.all(bindValues(params));
 }
 
 export function executeStatement(db, sql, params) {
-  const stmt = prepare(db, sql);
+  const stmt = prepare(db, sql, { cache: true });
   const values = bindValues(params);
   if (stmt.reader) {
     // A statement with RETURNING still changes rows; report how many came back.

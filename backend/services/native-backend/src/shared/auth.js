@@ -9,6 +9,9 @@ export function createTokenStore({ lifetimeSeconds = DEFAULT_LIFETIME_S, now = (
   return {
     lifetimeSeconds,
     issue() {
+      // Expired tokens that were never presented again are dropped here.
+      const t = now();
+      for (const [old, expiry] of tokens) if (expiry <= t) tokens.delete(old);
       const token = crypto.randomBytes(32).toString('base64url');
       tokens.set(token, now() + lifetimeSeconds * 1000);
       return { token, expiresIn: lifetimeSeconds };

@@ -20,7 +20,7 @@ export function freePort() {
   });
 }
 
-async function waitForPort(port, child, stderr, timeoutMs = 15000) {
+async function waitForPort(port, child, stderr, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}: ${stderr().slice(-2000)}`);
@@ -101,7 +101,7 @@ export async function startService({ env = {}, home } = {}) {
         child.kill('SIGTERM');
         await new Promise((r) => child.once('exit', r));
       }
-      if (!home) fs.rmSync(tmpHome, { recursive: true, force: true });
+      if (!home) fs.rmSync(tmpHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }

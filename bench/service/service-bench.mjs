@@ -1,0 +1,175 @@
+// Workspace service benchmark, run by hand: node bench/service/service-bench.mjs
+// Prints, side by side in one run:
+//   - the database round trip (POST /db/query) against a bare node:http echo server;
+//   - the tree listing of a folder with 100,000 files (GET /files/{p}/tree) against `find`.
+// Each figure is a ratio of medians measured on this machine in this run, never a bare time.
+import { spawn, execFile } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const serviceDir = path.resolve(here, '..', '..', 'backend', 'services', 'native-backend');
+const ROUND_TRIPS = Number(process.env.BENCH_ROUND_TRIPS || 2000);
+const TREE_FILES = Number(process.env.BENCH_TREE_FILES || 100000);
+const TREE_RUNS = Number(process.env.BENCH_TREE_RUNS || 5);
+
+const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+function post(port, p, body) {
+  const payload = JSON.stringify(body);
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: '127.0.0.1', port, path: p, method: 'POST', agent, headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(payload) } },
+      (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => (res.statusCode === 200 ? resolve(Buffer.concat(chunks)) : reject(new Error(`${p}: ${res.statusCode}`))));
+      },
+    );
+    req.on('error', reject);
+    req.end(payload);
+  });
+}
+
+function get(port, p) {
+  return new Promise((resolve, reject) => {
+    http.get({ host: '127.0.0.1', port, path: p, agent }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => (res.statusCode === 200 ? resolve(Buffer.concat(chunks)) : reject(new Error(`${p}: ${res.statusCode}`))));
+    }).on('error', reject);
+  });
+}
+
+async function waitForPort(port) {
+  for (let i = 0; i < 150; i++) {
+    const ok = await new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1');
+      s.once('connect', () => { s.destroy(); resolve(true); });
+      s.once('error', () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('service did not start');
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function timeEach(n, fn) {
+  const times = [];
+  for (let i = 0; i < n; i++) {
+    const t0 = process.hrtime.bigint();
+    await fn(i);
+    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  return times;
+}
+
+// A bare echo in a process of its own, like the service: reads the JSON body and answers
+// it back, as small as an HTTP server gets.
+const ECHO_SOURCE = `
+const http = require('node:http');
+http.createServer((req, res) => {
+  const chunks = [];
+  req.on('data', (c) => chunks.push(c));
+  req.on('end', () => {
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end(Buffer.concat(chunks));
+  });
+}).listen(Number(process.argv[1]), '127.0.0.1');
+`;
+
+function startEcho(port) {
+  return spawn(process.execPath, ['-e', ECHO_SOURCE, String(port)], { stdio: ['ignore', 'ignore', 'inherit'] });
+}
+
+function makeTree(root, count) {
+  const perDir = 100;
+  for (let d = 0; d * perDir < count; d++) {
+    const dir = path.join(root, `d${String(Math.floor(d / 100)).padStart(2, '0')}`, `s${d}`);
+    fs.mkdirSync(dir, { recursive: true });
+    for (let f = 0; f < perDir && d * perDir + f < count; f++) fs.writeFileSync(path.join(dir, `f${f}.txt`), '');
+  }
+}
+
+function runFind(dir) {
+  return new Promise((resolve, reject) => {
+    execFile('find', [dir], { maxBuffer: 1024 * 1024 * 1024 }, (err, stdout) => (err ? reject(err) : resolve(stdout)));
+  });
+}
+
+async function main() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bench-'));
+  const port = await freePort();
+  const echoPort = await freePort();
+  const child = spawn(process.execPath, ['src/index.js'], {
+    cwd: serviceDir,
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, '.local', 'share'), PORT: String(port) },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  const echo = startEcho(echoPort);
+  try {
+    await waitForPort(port);
+    await waitForPort(echoPort);
+
+    // Database round trip: one keyed read of the settings table, as the page does most.
+    await post(port, '/db/execute', {
+      sql: 'INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, ?)',
+      params: ['theme', '"dark"', new Date().toISOString()],
+    });
+    const body = { sql: 'SELECT value FROM settings WHERE key = ?', params: ['theme'] };
+    const warm = Math.min(200, ROUND_TRIPS);
+    await timeEach(warm, () => post(port, '/db/query', body));
+    await timeEach(warm, () => post(echoPort, '/db/query', body));
+    // Interleave the two so that both see the same machine load.
+    const svcTimes = [];
+    const echoTimes = [];
+    for (let i = 0; i < ROUND_TRIPS; i++) {
+      svcTimes.push(...(await timeEach(1, () => post(port, '/db/query', body))));
+      echoTimes.push(...(await timeEach(1, () => post(echoPort, '/db/query', body))));
+    }
+    const dbRatio = median(svcTimes) / median(echoTimes);
+
+    // Tree listing of a folder with TREE_FILES files.
+    const project = path.join(home, 'Quorvel', 'bench');
+    makeTree(project, TREE_FILES);
+    const listed = JSON.parse(await get(port, '/files/bench/tree?showHidden=true'));
+    const found = (await runFind(project)).split('\n').filter(Boolean).length - 1; // minus the folder itself
+    if (listed.entries.length !== found) throw new Error(`tree lists ${listed.entries.length} entries, find ${found}`);
+    const treeTimes = [];
+    const findTimes = [];
+    for (let i = 0; i < TREE_RUNS; i++) {
+      treeTimes.push(...(await timeEach(1, () => get(port, '/files/bench/tree?showHidden=true'))));
+      findTimes.push(...(await timeEach(1, () => runFind(project))));
+    }
+    const treeRatio = median(treeTimes) / median(findTimes);
+
+    console.log('workspace service benchmark (ratios of medians, lower is better)');
+    console.log(`  db round trip / bare HTTP echo:  ${dbRatio.toFixed(2)}x  (${ROUND_TRIPS} requests each)`);
+    console.log(`  tree of ${TREE_FILES} files (${found} entries) / find:  ${treeRatio.toFixed(2)}x  (${TREE_RUNS} runs each)`);
+  } finally {
+    echo.kill('SIGTERM');
+    agent.destroy();
+    child.kill('SIGTERM');
+    await new Promise((r) => child.once('exit', r));
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+await main();
