@@ -186,6 +186,8 @@ WebWindow* GtkBackend::make_window(const WindowConfig& config, WebKitWebView* re
     if (config.url.kind == WindowUrl::Kind::App) {
       std::string path = uri;
       while (!path.empty() && path[0] == '/') path.erase(0, 1);
+      // The start page is served at the root, so the page's router sees "/".
+      if (path == "index.html") path.clear();
       uri = "zelvo://localhost/" + path;
     }
     webkit_web_view_load_uri(w->view, uri.c_str());
