@@ -6,29 +6,15 @@
 import { spawn, execFile } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+// The service is started as its tests start it: a child on a free port with a temporary HOME.
+import { freePort, waitForPort, startService } from '../../backend/services/native-backend/tests/helpers/server.js';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const serviceDir = path.resolve(here, '..', '..', 'backend', 'services', 'native-backend');
 const ROUND_TRIPS = Number(process.env.BENCH_ROUND_TRIPS || 2000);
 const TREE_FILES = Number(process.env.BENCH_TREE_FILES || 100000);
 const TREE_RUNS = Number(process.env.BENCH_TREE_RUNS || 5);
 
 const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
 
 function post(port, p, body) {
   const payload = JSON.stringify(body);
@@ -54,19 +40,6 @@ function get(port, p) {
       res.on('end', () => (res.statusCode === 200 ? resolve(Buffer.concat(chunks)) : reject(new Error(`${p}: ${res.statusCode}`))));
     }).on('error', reject);
   });
-}
-
-async function waitForPort(port) {
-  for (let i = 0; i < 150; i++) {
-    const ok = await new Promise((resolve) => {
-      const s = net.connect(port, '127.0.0.1');
-      s.once('connect', () => { s.destroy(); resolve(true); });
-      s.once('error', () => resolve(false));
-    });
-    if (ok) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('service did not start');
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -115,18 +88,12 @@ function runFind(dir) {
 }
 
 async function main() {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bench-'));
-  const port = await freePort();
+  const svc = await startService();
+  const { port, home } = svc;
   const echoPort = await freePort();
-  const child = spawn(process.execPath, ['src/index.js'], {
-    cwd: serviceDir,
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, '.local', 'share'), PORT: String(port) },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
   const echo = startEcho(echoPort);
   try {
-    await waitForPort(port);
-    await waitForPort(echoPort);
+    await waitForPort(echoPort, echo);
 
     // Database round trip: one keyed read of the settings table, as the page does most.
     await post(port, '/db/execute', {
@@ -166,9 +133,7 @@ async function main() {
   } finally {
     echo.kill('SIGTERM');
     agent.destroy();
-    child.kill('SIGTERM');
-    await new Promise((r) => child.once('exit', r));
-    fs.rmSync(home, { recursive: true, force: true });
+    await svc.close();
   }
 }
 

@@ -20,7 +20,7 @@ export function freePort() {
   });
 }
 
-async function waitForPort(port, child, stderr, timeoutMs = 30000) {
+export async function waitForPort(port, child, stderr = () => "", timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}: ${stderr().slice(-2000)}`);
