@@ -78,6 +78,14 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
     assert.equal(dup.status, 409);
     assert.match(dup.json.error, /UNIQUE/);
     assert.deepEqual(await query('SELECT name FROM environments WHERE id = ?', ['e1']), [{ name: 'one' }]);
+    // RETURNING makes a statement return rows; it still counts the rows it changed.
+    const ret = await svc.request('POST', '/db/execute', {
+      sql: 'UPDATE environments SET name = ? WHERE id = ? RETURNING id', params: ['renamed', 'e1'],
+    }, H);
+    assert.equal(ret.json.changes, 1);
+    const sel = await svc.request('POST', '/db/execute', { sql: 'SELECT * FROM environments', params: [] }, H);
+    assert.equal(sel.json.changes, 0);
+    await svc.request('POST', '/db/execute', { sql: 'UPDATE environments SET name = ? WHERE id = ?', params: ['one', 'e1'] }, H);
     const upd = await svc.request('POST', '/db/execute', { sql: 'UPDATE plugins SET enabled = ?', params: [true] }, H);
     assert.equal(upd.json.changes, 1);
     assert.deepEqual(await query('SELECT enabled FROM plugins'), [{ enabled: 1 }]);

@@ -59,9 +59,11 @@ export function executeStatement(db, sql, params) {
   const stmt = prepare(db, sql, { cache: true });
   const values = bindValues(params);
   if (stmt.reader) {
-    // A statement with RETURNING still changes rows; report how many came back.
+    // A statement with RETURNING changes rows too; total_changes() tells how many.
+    const total = cached(db, 'SELECT total_changes() AS n');
+    const before = total.get().n;
     const rows = stmt.all(values);
-    return { changes: rows.length, lastInsertRowid: 0, rows };
+    return { changes: total.get().n - before, lastInsertRowid: 0, rows };
   }
   const info = stmt.run(values);
   return { changes: info.changes, lastInsertRowid: Number(info.lastInsertRowid) };
