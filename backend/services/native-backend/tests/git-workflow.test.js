@@ -128,6 +128,16 @@ test('push and pull between two clones, ahead and behind, autostash, batch statu
   assert.equal(readme, '# notes changed in a\n\nline two\nline three edited in b\n');
   assert.equal((await svc.ok('GET', '/git/b/branches')).behind, 0);
   assert.deepEqual((await svc.ok('GET', '/git/b/status')).unstaged, [{ path: 'README.md', status: 'M' }]);
+
+  // When the stashed change collides with the pulled one, the pull is not reported as a success.
+  svc.write('a', 'README.md', '# notes changed in a\n\nline two\nline three changed in a\n');
+  await svc.ok('POST', '/git/a/stage', { files: ['README.md'] });
+  await svc.ok('POST', '/git/a/commit', { message: 'Same line' });
+  assert.equal((await svc.ok('POST', '/git/a/push', { remote: 'origin' })).success, true);
+  const collided = await svc.ok('POST', '/git/b/pull', { remote: 'origin', autostash: true });
+  assert.equal(collided.success, false);
+  assert.match(collided.error, /^Applying autostash resulted in conflicts\.\nYour changes are safe in the stash\./);
+  assert.deepEqual((await svc.ok('GET', '/git/b/status')).unstaged, [{ path: 'README.md', status: 'U' }]);
 });
 
 test('remote: adding origin again replaces its address; push to a new remote sets its upstream', async () => {

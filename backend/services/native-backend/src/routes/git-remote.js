@@ -80,7 +80,11 @@ export function register(app, { config, db, tokens }) {
     args.push(remote);
     if (branch) args.push(branch);
     const env = await identityEnv(cwd, opts);
-    return outcome(await git(args, { ...opts, cwd, env, token: await credential(req, cwd, remote) }));
+    const res = await git(args, { ...opts, cwd, env, token: await credential(req, cwd, remote) });
+    // git counts a pull whose autostash came back with conflicts as done; the working copy says otherwise.
+    const conflict = /Applying autostash resulted in conflicts\.[^]*/.exec(res.stderr);
+    if (res.ok && conflict) return { success: false, error: conflict[0].trim(), stderr: res.stderr };
+    return outcome(res);
   });
 
   app.post('/git/:p/push', async (req) => {
