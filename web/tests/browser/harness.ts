@@ -226,6 +226,11 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
       blockedRequests.push(url)
       return route.abort('blockedbyclient')
     })
+    await context.routeWebSocket(/.*/, (socket) => {
+      if (isLoopback(socket.url())) return socket.connectToServer()
+      blockedRequests.push(socket.url())
+      return socket.close()
+    })
     if (options.initScript) await context.addInitScript(options.initScript)
     const page = context.pages()[0] ?? (await context.newPage())
     const consoleLines: string[] = []

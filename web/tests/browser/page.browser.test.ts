@@ -69,7 +69,9 @@ describe('boot in a plain browser', () => {
     expect(h.consoleLines).toContain('log: [ComponentGlobals] Registered 95 components for plugin access')
     await expect.poll(() => h.consoleLines).toContain('log: [Boot] Log endpoint responded: 200')
     // forwarding is off: nothing but the boot post reached the service
-    expect(h.service.stdout.filter((line) => line.startsWith('[page:'))).toHaveLength(1)
+    expect(h.service.stdout.filter((line) => line.startsWith('[page:'))).toEqual([
+      '[page:log] [Boot] Native console boot file loaded, isZelvo=false, __ZELVO__ in window=false',
+    ])
     expect(await h.page.evaluate(() => '__ZELVO_AUTOMATION__' in window)).toBe(false)
     await h.page.screenshot({ path: join(shotsDir, 'home-plain-browser.png') })
   })
@@ -148,5 +150,20 @@ describe('look', () => {
     expect(look.fontRequests.length).toBeGreaterThan(0)
     for (const url of look.fontRequests) expect(url.startsWith(`${h.origin}/assets/`)).toBe(true)
     expect(h.blockedRequests).toEqual([])
+  })
+
+  it('refuses requests and sockets that would leave the machine', async () => {
+    const outcome = await h.page.evaluate(async () => {
+      const fetched = await fetch('https://example.com/x').then(() => 'answered', () => 'refused')
+      const socket = await new Promise<string>((done) => {
+        const ws = new WebSocket('wss://example.com/socket')
+        ws.onopen = () => done('open')
+        ws.onclose = () => done('closed')
+      })
+      return { fetched, socket }
+    })
+    expect(outcome).toEqual({ fetched: 'refused', socket: 'closed' })
+    expect(h.blockedRequests).toEqual(expect.arrayContaining(['https://example.com/x', 'wss://example.com/socket']))
+    h.blockedRequests.length = 0
   })
 })
