@@ -64,6 +64,11 @@ describe('argument and error rules', () => {
     expect(errors).toHaveBeenCalledWith('[Automation] Error:', expect.objectContaining({ message }))
   })
 
+  it.each<[unknown]>([[null], [5], ['#name']])('treats the arguments %j as none', async (args) => {
+    await expect(bridge.execute('click', args as never)).rejects.toThrow('Missing selector argument')
+    expect(await bridge.execute('getTitle', args as never)).toBe('Quorvel')
+  })
+
   it.each(['fly', 'constructor', 'toString', '__proto__'])('refuses the unknown command %s without an error line', async (name) => {
     await expect(bridge.execute(name)).rejects.toThrow(`Unknown command: ${name}`)
     expect(errors).not.toHaveBeenCalled()

@@ -6,7 +6,7 @@ export type Invoke = (command: string, args?: Record<string, unknown>) => Promis
 
 export interface AutomationBridge {
   _lastResult: { success: true; result: unknown } | { success: false; error: string } | null
-  execute(command: string, args?: CommandArguments): Promise<unknown>
+  execute(command: string, args?: CommandArguments | null): Promise<unknown>
   screenshot(): Promise<string>
   captureAndSend(): Promise<void>
 }
@@ -33,8 +33,10 @@ export function createAutomationBridge(parts: BridgeParts): AutomationBridge {
       console.log(`[Automation] Executing: ${command}`, args)
       const run = table.get(command)
       if (!run) throw new Error(`Unknown command: ${command}`)
+      // The server passes `args` through whatever its JSON type; anything but an object holds no arguments.
+      const commandArgs: CommandArguments = typeof args === 'object' && args !== null ? args : {}
       try {
-        const result = await run(args)
+        const result = await run(commandArgs)
         console.log('[Automation] Result:', result)
         return result
       } catch (error) {
