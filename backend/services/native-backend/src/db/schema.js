@@ -142,14 +142,3 @@ export function createTables(db) {
     for (const sql of TABLES) db.exec(sql);
   })();
 }
-
-// Names of the tables the page uses, for tests and tools.
-export const PAGE_TABLES = [
-  'git_credentials',
-  'plugins',
-  'settings',
-  'gh_projects',
-  'gh_repositories',
-  'environments',
-  'local_repositories',
-];

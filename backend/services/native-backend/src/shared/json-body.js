@@ -18,9 +18,3 @@ export function bodyObject(req) {
   if (typeof body !== 'object' || Array.isArray(body)) throw new HttpError(400, 'Request body must be a JSON object');
   return body;
 }
-
-export function requireString(body, key) {
-  const v = body[key];
-  if (typeof v !== 'string' || v === '') throw new HttpError(400, `Missing or invalid "${key}"`);
-  return v;
-}
