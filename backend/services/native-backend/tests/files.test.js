@@ -86,7 +86,9 @@ test('files endpoints on a small tree', async (t) => {
     assert.equal(fs.readFileSync(path.join(root, 'src-copy/lib/util.js'), 'utf8'), 'util\n');
     assert.ok(fs.existsSync(path.join(root, 'src/main.js')));
 
-    assert.equal((await svc.request('DELETE', '/files/proj?path=src-copy')).status, 200);
+    // The page sends its JSON content type on body-less deletes too.
+    const del = await svc.request('DELETE', '/files/proj?path=src-copy', undefined, { 'Content-Type': 'application/json' });
+    assert.equal(del.status, 200, del.text);
     assert.ok(!fs.existsSync(path.join(root, 'src-copy')));
     assert.equal((await svc.request('DELETE', '/files/proj?path=src-copy')).status, 404);
     assert.equal((await svc.request('DELETE', '/files/proj?path=%2F')).status, 400);
