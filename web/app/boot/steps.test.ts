@@ -31,7 +31,7 @@ describe('boot steps', () => {
     ['a failure with a message', () => Promise.reject(new TypeError('Failed to fetch')), ['error', '[Boot] Failed to reach log endpoint:', 'Failed to fetch']],
     ['a failure without one', () => Promise.reject('offline'), ['error', '[Boot] Failed to reach log endpoint:', 'offline']],
   ])('native-console logs the log endpoint giving %s', async (_label, answer, [level, text, detail]) => {
-    const fetchMock = vi.fn(answer)
+    const fetchMock = vi.fn((_url: string, _init?: RequestInit) => answer())
     vi.stubGlobal('fetch', fetchMock)
     const log = vi.spyOn(console, 'log').mockImplementation(() => {})
     const error = vi.spyOn(console, 'error').mockImplementation(() => {})
