@@ -1,0 +1,192 @@
+// The real web view under a display: a page of our scheme round-trips commands; a remote page and a
+// remote frame get neither the global object nor an answer from the bridge.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "brotli_fixture.h"
+#include "zelvo/app.h"
+#include "zelvo/global_api.h"
+#include "zelvo/sets.h"
+
+namespace zelvo {
+namespace {
+
+const char* kAppPage = R"html(<!doctype html>
+<html><head><title>fixture</title></head><body>
+<a id="link" href="https://example.invalid/docs" target="_blank">docs</a>
+<iframe id="frame" src="REMOTE/frame.html"></iframe>
+<script>
+(async () => {
+  const r = { zelvo: typeof window.__ZELVO__ };
+  const attempt = async (name, cmd, args) => {
+    try { r[name] = { ok: true, value: await window.__ZELVO__.core.invoke(cmd, args) }; }
+    catch (e) { r[name] = { ok: false, error: String(e) }; }
+  };
+  await attempt('echo', 'echo', { text: 'hello' });
+  await attempt('later', 'echo_later', { text: 'from a worker' });
+  await attempt('missing', 'needs_title', {});
+  await attempt('wrongType', 'needs_title', { title: 5 });
+  await attempt('unknown', 'echoo', {});
+  await attempt('title', 'plugin:window|title', {});
+  await attempt('setTitle', 'plugin:window|set_title', { title: 'x' });
+  await attempt('notInTable', 'plugin:fs|exists', { path: '/etc/passwd' });
+  r.forgedKey = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"forged"}',
+      headers: { 'Zelvo-Invoke-Key': '00000000000000000000000000000000' } }).then((x) => x.status, () => 'failed');
+  r.messageWithoutKey = await window.webkit.messageHandlers.zelvoIpc
+      .postMessage({ cmd: 'echo', args: { text: 'no key' } }).then((x) => x, (e) => 'failed: ' + e);
+  for (let i = 0; i < 200 && window.__early === undefined; i++) await new Promise((ok) => setTimeout(ok, 10));
+  r.early = window.__early;
+  await window.__ZELVO__.core.invoke('report', r);
+})();
+</script></body></html>)html";
+
+const char* kRemotePage = R"html(<!doctype html><html><body><script>
+(async () => {
+  const out = { zelvo: typeof window.__ZELVO__, internals: typeof window.__ZELVO_INTERNALS__ };
+  out.ipc = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"remote"}',
+      headers: { 'Zelvo-Invoke-Key': 'guess' } }).then((x) => x.status, () => 'failed');
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvoIpc;
+  out.message = channel ? await channel.postMessage({ cmd: 'echo', args: { text: 'remote' }, key: 'guess' })
+      .then((x) => x, (e) => 'failed') : 'absent';
+  await fetch('/report/' + (window.top === window ? 'page' : 'frame'), { method: 'POST', body: JSON.stringify(out) });
+})();
+</script></body></html>)html";
+
+struct Reports {
+  std::mutex mutex;
+  Json app;
+  Json page;
+  Json frame;
+  std::vector<std::string> echoed;
+  bool complete() {
+    std::lock_guard lock(mutex);
+    return !app.is_null() && !page.is_null() && !frame.is_null();
+  }
+};
+
+TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
+  char tmp[] = "/tmp/zelvo-webview-XXXXXX";
+  std::filesystem::path data = mkdtemp(tmp);
+  setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (data / "cache").c_str(), 1);
+
+  Reports reports;
+  httplib::Server server;
+  server.Get("/remote.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kRemotePage, "text/html");
+  });
+  server.Get("/frame.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kRemotePage, "text/html");
+  });
+  server.Post(R"(/report/(page|frame))", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(reports.mutex);
+    (req.matches[1] == "page" ? reports.page : reports.frame) = Json::parse(req.body, nullptr, false);
+    res.set_content("ok", "text/plain");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  const std::string remote = "http://127.0.0.1:" + std::to_string(port);
+
+  std::string page = kAppPage;
+  page.replace(page.find("REMOTE"), 6, remote);
+  testing::FixtureTable assets(std::map<std::string, std::string>{{"/index.html", page}});
+
+  Context context;
+  WindowConfig main;
+  main.title = "Zelvo Test";
+  main.size = {900, 700};
+  context.config.windows = {main};
+  context.global_scripts = global_api_scripts();
+  context.assets = assets.table();
+  context.capability.commands["plugin:window|title"].push_back(CapabilityEntry{});
+
+  Builder builder;
+  builder.plugin(sets::shell()).plugin(sets::dialog());
+  builder.setup([&](AppHandle& app) -> Status {
+    // Evaluated before the first load has committed: it must still land in the real document.
+    if (Status s = app.get_window("main")->eval("window.__early = 42;"); !s.ok()) return s;
+    WindowConfig external;
+    external.label = "external-1";
+    external.url = WindowUrl::external(remote + "/remote.html");
+    Result<Window> created = app.create_window(external);
+    if (!created.ok()) return failure(created.error());
+    // Wait for the three reports on a thread of its own; give up after a minute so that a broken page
+    // cannot hang the suite.
+    std::thread([app, &reports] {
+      for (int round = 0; round < 600 && !reports.complete(); ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      app.exit(0);
+    }).detach();
+    return success();
+  });
+  builder.invoke_handler([&](Invoke& invoke) {
+    const std::string& name = invoke.command();
+    if (name == "echo") {
+      Result<std::string> text = invoke.arg<std::string>("text");
+      if (text.ok()) {
+        std::lock_guard lock(reports.mutex);
+        reports.echoed.push_back(text.value());
+      }
+      invoke.answer(text);
+      return true;
+    }
+    if (name == "echo_later") {
+      invoke.app().spawn([invoke] { invoke.answer(invoke.arg<std::string>("text")); });
+      return true;
+    }
+    if (name == "needs_title") {
+      invoke.answer(invoke.arg<std::string>("title"));
+      return true;
+    }
+    if (name == "report") {
+      std::lock_guard lock(reports.mutex);
+      reports.app = invoke.args();
+      invoke.resolve();
+      return true;
+    }
+    return false;
+  });
+  Result<int> status = builder.run(std::move(context));
+  server.stop();
+  serving.join();
+  ASSERT_TRUE(status.ok()) << status.error();
+  ASSERT_TRUE(reports.complete()) << "app: " << reports.app << " page: " << reports.page
+                                  << " frame: " << reports.frame;
+
+  const Json& app = reports.app;
+  EXPECT_EQ(app["zelvo"], "object");
+  EXPECT_EQ(app["echo"], Json({{"ok", true}, {"value", "hello"}}));
+  EXPECT_EQ(app["later"], Json({{"ok", true}, {"value", "from a worker"}}));
+  EXPECT_EQ(app["missing"]["error"],
+            "invalid args `title` for command `needs_title`: command needs_title missing required key title");
+  EXPECT_EQ(app["wrongType"]["error"].get<std::string>().rfind(
+                "invalid args `title` for command `needs_title`: ", 0),
+            0u);
+  EXPECT_EQ(app["unknown"], Json({{"ok", false}, {"error", "Command echoo not found"}}));
+  EXPECT_EQ(app["title"], Json({{"ok", true}, {"value", "Zelvo Test"}}));
+  EXPECT_FALSE(app["setTitle"]["ok"].get<bool>());
+  EXPECT_FALSE(app["notInTable"]["ok"].get<bool>());
+  EXPECT_EQ(app["forgedKey"], 403);
+  EXPECT_EQ(app["messageWithoutKey"]["ok"], false);
+  EXPECT_EQ(app["early"], 42);
+
+  for (const Json* remote_report : {&reports.page, &reports.frame}) {
+    EXPECT_EQ((*remote_report)["zelvo"], "undefined") << *remote_report;
+    EXPECT_EQ((*remote_report)["internals"], "undefined") << *remote_report;
+    EXPECT_NE((*remote_report)["ipc"], 200) << *remote_report;
+    if ((*remote_report)["message"].is_object()) EXPECT_EQ((*remote_report)["message"]["ok"], false);
+  }
+  // Only the app page's own calls reached the handler.
+  EXPECT_EQ(reports.echoed, (std::vector<std::string>{"hello"}));
+  std::filesystem::remove_all(data);
+}
+
+}  // namespace
+}  // namespace zelvo
