@@ -3,6 +3,7 @@ import { loadConfig } from './config.js';
 import { buildServer } from './server.js';
 import { openDatabase } from './db/open.js';
 import { createTokenStore } from './shared/auth.js';
+import { codeHostFor } from './codehost/index.js';
 
 const config = loadConfig();
 const db = openDatabase(config);
@@ -20,7 +21,11 @@ try {
 
 for (const sig of ['SIGTERM', 'SIGINT']) {
   process.on(sig, () => {
-    app.close().finally(() => {
+    // Let the offline code host finish writing its repositories (bounded), so no git child
+    // outlives the service half-way through a repository.
+    const hostSettled = codeHostFor(config).catch(() => {});
+    const bounded = Promise.race([hostSettled, new Promise((r) => setTimeout(r, 10000))]);
+    bounded.then(() => app.close()).finally(() => {
       db.close();
       process.exit(0);
     });
