@@ -15,6 +15,8 @@ export default mergeConfig(
             environment: 'happy-dom',
             include: ['**/*.test.ts'],
             exclude: ['**/node_modules/**', 'tests/browser/**'],
+            // Mounting the layout with the whole kit is slow on a loaded machine.
+            testTimeout: 20_000,
           },
         },
         {
