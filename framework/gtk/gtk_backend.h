@@ -20,7 +20,7 @@ class GtkBackend;
 
 struct WebWindow {
   ~WebWindow() {
-    if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
+    if (content && backend) g_signal_handlers_disconnect_by_data(content.get(), backend);
   }
   GtkBackend* backend = nullptr;
   std::string label;

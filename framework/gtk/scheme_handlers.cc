@@ -95,6 +95,10 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 403, "application/json", script_literal(Json("unknown web view")), headers);
     return;
   }
+  if (call->command == "__zelvo_window") {
+    finish(request, 200, "application/json", script_literal(Json(window->label)), headers);
+    return;
+  }
   g_object_ref(request);
   auto responder = std::make_shared<Responder>(
       [request, headers](bool ok, const Json& payload) {
@@ -105,13 +109,11 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
   backend->core().dispatch(std::move(call.value()), window->label, responder);
 }
 
-// The fallback: webkit.messageHandlers.zelvoIpc.postMessage({cmd, args, key}) answered with
+// The fallback: webkit.messageHandlers.zelvoIpc.postMessage({cmd, args, key, label}) answered with
 // {ok, payload}.
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  if (!w->backend) return FALSE;
-  GtkBackend* backend = w->backend;
+  auto* backend = static_cast<GtkBackend*>(data);
   GCharPtr text(jsc_value_to_json(value, 0));
   Json message = Json::parse(text ? text.get() : "", nullptr, false);
   GObjectPtr<JSCContext> context = retain(jsc_value_get_context(value));
@@ -127,6 +129,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   };
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     send(false, "invalid bridge message");
+    return TRUE;
+  }
+  // Pages opened by a page share its content manager, so the sender names its window; the key check
+  // below still applies, and only pages of our own scheme count as local.
+  WebWindow* w = backend->find(message.value("label", ""));
+  if (!w) {
+    send(false, "unknown window");
     return TRUE;
   }
   const gchar* view_uri = webkit_web_view_get_uri(w->view);
@@ -165,7 +174,7 @@ void connect_message_bridge(WebWindow* w) {
   webkit_user_content_manager_register_script_message_handler_with_reply(w->content.get(), "zelvoIpc",
                                                                          nullptr);
   g_signal_connect(w->content.get(), "script-message-with-reply-received::zelvoIpc", G_CALLBACK(on_message),
-                   w);
+                   w->backend);
 }
 
 }  // namespace zelvo::detail

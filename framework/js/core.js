@@ -23,10 +23,28 @@ function errorText(value) {
   return String(value);
 }
 
+// Windows that a page opens share its injected scripts, so the label is asked for once, synchronously,
+// from the native side, which knows the requesting view.
+let cachedLabel = null;
+function currentLabel() {
+  if (cachedLabel !== null) return cachedLabel;
+  try {
+    const request = new XMLHttpRequest();
+    request.open('POST', 'ipc://localhost/__zelvo_window', false);
+    request.setRequestHeader('Zelvo-Invoke-Key', __ZELVO_KEY__);
+    request.send('{}');
+    if (request.status === 200) cachedLabel = JSON.parse(request.responseText);
+  } catch (_) {
+    // fall through to the label the script was made for
+  }
+  if (cachedLabel === null) cachedLabel = __ZELVO_WINDOW__;
+  return cachedLabel;
+}
+
 function invokeByMessage(cmd, args) {
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvoIpc;
   if (!channel) return Promise.reject('the command bridge is not available');
-  return channel.postMessage({ cmd, args, key: __ZELVO_KEY__ }).then((reply) => {
+  return channel.postMessage({ cmd, args, key: __ZELVO_KEY__, label: currentLabel() }).then((reply) => {
     if (reply && reply.ok) return reply.payload;
     throw reply ? reply.payload : 'the command bridge gave no answer';
   });
@@ -103,7 +121,7 @@ Object.defineProperty(window, '__ZELVO_INTERNALS__', {
     runCallback,
     listen: listenNative,
     unlisten: unlistenNative,
-    metadata: Object.freeze({ currentWindow: Object.freeze({ label: __ZELVO_WINDOW__ }) }),
+    metadata: Object.freeze({ currentWindow: Object.freeze({ get label() { return currentLabel(); } }) }),
   }),
   writable: false,
   configurable: false,

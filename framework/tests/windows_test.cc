@@ -1,0 +1,167 @@
+// Windows opened by pages, page events between windows, window titles, closing, and keys that reach the
+// page before the menu's accelerators. Needs a display and xdotool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "brotli_fixture.h"
+#include "zelvo/app.h"
+#include "zelvo/global_api.h"
+#include "zelvo/sets.h"
+
+namespace zelvo {
+namespace {
+
+const char* kMainPage = R"html(<!doctype html><html><head><title>main page</title></head><body><script>
+const z = window.__ZELVO__.core, page = window.__ZELVO_INTERNALS__;
+document.addEventListener('keydown', (e) => {
+  if (!e.ctrlKey || e.key === 'Control') return;
+  if (e.key === 'r') e.preventDefault();  // the page keeps Ctrl+R for itself
+  z.invoke('key', { key: e.key });
+});
+const listen = (name, fn) => z.invoke('plugin:event|listen', { event: name, handler: page.listen(name, fn) });
+listen('from-popup', async (e) => {
+  const title = await z.invoke('plugin:window|title', { label: e.payload.label });
+  await z.invoke('report', { popup: e.payload, popupTitle: title, label: page.metadata.currentWindow.label });
+  await z.invoke('plugin:event|emit_to', { target: e.payload.label, event: 'close-now', payload: null });
+}).then(() => z.invoke('ready'));
+</script></body></html>)html";
+
+const char* kPopupPage = R"html(<!doctype html><html><head><title>popup</title></head><body><script>
+const z = window.__ZELVO__.core, page = window.__ZELVO_INTERNALS__;
+document.title = 'Terminal: T';
+const label = page.metadata.currentWindow.label;
+z.invoke('plugin:event|listen', { event: 'close-now', handler: page.listen('close-now', () => {
+  z.invoke('plugin:window|close', {});
+}) }).then(() => z.invoke('plugin:event|emit', { event: 'from-popup', payload: { label, opener: !!window.opener } }));
+</script></body></html>)html";
+
+struct Seen {
+  std::mutex mutex;
+  bool ready = false;
+  Json report;
+  std::vector<std::string> keys;
+  std::vector<std::string> menu;
+  std::vector<std::pair<std::string, WindowEventKind>> window_events;
+  template <class F>
+  bool check(F f) {
+    std::lock_guard lock(mutex);
+    return f(*this);
+  }
+};
+
+bool wait_for(Seen& seen, const std::function<bool(Seen&)>& done) {
+  for (int round = 0; round < 300; ++round) {
+    if (seen.check(done)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+TEST(Windows, PopupsEventsTitlesAndKeys) {
+  char tmp[] = "/tmp/zelvo-windows-XXXXXX";
+  std::filesystem::path data = mkdtemp(tmp);
+  setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (data / "cache").c_str(), 1);
+
+  testing::FixtureTable assets(
+      std::map<std::string, std::string>{{"/index.html", kMainPage}, {"/popup.html", kPopupPage}});
+  Context context;
+  WindowConfig main;
+  main.title = "Zelvo Keys";
+  main.size = {800, 600};
+  context.config.windows = {main};
+  context.global_scripts = global_api_scripts();
+  context.assets = assets.table();
+  for (const char* command : {"plugin:event|listen", "plugin:event|emit", "plugin:event|emit_to",
+                              "plugin:window|title", "plugin:window|close"}) {
+    context.capability.commands[command].push_back(CapabilityEntry{});
+  }
+
+  Seen seen;
+  bool finished = false;
+  Builder builder;
+  builder.on_window_event([&](Window& window, const WindowEvent& event) {
+    std::lock_guard lock(seen.mutex);
+    seen.window_events.emplace_back(window.label(), event.kind);
+  });
+  builder.setup([&](AppHandle& app) -> Status {
+    std::vector<MenuItem> items;
+    for (auto [id, accel] : std::vector<std::pair<const char*, const char*>>{{"reload", "CmdOrCtrl+R"},
+                                                                             {"other", "CmdOrCtrl+K"}}) {
+      Result<MenuItem> item = MenuItem::custom(id, id, accel);
+      if (!item.ok()) return failure(item.error());
+      items.push_back(item.value());
+    }
+    Result<MenuItem> view = MenuItem::submenu("View", items);
+    if (!view.ok()) return failure(view.error());
+    if (Status s = app.set_menu(Menu{{view.value()}}); !s.ok()) return s;
+    app.on_menu_event([&](AppHandle&, const MenuEvent& event) {
+      std::lock_guard lock(seen.mutex);
+      seen.menu.push_back(event.id);
+    });
+    std::thread([app, &seen, &finished] {
+      // Scripts evaluated by the shell count as a user gesture, so window.open is not blocked.
+      if (wait_for(seen, [](Seen& s) { return s.ready; })) {
+        (void)app.get_window("main")->eval("window.open('/popup', 'popup');");
+      }
+      bool closed = wait_for(seen, [](Seen& s) {
+        for (auto& [label, kind] : s.window_events) {
+          if (label != "main" && kind == WindowEventKind::Destroyed) return true;
+        }
+        return false;
+      });
+      if (closed) {
+        std::system(
+            "xdotool search --name '^Zelvo Keys$' windowfocus --sync key --clearmodifiers ctrl+r ctrl+j "
+            "ctrl+k");
+        wait_for(seen, [](Seen& s) { return !s.menu.empty(); });
+      }
+      finished = true;
+      app.exit(0);
+    }).detach();
+    return success();
+  });
+  builder.invoke_handler([&](Invoke& invoke) {
+    std::lock_guard lock(seen.mutex);
+    if (invoke.command() == "ready") {
+      seen.ready = true;
+    } else if (invoke.command() == "report") {
+      seen.report = invoke.args();
+    } else if (invoke.command() == "key") {
+      seen.keys.push_back(invoke.args().value("key", ""));
+    } else {
+      return false;
+    }
+    invoke.resolve();
+    return true;
+  });
+  Result<int> status = builder.run(std::move(context));
+  ASSERT_TRUE(status.ok()) << status.error();
+  std::filesystem::remove_all(data);
+
+  std::lock_guard lock(seen.mutex);
+  // The popup is a framework window of its own, with the global object, its label and its opener.
+  EXPECT_EQ(seen.report["label"], "main");
+  const std::string popup = seen.report["popup"].value("label", "");
+  EXPECT_EQ(popup.rfind("window-", 0), 0u) << popup;
+  EXPECT_EQ(seen.report["popup"]["opener"], true);
+  // Its window title follows the page's title.
+  EXPECT_EQ(seen.report["popupTitle"], "Terminal: T");
+  bool popup_destroyed = false, main_destroyed = false;
+  for (auto& [label, kind] : seen.window_events) {
+    popup_destroyed |= label == popup && kind == WindowEventKind::Destroyed;
+    main_destroyed |= label == "main" && kind == WindowEventKind::Destroyed;
+  }
+  EXPECT_TRUE(popup_destroyed);
+  EXPECT_TRUE(main_destroyed);  // quitting destroys the windows and says so
+  // The page saw every key first; only the key it left alone reached the menu.
+  EXPECT_EQ(seen.keys, (std::vector<std::string>{"r", "j", "k"}));
+  EXPECT_EQ(seen.menu, (std::vector<std::string>{"other"}));
+}
+
+}  // namespace
+}  // namespace zelvo
