@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "brotli_fixture.h"
+#include "page_fixture.h"
 #include "zelvo/app.h"
 #include "zelvo/global_api.h"
 #include "zelvo/sets.h"
@@ -70,11 +70,7 @@ struct Reports {
 };
 
 TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
-  char tmp[] = "/tmp/zelvo-webview-XXXXXX";
-  std::filesystem::path data = mkdtemp(tmp);
-  setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (data / "cache").c_str(), 1);
-
+  testing::ScopedWebData web_data;
   Reports reports;
   httplib::Server server;
   server.Get("/remote.html", [](const httplib::Request&, httplib::Response& res) {
@@ -97,13 +93,7 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   page.replace(page.find("REMOTE"), 6, remote);
   testing::FixtureTable assets(std::map<std::string, std::string>{{"/index.html", page}});
 
-  Context context;
-  WindowConfig main;
-  main.title = "Zelvo Test";
-  main.size = {900, 700};
-  context.config.windows = {main};
-  context.global_scripts = global_api_scripts();
-  context.assets = assets.table();
+  Context context = testing::page_context(assets, "Zelvo Test");
   context.capability.commands["plugin:window|title"].push_back(CapabilityEntry{});
 
   Builder builder;
@@ -185,7 +175,6 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   }
   // Only the app page's own calls reached the handler.
   EXPECT_EQ(reports.echoed, (std::vector<std::string>{"hello"}));
-  std::filesystem::remove_all(data);
 }
 
 }  // namespace

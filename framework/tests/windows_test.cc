@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "brotli_fixture.h"
+#include "page_fixture.h"
 #include "zelvo/app.h"
 #include "zelvo/global_api.h"
 #include "zelvo/sets.h"
@@ -62,20 +62,10 @@ bool wait_for(Seen& seen, const std::function<bool(Seen&)>& done) {
 }
 
 TEST(Windows, PopupsEventsTitlesAndKeys) {
-  char tmp[] = "/tmp/zelvo-windows-XXXXXX";
-  std::filesystem::path data = mkdtemp(tmp);
-  setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (data / "cache").c_str(), 1);
-
+  testing::ScopedWebData web_data;
   testing::FixtureTable assets(
       std::map<std::string, std::string>{{"/index.html", kMainPage}, {"/popup.html", kPopupPage}});
-  Context context;
-  WindowConfig main;
-  main.title = "Zelvo Keys";
-  main.size = {800, 600};
-  context.config.windows = {main};
-  context.global_scripts = global_api_scripts();
-  context.assets = assets.table();
+  Context context = testing::page_context(assets, "Zelvo Keys");
   for (const char* command : {"plugin:event|listen", "plugin:event|emit", "plugin:event|emit_to",
                               "plugin:window|title", "plugin:window|close"}) {
     context.capability.commands[command].push_back(CapabilityEntry{});
@@ -141,7 +131,6 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
   });
   Result<int> status = builder.run(std::move(context));
   ASSERT_TRUE(status.ok()) << status.error();
-  std::filesystem::remove_all(data);
 
   std::lock_guard lock(seen.mutex);
   // The popup is a framework window of its own, with the global object, its label and its opener.
