@@ -151,6 +151,22 @@ TEST_F(DispatchTest, FileCommandsStayInsideTheScope) {
   EXPECT_FALSE(fs::exists(home_ / "private" / "new"));
 }
 
+TEST_F(DispatchTest, WatchReportsChangesBelowNewFoldersToThePage) {
+  Answer watch = call(
+      "plugin:fs|watch",
+      {{"paths", {in_scope("env-1")}}, {"options", {{"recursive", true}, {"delayMs", 50}}}, {"onEvent", 7}});
+  ASSERT_TRUE(watch.ok) << watch.payload;
+  fs::create_directories(home_ / "Quorvel" / "env-1" / "src");
+  // A folder made after the watch started is watched too.
+  ASSERT_TRUE(harness_->backend().wait_for_eval("main", "runCallback(7"));
+  std::ofstream(home_ / "Quorvel" / "env-1" / "src" / "new.ts") << "x";
+  const std::string new_file = fs::canonical(home_ / "Quorvel" / "env-1").string() + "/src/new.ts";
+  EXPECT_TRUE(harness_->backend().wait_for_eval("main", new_file));
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", watch.payload}}).ok);
+  // Watching a folder that does not exist fails at once.
+  EXPECT_FALSE(call("plugin:fs|watch", {{"paths", {in_scope("env-9/.git")}}, {"onEvent", 8}}).ok);
+}
+
 TEST_F(DispatchTest, RemotePagesAndUnknownNamesAreRefused) {
   EXPECT_TRUE(call("get_port", Json::object()).ok);
   EXPECT_EQ(app_calls_, 1);

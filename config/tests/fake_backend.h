@@ -1,9 +1,11 @@
 // A backend without a display, for routing commands through the real core and sets.
 #pragma once
 
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "../../framework/core/app_core.h"
@@ -19,7 +21,22 @@ class FakeBackend : public zelvo::detail::Backend {
   void quit(int) override {}
   void post(std::function<void()> fn) override { fn(); }
   zelvo::Status create_window(const zelvo::WindowConfig&) override { return zelvo::success(); }
-  zelvo::Status eval(const std::string&, const std::string&) override { return zelvo::success(); }
+  zelvo::Status eval(const std::string& label, const std::string& script) override {
+    std::lock_guard lock(mutex_);
+    evals_.emplace_back(label, script);
+    changed_.notify_all();
+    return zelvo::success();
+  }
+  // Waits until a script containing `text` was evaluated in `label`; gives up after a while.
+  bool wait_for_eval(const std::string& label, const std::string& text) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+      for (const auto& [l, script] : evals_) {
+        if (l == label && script.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
   zelvo::Status open_devtools(const std::string&) override { return zelvo::success(); }
   zelvo::Status close_window(const std::string&) override { return zelvo::success(); }
   zelvo::Status toggle_maximize(const std::string&) override { return zelvo::success(); }
@@ -30,6 +47,11 @@ class FakeBackend : public zelvo::detail::Backend {
   void show_dialog(const zelvo::detail::DialogRequest&, std::function<void(zelvo::Json)> done) override {
     done(true);
   }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, std::string>> evals_;
 };
 
 struct Answer {
@@ -43,7 +65,9 @@ class Harness {
   Harness(zelvo::Context context, std::vector<zelvo::CommandSet> sets, zelvo::InvokeHandler handler = {})
       : core_(std::make_shared<zelvo::detail::AppCore>(
             "k", std::move(sets), zelvo::detail::Hooks{{}, {}, std::move(handler)}, std::move(context))) {
-    core_->attach_backend(std::make_unique<FakeBackend>());
+    auto backend = std::make_unique<FakeBackend>();
+    backend_ = backend.get();
+    core_->attach_backend(std::move(backend));
     core_->set_running(true);
     core_->window_created("main");
   }
@@ -61,8 +85,11 @@ class Harness {
     return promise->get_future().get();
   }
 
+  FakeBackend& backend() { return *backend_; }
+
  private:
   std::shared_ptr<zelvo::detail::AppCore> core_;
+  FakeBackend* backend_ = nullptr;
 };
 
 }  // namespace quorvel::testing

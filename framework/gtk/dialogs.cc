@@ -134,15 +134,12 @@ void on_directory_probe(GObject* view, GAsyncResult* result, gpointer data) {
   finish_chooser(state, directory);
 }
 
-// WebKit does not say whether the input asks for a folder, so ask the page about the focused input.
+// WebKit does not say whether the input asks for a folder, so ask the page which input was clicked.
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
   auto* state = new ChooserState{GTK_WINDOW(w->window), WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))};
   const char* probe =
-      "(function(){var e=document.activeElement;"
-      "return "
-      "!!(e&&e.tagName==='INPUT'&&e.type==='file'&&(e.webkitdirectory||e.hasAttribute('webkitdirectory')));})"
-      "()";
+      "window.__ZELVO_INTERNALS__ ? window.__ZELVO_INTERNALS__.fileChooserWantsFolder() : false";
   webkit_web_view_evaluate_javascript(view, probe, -1, nullptr, nullptr, nullptr, on_directory_probe, state);
   return TRUE;
 }

@@ -96,6 +96,17 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   return nullptr;
 }
 
+// Our own pages may read the clipboard (the terminal pastes through it); every other request is denied.
+gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const gchar* uri = webkit_web_view_get_uri(view);
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && uri && is_app_uri(uri)) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
 // Page keys first: the page sees Ctrl+R and friends before the menu's accelerators do.
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
@@ -186,6 +197,7 @@ void connect_window_signals(WebWindow* w) {
   g_signal_connect(w->view, "notify::title", G_CALLBACK(on_title), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+  g_signal_connect(w->view, "permission-request", G_CALLBACK(on_permission), w);
   g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w);
   g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w);
   g_signal_connect(w->view, "drag-drop", G_CALLBACK(on_drag_drop), w);

@@ -101,6 +101,20 @@ function runCallback(id, payload) {
   }
 }
 
+// The native file chooser cannot tell whether the input asks for a folder; remember the last file input
+// that was clicked (directly or through element.click()).
+let folderChooser = false;
+document.addEventListener(
+  'click',
+  (event) => {
+    const input = event.target;
+    if (input && input.tagName === 'INPUT' && input.type === 'file') {
+      folderChooser = !!input.webkitdirectory || input.hasAttribute('webkitdirectory');
+    }
+  },
+  true,
+);
+
 function dispatchEvent(event, payload) {
   const ids = eventHandlers.get(event);
   if (!ids) return;
@@ -119,6 +133,7 @@ Object.defineProperty(window, '__ZELVO_INTERNALS__', {
   value: Object.freeze({
     dispatchEvent,
     runCallback,
+    fileChooserWantsFolder: () => folderChooser,
     listen: listenNative,
     unlisten: unlistenNative,
     metadata: Object.freeze({ currentWindow: Object.freeze({ get label() { return currentLabel(); } }) }),
