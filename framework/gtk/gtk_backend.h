@@ -19,7 +19,11 @@ namespace zelvo::detail {
 class GtkBackend;
 
 struct WebWindow {
+  // Runs from the window's "destroy" handler, while the widgets still exist: nothing may call back into
+  // this object afterwards.
   ~WebWindow() {
+    if (view) g_signal_handlers_disconnect_by_data(view, this);
+    if (window) g_signal_handlers_disconnect_by_data(window, this);
     if (content && backend) g_signal_handlers_disconnect_by_data(content.get(), backend);
   }
   GtkBackend* backend = nullptr;
