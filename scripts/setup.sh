@@ -11,7 +11,7 @@ PACKAGES=(
   nodejs
   xvfb xauth x11-utils openbox xdotool
   chromium chromium-driver
-  tmux sqlite3 imagemagick
+  tmux sqlite3 imagemagick xdg-utils
   fonts-dejavu-core
 )
 
