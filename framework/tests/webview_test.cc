@@ -18,7 +18,9 @@ namespace {
 
 const char* kAppPage = R"html(<!doctype html>
 <html><head><title>fixture</title></head><body>
-<a id="link" href="https://example.invalid/docs" target="_blank">docs</a>
+<a id="link" href="https://example.invalid/docs" target="_blank"><span id="inner">docs</span></a>
+<a id="same" href="#here">here</a>
+<a id="ftp" href="ftp://example.invalid/" target="_blank">ftp</a>
 <iframe id="frame" src="REMOTE/frame.html"></iframe>
 <script>
 (async () => {
@@ -41,6 +43,11 @@ const char* kAppPage = R"html(<!doctype html>
       .postMessage({ cmd: 'echo', args: { text: 'no key' } }).then((x) => x, (e) => 'failed: ' + e);
   for (let i = 0; i < 200 && window.__early === undefined; i++) await new Promise((ok) => setTimeout(ok, 10));
   r.early = window.__early;
+  document.getElementById('inner').click();  // the listener walks up to the anchor
+  document.getElementById('same').click();
+  document.getElementById('ftp').click();
+  r.alert = typeof window.alert('hello');
+  r.confirm = await window.confirm('sure?');
   await window.__ZELVO__.core.invoke('report', r);
 })();
 </script></body></html>)html";
@@ -63,6 +70,7 @@ struct Reports {
   Json page;
   Json frame;
   std::vector<std::string> echoed;
+  std::vector<std::string> set_calls;
   bool complete() {
     std::lock_guard lock(mutex);
     return !app.is_null() && !page.is_null() && !frame.is_null();
@@ -97,7 +105,19 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   context.capability.commands["plugin:window|title"].push_back(CapabilityEntry{});
 
   Builder builder;
-  builder.plugin(sets::shell()).plugin(sets::dialog());
+  // The real sets' page scripts, with handlers that record instead of opening browsers and dialogs.
+  auto recording = [&](CommandSet set) {
+    set.handle = [&](AppHandle&, const std::string& command, Invoke& invoke) {
+      std::lock_guard lock(reports.mutex);
+      reports.set_calls.push_back(invoke.command() + " " + invoke.args().dump());
+      invoke.resolve(command == "confirm" ? Json(true) : Json());
+    };
+    return set;
+  };
+  for (const char* command : {"plugin:shell|open", "plugin:dialog|message", "plugin:dialog|confirm"}) {
+    context.capability.commands[command].push_back(CapabilityEntry{});
+  }
+  builder.plugin(recording(sets::shell())).plugin(recording(sets::dialog()));
   builder.setup([&](AppHandle& app) -> Status {
     // Evaluated before the first load has committed: it must still land in the real document.
     if (Status s = app.get_window("main")->eval("window.__early = 42;"); !s.ok()) return s;
@@ -173,6 +193,13 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
     EXPECT_NE((*remote_report)["ipc"], 200) << *remote_report;
     if ((*remote_report)["message"].is_object()) EXPECT_EQ((*remote_report)["message"]["ok"], false);
   }
+  EXPECT_EQ(app["alert"], "undefined");  // alert does not wait for the dialog
+  EXPECT_EQ(app["confirm"], true);       // confirm answers with a promise of the choice
+  EXPECT_EQ(reports.set_calls, (std::vector<std::string>{
+                                   R"(plugin:shell|open {"path":"https://example.invalid/docs"})",
+                                   R"(plugin:dialog|message {"message":"hello"})",
+                                   R"(plugin:dialog|confirm {"message":"sure?"})",
+                               }));
   // Only the app page's own calls reached the handler.
   EXPECT_EQ(reports.echoed, (std::vector<std::string>{"hello"}));
 }
