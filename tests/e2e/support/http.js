@@ -1,0 +1,30 @@
+// A plain HTTP client for the automation server: node:http lets us send any method, Host and Origin.
+import http from 'node:http';
+
+export function request(method, target, { headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: '127.0.0.1', port: 9876, method, path: target, headers, agent: false },
+      (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => {
+          const buffer = Buffer.concat(chunks);
+          resolve({ status: res.statusCode, headers: res.headers, rawHeaders: res.rawHeaders, buffer, text: buffer.toString('utf8') });
+        });
+      },
+    );
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+export const execute = (command, args) =>
+  request('POST', '/automation/execute', {
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(args === undefined ? { command } : { command, args }),
+  });
+
+// Runs page code through the bridge's eval command; its console lines reach the service log on stdout.
+export const evalInPage = (script) => execute('eval', { script });

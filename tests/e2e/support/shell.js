@@ -1,0 +1,184 @@
+// Starts build/quorvel the way a user does (from the repository root, under a fresh X display with a window
+// manager) and follows its standard output and standard error line by line.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync, readFileSync, readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+export const shellBinary = process.env.QUORVEL_BINARY || path.join(repoRoot, 'build', 'quorvel');
+export const AUTOMATION = 'http://127.0.0.1:9876';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+class LineLog {
+  constructor(name) {
+    this.name = name;
+    this.lines = [];
+    this.waiters = [];
+    this.partial = '';
+  }
+  feed(chunk) {
+    this.partial += chunk;
+    const parts = this.partial.split('\n');
+    this.partial = parts.pop();
+    for (const line of parts) {
+      this.lines.push(line);
+      for (const w of [...this.waiters]) if (w.test(line)) w.done(line);
+    }
+  }
+  // Resolves with the first line (already seen or still to come) that matches.
+  waitFor(pattern, timeoutMs = 20000, from = 0) {
+    const test = (line) => (typeof pattern === 'string' ? line.includes(pattern) : pattern.test(line));
+    const seen = this.lines.slice(from).find(test);
+    if (seen !== undefined) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const waiter = {
+        test,
+        done: (line) => {
+          clearTimeout(timer);
+          this.waiters.splice(this.waiters.indexOf(waiter), 1);
+          resolve(line);
+        },
+      };
+      const timer = setTimeout(() => {
+        this.waiters.splice(this.waiters.indexOf(waiter), 1);
+        reject(new Error(`no ${this.name} line matching ${pattern}; got:\n${this.lines.join('\n')}`));
+      }, timeoutMs);
+      this.waiters.push(waiter);
+    });
+  }
+  has(pattern) {
+    return this.lines.some((l) => (typeof pattern === 'string' ? l.includes(pattern) : pattern.test(l)));
+  }
+}
+
+// A fresh X server on a display number it picks itself, and openbox on it.
+async function startDisplay() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  await sleep(300);
+  return { display, stop: () => { wm.kill('SIGKILL'); xvfb.kill('SIGKILL'); } };
+}
+
+export class ShellRun {
+  static async start({ cwd = repoRoot, env = {} } = {}) {
+    const run = new ShellRun();
+    run.home = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-home-'));
+    run.x = await startDisplay();
+    run.display = run.x.display;
+    const childEnv = {
+      ...process.env,
+      HOME: run.home,
+      XDG_CONFIG_HOME: path.join(run.home, '.config'),
+      XDG_DATA_HOME: path.join(run.home, '.local/share'),
+      XDG_CACHE_HOME: path.join(run.home, '.cache'),
+      DISPLAY: run.display,
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+      ...env,
+    };
+    for (const [k, v] of Object.entries(childEnv)) if (v === undefined) delete childEnv[k];
+    run.proc = spawn(shellBinary, [], { cwd, env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+    run.stdout = new LineLog('stdout');
+    run.stderr = new LineLog('stderr');
+    run.proc.stdout.setEncoding('utf8').on('data', (d) => run.stdout.feed(d));
+    run.proc.stderr.setEncoding('utf8').on('data', (d) => run.stderr.feed(d));
+    run.exited = new Promise((resolve) => run.proc.on('exit', (code, signal) => resolve({ code, signal })));
+    return run;
+  }
+
+  xdotool(...args) {
+    return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: this.display }, encoding: 'utf8' }).trim();
+  }
+
+  // The X window id of the main window, once it is mapped.
+  async mainWindowId(timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs;
+    while (Date.now() < deadline) {
+      try {
+        const ids = this.xdotool('search', '--onlyvisible', '--name', '^Quorvel$').split('\n').filter(Boolean);
+        if (ids.length) return ids[0];
+      } catch {
+        // not mapped yet
+      }
+      await sleep(200);
+    }
+    throw new Error('the main window never appeared');
+  }
+
+  // Sends keys to the focused main window.
+  async press(keys) {
+    const id = await this.mainWindowId();
+    this.xdotool('windowactivate', '--sync', id);
+    this.xdotool('key', '--clearmodifiers', keys);
+  }
+
+  // The service child's pid: the shell's direct child running src/index.js.
+  serviceChildPid() {
+    for (const task of readdirSafe(`/proc/${this.proc.pid}/task`)) {
+      const children = readFileSafe(`/proc/${this.proc.pid}/task/${task}/children`).split(/\s+/).filter(Boolean);
+      for (const pid of children) {
+        if (readFileSafe(`/proc/${pid}/cmdline`).split('\0').includes('src/index.js')) return Number(pid);
+      }
+    }
+    return null;
+  }
+
+  async stop() {
+    if (this.proc.exitCode === null && this.proc.signalCode === null) {
+      this.proc.kill('SIGKILL');
+      await this.exited;
+    }
+    this.x.stop();
+    rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+function readdirSafe(dir) {
+  try {
+    return readdirSync(dir);
+  } catch {
+    return [];
+  }
+}
+
+function readFileSafe(file) {
+  try {
+    return readFileSync(file, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+// True while the process exists and is not a zombie.
+export function isAlive(pid) {
+  if (!existsSync(`/proc/${pid}`)) return false;
+  const state = /State:\s+(\S)/.exec(readFileSafe(`/proc/${pid}/status`));
+  return !!state && state[1] !== 'Z';
+}
+
+export function processGone(pid) {
+  return !existsSync(`/proc/${pid}`);
+}
+
+export async function until(predicate, timeoutMs = 10000, stepMs = 100) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (await predicate()) return true;
+    await sleep(stepMs);
+  }
+  return false;
+}
+
+export { sleep };

@@ -1,0 +1,217 @@
+// One shell started as a user starts it: it starts the service, opens "main", answers automation requests
+// and menu keys, and stops the service when its window closes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { ShellRun, isAlive, processGone, until, sleep } from '../support/shell.js';
+import { request, execute, evalInPage } from '../support/http.js';
+
+let shell;
+let servicePid;
+
+before(async () => {
+  shell = await ShellRun.start({ env: { PORT: undefined } });
+  await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', 60000);
+});
+
+after(async () => {
+  await shell?.stop();
+});
+
+test('start-up starts the service from the repository, waits for it, then starts automation', async () => {
+  const expected = [
+    'Starting native backend on port 4446...',
+    'Using backend at: backend/services/native-backend',
+    'Using system Node.js',
+    'Waiting for backend to be ready...',
+    'Backend ready on port 4446',
+    '[Automation] Plugin initialized - HTTP server starting on port 9876',
+  ];
+  const positions = expected.map((line) => shell.stdout.lines.indexOf(line));
+  assert.ok(positions.every((p) => p >= 0), `missing lines in:\n${shell.stdout.lines.join('\n')}`);
+  assert.deepEqual([...positions].sort((a, b) => a - b), positions, 'the lines come in this order');
+  assert.ok(!shell.stderr.has('Warning: '), shell.stderr.lines.join('\n'));
+
+  servicePid = shell.serviceChildPid();
+  assert.ok(servicePid, 'the service runs as the shell\'s child');
+  assert.ok(isAlive(servicePid));
+});
+
+test('the main window is titled Quorvel and opens maximised', async () => {
+  const id = await shell.mainWindowId();
+  const geometry = shell.xdotool('getwindowgeometry', '--shell', id);
+  const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]);
+  const height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
+  assert.ok(width >= 1500 && height >= 900, `maximised on a 1600x1000 screen, got ${width}x${height}`);
+});
+
+test('health, exact targets, OPTIONS and the refusals', async () => {
+  const health = await request('GET', '/automation/health');
+  assert.equal(health.status, 200);
+  assert.equal(health.text, '{"port":9876,"status":"ok","version":"0.2.0"}');
+  assert.equal(health.headers['content-type'], 'application/json');
+  assert.equal(health.headers['access-control-allow-origin'], '*');
+  assert.equal(health.headers['access-control-allow-methods'], 'GET, POST, OPTIONS');
+  assert.equal(health.headers['access-control-allow-headers'], 'Content-Type');
+
+  const cases = [
+    ['GET', '/automation/health?x=1', {}, 404],
+    ['GET', '/automation/health/', {}, 404],
+    ['HEAD', '/automation/health', {}, 404],
+    ['DELETE', '/automation/health', {}, 404],
+    ['OPTIONS', '/anything', {}, 204],
+    ['GET', '/automation/health', { Origin: 'http://example.com' }, 403],
+    ['OPTIONS', '/automation/execute', { Origin: 'null' }, 403],
+    ['GET', '/automation/health', { Host: 'rebound.example:9876' }, 403],
+  ];
+  for (const [method, target, headers, status] of cases) {
+    const r = await request(method, target, { headers });
+    assert.equal(r.status, status, `${method} ${target} ${JSON.stringify(headers)}`);
+    if (status === 404 && method !== 'HEAD') assert.equal(r.text, '{"error":"Not found"}');
+    if (status === 204) assert.equal(r.text, '');
+  }
+  await shell.stdout.waitFor('[Automation] HEAD /automation/health');
+});
+
+test('execute refuses bad bodies and answers without waiting for the command', async () => {
+  const bad = [
+    ['{"command":5}', "Missing 'command' field"],
+    ['not json', 'Invalid JSON: '],
+  ];
+  for (const [body, error] of bad) {
+    const r = await request('POST', '/automation/execute', { body });
+    assert.equal(r.status, 400);
+    assert.ok(JSON.parse(r.text).error.startsWith(error), r.text);
+  }
+  const r = await execute('noSuchCommand');
+  assert.equal(r.status, 200);
+  assert.equal(r.text, '{"command":"noSuchCommand","message":"Command executed","success":true}');
+});
+
+test('a command reaches the page bridge and its result is logged by the page', async () => {
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000);
+  const from = shell.stdout.lines.length;
+  await execute('getTitle');
+  await shell.stdout.waitFor(/\[Automation\] Result: Quorvel/, 10000, from);
+
+  // A quote in the command stays part of the command text.
+  await execute("it's");
+  await evalInPage("console.log('[E2E] last ' + JSON.stringify(window.__ZELVO_AUTOMATION__._lastResult))");
+  await shell.stdout.waitFor(`[E2E] last {"success":false,"error":"Unknown command: it's"}`, 10000, from);
+});
+
+test('a screenshot of the page comes back as PNG bytes', async () => {
+  const r = await request('GET', '/automation/screenshot');
+  assert.equal(r.status, 200, r.text.slice(0, 200));
+  assert.equal(r.headers['content-type'], 'image/png');
+  assert.deepEqual([...r.buffer.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+});
+
+test('auto-complete aids are off in the main page', async () => {
+  const from = shell.stdout.lines.length;
+  await evalInPage(
+    "const i = document.createElement('input'); document.body.appendChild(i);" +
+      'await new Promise((r) => setTimeout(r, 50));' +
+      "console.log('[E2E] autocomplete ' + [document.body.getAttribute('spellcheck'), i.getAttribute('autocomplete')," +
+      " i.getAttribute('autocorrect'), i.getAttribute('autocapitalize'), i.getAttribute('spellcheck')].join(','));" +
+      'i.remove();',
+  );
+  await shell.stdout.waitFor('[E2E] autocomplete false,off,off,off,false', 10000, from);
+});
+
+test('Ctrl+comma raises native-open-settings in main', async () => {
+  const from = shell.stdout.lines.length;
+  await evalInPage(
+    "window.addEventListener('native-open-settings', () => console.log('[E2E] settings event'), { once: true });" +
+      "console.log('[E2E] listening');",
+  );
+  await shell.stdout.waitFor('[E2E] listening', 10000, from);
+  await shell.press('ctrl+comma');
+  await shell.stdout.waitFor('[E2E] settings event', 10000, from);
+});
+
+test('Ctrl+R reloads the page in main', async () => {
+  await evalInPage("window.__e2eMarker = 'before'; console.log('[E2E] marked');");
+  await shell.stdout.waitFor('[E2E] marked');
+  const from = shell.stdout.lines.length;
+  await shell.press('ctrl+r');
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000, from);
+  const after = shell.stdout.lines.length;
+  await evalInPage("console.log('[E2E] marker ' + (window.__e2eMarker || 'gone'));");
+  await shell.stdout.waitFor('[E2E] marker gone', 10000, after);
+});
+
+// Calls native commands through the page's command bridge and returns what each answered.
+async function invokeAll(calls) {
+  const from = shell.stdout.lines.length;
+  const tag = `[E2E] native ${Date.now()}`;
+  await evalInPage(
+    `const out = [];
+     for (const [cmd, args] of ${JSON.stringify(calls)}) {
+       try { out.push({ ok: await window.__ZELVO__.core.invoke(cmd, args) }); }
+       catch (e) { out.push({ err: typeof e === 'string' ? e : String((e && e.message) || e) }); }
+     }
+     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(out));`,
+  );
+  // The bridge also logs the script itself; the answer line is the one with the array after the tag.
+  const line = await shell.stdout.waitFor(`${tag} [`, 15000, from);
+  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
+}
+
+test('the native commands answer the main page', async () => {
+  const answers = await invokeAll([
+    ['get_port', { ignored: true }],
+    ['check_backend', {}],
+    ['get_portx', {}],
+    ['automation_screenshot_data', {}],
+    ['automation_screenshot_data', { data: 5 }],
+    ['open_native_window', { url: 'example.com', title: 'x' }],
+    ['open_native_window', { url: 'http://127.0.0.1:4446/' }],
+  ]);
+  assert.deepEqual(answers.slice(0, 3), [{ ok: 4446 }, { ok: true }, { err: 'Command get_portx not found' }]);
+  assert.match(answers[3].err, /^invalid args `data` for command `automation_screenshot_data`: .*missing required key data/);
+  assert.match(answers[4].err, /^invalid args `data` for command `automation_screenshot_data`: /);
+  assert.match(answers[5].err, /^Invalid URL: ./);
+  assert.match(answers[6].err, /^invalid args `title` for command `open_native_window`: .*missing required key title/);
+});
+
+test('open_native_window opens an external window; open_settings raises the event in the caller', async () => {
+  const from = shell.stdout.lines.length;
+  await evalInPage(
+    "window.addEventListener('native-open-settings', () => console.log('[E2E] settings from command'), { once: true });",
+  );
+  const answers = await invokeAll([
+    ['open_settings', {}],
+    ['open_native_window', { url: 'http://127.0.0.1:4446/', title: 'E2E External' }],
+  ]);
+  assert.deepEqual(answers, [{ ok: null }, { ok: null }]);
+  await shell.stdout.waitFor('[E2E] settings from command', 10000, from);
+  assert.ok(
+    await until(() => {
+      try {
+        return shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').length > 0;
+      } catch {
+        return false;
+      }
+    }, 15000),
+    'the external window is shown',
+  );
+});
+
+test('closing main stops and reaps the service even while an external window stays open', { timeout: 60000 }, async () => {
+  assert.ok(servicePid && isAlive(servicePid));
+  const id = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', id);
+  shell.xdotool('key', '--clearmodifiers', 'alt+F4');
+  await shell.stdout.waitFor('Stopping backend...', 15000);
+  assert.ok(await until(() => processGone(servicePid), 10000), 'the service child is gone, not a zombie');
+
+  // The external window keeps the application alive; closing it ends the program normally.
+  await sleep(500);
+  assert.equal(shell.proc.exitCode, null);
+  const external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
+  shell.xdotool('windowactivate', '--sync', external);
+  shell.xdotool('key', '--clearmodifiers', 'alt+F4');
+  const { code } = await shell.exited;
+  assert.equal(code, 0);
+  assert.equal(shell.stdout.lines.filter((l) => l === 'Stopping backend...').length, 1);
+});
