@@ -1,5 +1,7 @@
 #include "worker_pool.h"
 
+#include <cstdio>
+#include <exception>
 #include <thread>
 
 namespace zelvo::detail {
@@ -37,7 +39,14 @@ void WorkerPool::run(std::shared_ptr<Queue> queue) {
       task = std::move(queue->tasks.front());
       queue->tasks.pop_front();
     }
-    task();
+    // A task that throws must not take the process with it.
+    try {
+      task();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "worker task failed: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "worker task failed\n");
+    }
   }
 }
 

@@ -133,7 +133,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   // Pages opened by a page share its content manager, so the sender names its window; the key check
   // below still applies, and only pages of our own scheme count as local.
-  WebWindow* w = backend->find(message.value("label", ""));
+  auto text_field = [&](const char* key) {
+    auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  WebWindow* w = backend->find(text_field("label"));
   if (!w) {
     send(false, "unknown window");
     return TRUE;
@@ -147,8 +151,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   // Only the top frame of our own pages holds the key, so the page address stands in for the origin.
   req.view_uri = view_uri ? view_uri : "";
   req.origin = is_app_uri(req.view_uri) ? std::string(kAppOrigin) : "";
-  req.invoke_key = message.value("key", "");
-  req.body = message.contains("args") ? message["args"].dump() : "";
+  req.invoke_key = text_field("key");
+  req.body = message.contains("args") ? script_literal(message["args"]) : "";
   Result<BridgeCall> call = parse_bridge_request(req, backend->core().invoke_key());
   if (!call.ok()) {
     send(false, call.error());
