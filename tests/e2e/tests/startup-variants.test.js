@@ -5,7 +5,7 @@ import net from 'node:net';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, sleep } from '../support/shell.js';
+import { ShellRun, processGone, sleep, until } from '../support/shell.js';
 
 function listen(port) {
   return new Promise((resolve, reject) => {
@@ -54,5 +54,21 @@ test('without a service folder and with 9876 taken the window still opens', { ti
     await shell.stop();
     squatter.close();
     rmSync(elsewhere, { recursive: true, force: true });
+  }
+});
+
+test('Quit (Ctrl+Q) destroys main, so the service is stopped and reaped', { timeout: 90000 }, async () => {
+  const shell = await ShellRun.start({ env: { PORT: undefined } });
+  try {
+    await shell.stdout.waitFor('Backend ready on port 4446', 60000);
+    const servicePid = shell.serviceChildPid();
+    assert.ok(servicePid);
+    await shell.press('ctrl+q');
+    await shell.stdout.waitFor('Stopping backend...', 15000);
+    const { code } = await shell.exited;
+    assert.equal(code, 0);
+    assert.ok(await until(() => processGone(servicePid), 10000), 'the service child is gone');
+  } finally {
+    await shell.stop();
   }
 });
