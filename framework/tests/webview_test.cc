@@ -41,6 +41,11 @@ const char* kAppPage = R"html(<!doctype html>
       headers: { 'Zelvo-Invoke-Key': '00000000000000000000000000000000' } }).then((x) => x.status, () => 'failed');
   r.messageWithoutKey = await window.webkit.messageHandlers.zelvoIpc
       .postMessage({ cmd: 'echo', args: { text: 'no key' } }).then((x) => x, (e) => 'failed: ' + e);
+  const channel = window.webkit.messageHandlers.zelvoIpc;
+  r.badMessages = await Promise.all(['x', 5, null, { cmd: 5 }, { cmd: 'echo', label: 7, key: {} },
+      { cmd: 'echo', args: 'x', label: 'main', key: 'k' }].map((m) => channel.postMessage(m).then((x) => x && x.ok, () => false)));
+  r.badBodies = await Promise.all(['{', '[1]', '"s"', 'nul'].map((body) => fetch('ipc://localhost/echo', { method: 'POST', body,
+      headers: { 'Zelvo-Invoke-Key': '0' } }).then((x) => x.status, () => 'failed')));
   for (let i = 0; i < 200 && window.__early === undefined; i++) await new Promise((ok) => setTimeout(ok, 10));
   r.early = window.__early;
   document.getElementById('inner').click();  // the listener walks up to the anchor
@@ -186,6 +191,8 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   EXPECT_EQ(app["forgedKey"], 403);
   EXPECT_EQ(app["messageWithoutKey"]["ok"], false);
   EXPECT_EQ(app["early"], 42);
+  EXPECT_EQ(app["badMessages"], Json::array({false, false, false, false, false, false}));
+  EXPECT_EQ(app["badBodies"], Json::array({403, 403, 403, 403}));
 
   for (const Json* remote_report : {&reports.page, &reports.frame}) {
     EXPECT_EQ((*remote_report)["zelvo"], "undefined") << *remote_report;
