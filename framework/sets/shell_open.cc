@@ -7,6 +7,7 @@ namespace zelvo::detail {
 
 namespace {
 
+// The pointers refer to the given strings; keep them alive while argv is used.
 std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -27,7 +28,10 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
 }  // namespace
 
 Status open_with_system(const std::string& target) {
-  std::vector<char*> argv = argv_of("xdg-open", {target});
+  // argv points into these strings, so they must outlive the spawn.
+  const std::string program = "xdg-open";
+  const std::vector<std::string> args{target};
+  std::vector<char*> argv = argv_of(program, args);
   GError* error = nullptr;
   gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr,
                               GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,

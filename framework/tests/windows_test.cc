@@ -1,9 +1,12 @@
 // Windows opened by pages, page events between windows, window titles, closing, and keys that reach the
 // page before the menu's accelerators. Needs a display and xdotool.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -53,6 +56,13 @@ struct Seen {
   }
 };
 
+int opened_lines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
 bool wait_for(Seen& seen, const std::function<bool(Seen&)>& done) {
   for (int round = 0; round < 300; ++round) {
     if (seen.check(done)) return true;
@@ -73,7 +83,20 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
 
   Seen seen;
   bool finished = false;
+  // A stand-in for xdg-open that writes down what it was asked to open.
+  const std::filesystem::path bin =
+      std::filesystem::temp_directory_path() / ("zelvo-bin-" + std::to_string(getpid()));
+  const std::filesystem::path opened = bin / "opened.txt";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << opened.string()
+                                  << "'\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+  context.config.shell_open = true;
+  context.capability.commands["plugin:shell|open"].push_back(CapabilityEntry{});
+
   Builder builder;
+  builder.plugin(sets::shell());
   builder.on_window_event([&](Window& window, const WindowEvent& event) {
     std::lock_guard lock(seen.mutex);
     seen.window_events.emplace_back(window.label(), event.kind);
@@ -93,7 +116,7 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
       std::lock_guard lock(seen.mutex);
       seen.menu.push_back(event.id);
     });
-    std::thread([app, &seen, &finished] {
+    std::thread([app, &seen, &finished, opened] {
       // Scripts evaluated by the shell count as a user gesture, so window.open is not blocked.
       if (wait_for(seen, [](Seen& s) { return s.ready; })) {
         (void)app.get_window("main")->eval("window.open('/popup', 'popup');");
@@ -109,6 +132,13 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
             "xdotool search --name '^Zelvo Keys$' windowfocus --sync key --clearmodifiers ctrl+r ctrl+j "
             "ctrl+k");
         wait_for(seen, [](Seen& s) { return !s.menu.empty(); });
+      }
+      // Web addresses leave through the desktop's opener, by argument vector.
+      (void)app.get_window("main")->eval(
+          "window.open('https://example.invalid/a?b=1&c=$(id)', '_blank');"
+          "window.__ZELVO__.core.invoke('plugin:shell|open', { path: 'mailto:someone@example.invalid' });");
+      for (int round = 0; round < 300 && opened_lines(opened) < 2; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       finished = true;
       app.exit(0);
@@ -131,6 +161,14 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
   });
   Result<int> status = builder.run(std::move(context));
   ASSERT_TRUE(status.ok()) << status.error();
+
+  std::ifstream lines(opened);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  std::filesystem::remove_all(bin);
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"1|https://example.invalid/a?b=1&c=$(id)",
+                                             "1|mailto:someone@example.invalid"}));
 
   std::lock_guard lock(seen.mutex);
   // The popup is a framework window of its own, with the global object, its label and its opener.
