@@ -1,5 +1,6 @@
 // Commands routed through the real core and command sets with the resolved capability: scopes of the
 // shell and file-system sets, remote pages, unknown names.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -83,6 +84,32 @@ TEST_F(DispatchTest, ExecuteRunsOnlyTheProgramsOfItsScope) {
   EXPECT_FALSE(call("plugin:shell|spawn", {{"program", "open"}, {"args", {"/"}}, {"onEvent", 1}}).ok);
   EXPECT_FALSE(
       call("plugin:shell|execute", {{"program", "bash"}, {"args", "-c"}}).ok);  // args must be a list
+}
+
+TEST_F(DispatchTest, SpawnStreamsOutputAndKillsOnlyItsOwnChildren) {
+  Answer spawned =
+      call("plugin:shell|spawn", {{"program", "bash"},
+                                  {"args", {"-c", "read line; echo \"got $line\"; echo oops >&2; exit 3"}},
+                                  {"onEvent", 9}});
+  ASSERT_TRUE(spawned.ok) << spawned.payload;
+  EXPECT_TRUE(call("plugin:shell|stdin_write", {{"pid", spawned.payload}, {"buffer", "hello\n"}}).ok);
+  // Output and the exit arrive through the main loop, which this test turns by hand.
+  auto seen = [&](const std::string& text) {
+    for (int round = 0; round < 2000; ++round) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      if (harness_->backend().has_eval("main", text)) return true;
+      g_usleep(5000);
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen(R"("event":"Stdout","payload":"got hello\n")"));
+  EXPECT_TRUE(seen(R"("event":"Stderr","payload":"oops\n")"));
+  EXPECT_TRUE(seen(R"("event":"Terminated","payload":{"code":3,"signal":null})"));
+  // Only processes this set started can be signalled or written to.
+  EXPECT_FALSE(call("plugin:shell|kill", {{"pid", 1}}).ok);
+  EXPECT_FALSE(call("plugin:shell|stdin_write", {{"pid", 1}, {"buffer", "x"}}).ok);
+  EXPECT_FALSE(call("plugin:shell|kill", {{"pid", spawned.payload}}).ok);  // it has ended
 }
 
 TEST_F(DispatchTest, OpenRefusesWhatThePatternDoesNotAdmit) {

@@ -27,6 +27,13 @@ class FakeBackend : public zelvo::detail::Backend {
     changed_.notify_all();
     return zelvo::success();
   }
+  bool has_eval(const std::string& label, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [l, script] : evals_) {
+      if (l == label && script.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
   // Waits until a script containing `text` was evaluated in `label`; gives up after a while.
   bool wait_for_eval(const std::string& label, const std::string& text) {
     std::unique_lock lock(mutex_);
