@@ -200,11 +200,8 @@ describe('root layout inside the shell', () => {
 
   it('shows no settings button and opens the dialog on the event native-open-settings', async () => {
     expect(await h.page.locator('.settings-button').count()).toBe(0)
-    await h.page.evaluate(() => {
-      const internals = (window as unknown as { __ZELVO_INTERNALS__: { dispatchEvent: (e: string, p: unknown) => void } })
-        .__ZELVO_INTERNALS__
-      internals.dispatchEvent('native-open-settings', null)
-    })
+    // Exactly the script the shell evaluates from its menu and its open_settings command.
+    await h.page.evaluate("window.dispatchEvent(new CustomEvent('native-open-settings'));")
     await h.page.locator('.settings-modal').waitFor()
     await shot(h.page, 'settings-from-shell')
     expect(await selectedEntry(h.page)).toBe('General')
