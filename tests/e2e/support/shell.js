@@ -124,6 +124,13 @@ export class ShellRun {
     this.xdotool('key', '--clearmodifiers', keys);
   }
 
+  // Clicks into the page at a point of the main window.
+  async clickPage(x, y) {
+    const id = await this.mainWindowId();
+    this.xdotool('windowactivate', '--sync', id);
+    this.xdotool('mousemove', '--window', id, String(x), String(y), 'click', '1');
+  }
+
   // The service child's pid: the shell's direct child running src/index.js.
   serviceChildPid() {
     for (const task of readdirSafe(`/proc/${this.proc.pid}/task`)) {

@@ -140,6 +140,24 @@ test('Ctrl+R reloads the page in main', async () => {
   await shell.stdout.waitFor('[E2E] marker gone', 10000, after);
 });
 
+test('Ctrl+R that the page handles itself reaches the page and does not reload', async () => {
+  const from = shell.stdout.lines.length;
+  await evalInPage(
+    "window.__e2eMarker = 'kept';" +
+      "window.addEventListener('keydown', function onKey(e) { if (e.ctrlKey && e.key === 'r') {" +
+      " e.preventDefault(); window.removeEventListener('keydown', onKey); console.log('[E2E] page took ctrl+r'); } });" +
+      "console.log('[E2E] key listener');",
+  );
+  await shell.stdout.waitFor('[E2E] key listener', 10000, from);
+  await shell.clickPage(200, 800); // as a user clicks into a terminal before typing
+  await shell.press('ctrl+r');
+  await shell.stdout.waitFor('[E2E] page took ctrl+r', 10000, from);
+  await sleep(1000);
+  const after = shell.stdout.lines.length;
+  await evalInPage("console.log('[E2E] marker now ' + (window.__e2eMarker || 'gone'));");
+  await shell.stdout.waitFor('[E2E] marker now kept', 10000, after);
+});
+
 // Calls native commands through the page's command bridge and returns what each answered.
 async function invokeAll(calls) {
   const from = shell.stdout.lines.length;
