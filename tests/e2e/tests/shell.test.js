@@ -2,6 +2,7 @@
 // and menu keys, and stops the service when its window closes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import net from 'node:net';
 import { ShellRun, isAlive, processGone, until, sleep } from '../support/shell.js';
 import { request, execute, evalInPage } from '../support/http.js';
 
@@ -82,6 +83,15 @@ test('execute refuses bad bodies and answers without waiting for the command', a
     assert.equal(r.status, 400);
     assert.ok(JSON.parse(r.text).error.startsWith(error), r.text);
   }
+  // A huge body and a request that is not HTTP at all are refused by the server, which goes on serving.
+  const huge = await request('POST', '/automation/execute', { body: 'x'.repeat(20 * 1024 * 1024) }).catch(() => null);
+  assert.ok(huge === null || huge.status >= 400);
+  await new Promise((resolve) => {
+    const socket = net.connect(9876, '127.0.0.1', () => socket.end('\x00\x01 garbage\r\n\r\n'));
+    socket.on('close', resolve).on('error', resolve).resume();
+  });
+  assert.equal((await request('GET', '/automation/health')).status, 200);
+
   const r = await execute('noSuchCommand');
   assert.equal(r.status, 200);
   assert.equal(r.text, '{"command":"noSuchCommand","message":"Command executed","success":true}');
