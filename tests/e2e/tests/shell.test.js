@@ -223,6 +223,18 @@ test('open_native_window opens an external window; open_settings raises the even
     }, 15000),
     'the external window is shown',
   );
+
+  // Settings acts on main even while the external window has the focus.
+  const before = shell.stdout.lines.length;
+  await evalInPage(
+    "window.addEventListener('native-open-settings', () => console.log('[E2E] settings while external'), { once: true });" +
+      "console.log('[E2E] armed');",
+  );
+  await shell.stdout.waitFor('[E2E] armed', 10000, before);
+  const external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
+  shell.xdotool('windowactivate', '--sync', external);
+  shell.xdotool('key', '--clearmodifiers', 'ctrl+comma');
+  await shell.stdout.waitFor('[E2E] settings while external', 10000, before);
 });
 
 test('closing main stops and reaps the service even while an external window stays open', { timeout: 60000 }, async () => {
@@ -233,11 +245,15 @@ test('closing main stops and reaps the service even while an external window sta
   await shell.stdout.waitFor('Stopping backend...', 15000);
   assert.ok(await until(() => processGone(servicePid), 10000), 'the service child is gone, not a zombie');
 
-  // The external window keeps the application alive; closing it ends the program normally.
-  await sleep(500);
-  assert.equal(shell.proc.exitCode, null);
+  // The external window keeps the application alive; with main gone the custom items do nothing.
   const external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
   shell.xdotool('windowactivate', '--sync', external);
+  for (const keys of ['ctrl+r', 'ctrl+shift+r', 'ctrl+comma', 'ctrl+alt+i']) shell.xdotool('key', '--clearmodifiers', keys);
+  await sleep(500);
+  assert.equal(shell.proc.exitCode, null);
+  assert.ok(!shell.stderr.has(/CRITICAL|Segmentation/), shell.stderr.lines.join('\n'));
+
+  // Closing it ends the program normally.
   shell.xdotool('key', '--clearmodifiers', 'alt+F4');
   const { code } = await shell.exited;
   assert.equal(code, 0);
