@@ -194,7 +194,10 @@ test('the native commands answer the main page', async () => {
     ['automation_screenshot_data', { data: 5 }],
     ['open_native_window', { url: 'example.com', title: 'x' }],
     ['open_native_window', { url: 'http://127.0.0.1:4446/' }],
+    ['start_backend_cmd', {}],
   ]);
+  assert.deepEqual(answers[7], { ok: null });
+  assert.ok(shell.stdout.has('Backend already running on port 4446'), 'the running service is found again');
   assert.deepEqual(answers.slice(0, 3), [{ ok: 4446 }, { ok: true }, { err: 'Command get_portx not found' }]);
   assert.match(answers[3].err, /^invalid args `data` for command `automation_screenshot_data`: .*missing required key data/);
   assert.match(answers[4].err, /^invalid args `data` for command `automation_screenshot_data`: /);
