@@ -137,6 +137,16 @@ test('Ctrl+comma raises native-open-settings in main', async () => {
   await shell.stdout.waitFor('[E2E] listening', 10000, from);
   await shell.press('ctrl+comma');
   await shell.stdout.waitFor('[E2E] settings event', 10000, from);
+
+  // The page answers the event: its settings dialog is open. Close it again for the next tests.
+  const after = shell.stdout.lines.length;
+  await evalInPage(
+    "await new Promise((r) => setTimeout(r, 500));" +
+      "const modal = document.querySelector('.settings-modal');" +
+      "console.log('[E2E] settings dialog ' + (modal ? 'open' : 'missing'));" +
+      "modal?.querySelector('button[aria-label=\"Close settings\"]')?.click();",
+  );
+  await shell.stdout.waitFor('[E2E] settings dialog open', 10000, after);
 });
 
 test('Ctrl+R reloads the page in main', async () => {
@@ -234,7 +244,17 @@ test('open_native_window opens an external window; open_settings raises the even
       "console.log('[E2E] armed');",
   );
   await shell.stdout.waitFor('[E2E] armed', 10000, before);
-  const external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
+  // A search can trip over main's window while X is still tearing it down: ask again.
+  let external = '';
+  await until(() => {
+    try {
+      external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
+    } catch {
+      external = '';
+    }
+    return external !== '';
+  }, 10000);
+  assert.ok(external, 'the external window is still there');
   shell.xdotool('windowactivate', '--sync', external);
   shell.xdotool('key', '--clearmodifiers', 'ctrl+comma');
   await shell.stdout.waitFor('[E2E] settings while external', 10000, before);
@@ -249,7 +269,17 @@ test('closing main stops and reaps the service even while an external window sta
   assert.ok(await until(() => processGone(servicePid), 10000), 'the service child is gone, not a zombie');
 
   // The external window keeps the application alive; with main gone the custom items do nothing.
-  const external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
+  // A search can trip over main's window while X is still tearing it down: ask again.
+  let external = '';
+  await until(() => {
+    try {
+      external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
+    } catch {
+      external = '';
+    }
+    return external !== '';
+  }, 10000);
+  assert.ok(external, 'the external window is still there');
   shell.xdotool('windowactivate', '--sync', external);
   for (const keys of ['ctrl+r', 'ctrl+shift+r', 'ctrl+comma', 'ctrl+alt+i']) shell.xdotool('key', '--clearmodifiers', keys);
   await sleep(500);
