@@ -4,7 +4,7 @@ SHELL := /bin/bash
 BUILD := build
 export npm_config_nodedir := /usr
 
-.PHONY: all setup deps build page native run test test-native test-service test-page test-e2e clean
+.PHONY: all setup deps build page native run test test-native bench clean
 
 all: build
 
@@ -31,6 +31,14 @@ test: build
 
 test-native: native
 	@cd $(BUILD) && ctest --output-on-failure
+
+# Benchmarks print ratios measured side by side in one run; they are not part of make test.
+bench: build
+	@bash bench/native/run.sh
+	@node bench/service/service-bench.mjs
+	@node bench/page/asset-sizes.mjs
+	@node bench/page/mount-time.mjs
+	@node bench/shell/startup.mjs 5
 
 clean:
 	rm -rf $(BUILD) dist
