@@ -7,7 +7,6 @@ import { eventsOf, hasKindAndPaths, watchedFolderOf, type WatchNotification } fr
 
 const TAG = '[FileWatcher]';
 const SOCKET_OPEN = 1;
-const NORMAL_CLOSE = 1000;
 const WATCH_DEBOUNCE_MS = 2000;
 const CONNECT_POLL_MS = 100;
 
@@ -87,6 +86,8 @@ export class FileWatcher {
     const generation = ++this.generation;
     this.currentProjectId = projectId;
     if (options.isLocal && options.localPath && this.deps.isZelvo()) {
+      // A socket that is still opening must not subscribe the project left behind.
+      this.pendingSubscription = null;
       this.isLocalWatch = true;
       await this.startNativeWatch(options.localPath, generation);
       return;
@@ -252,7 +253,7 @@ export class FileWatcher {
         if (this.ws === ws) this.ws = null;
         reject(new Error('File watcher connection closed'));
         const subscribed = this.currentProjectId !== null && !this.isLocalWatch;
-        if (subscribed && event.code !== NORMAL_CLOSE && this.reconnectAttempts < this.maxReconnectAttempts) {
+        if (subscribed && this.reconnectAttempts < this.maxReconnectAttempts) {
           this.scheduleReconnect();
         }
       };

@@ -105,9 +105,23 @@ describe('socket reconnection', () => {
     expect(logs).toContain('[FileWatcher] Disconnected: 1011 server restart');
   });
 
+  it.each([1000, 1001, 1006])('reconnects a subscribed socket closed with code %i', async (code) => {
+    const watcher = socketWatcher();
+    const done = watcher.subscribe('p1');
+    lastSocket().open();
+    await done;
+    lastSocket().close(code, 'bye');
+    expect(reconnectLines()).toEqual(['[FileWatcher] Reconnecting in 1000ms (attempt 1/5)']);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(sockets).toHaveLength(2);
+    lastSocket().open();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(lastSocket().sent).toEqual([{ type: 'subscribe', projectId: 'p1' }]);
+  });
+
   const noReconnect: [string, (w: FileWatcher, s: FakeSocket) => void][] = [
-    ['after a normal close', (_w, s) => s.close(1000)],
     ['after unsubscribe', (w, s) => (w.unsubscribe(), s.close(1006))],
+    ['after unsubscribe, with a normal close', (w, s) => (w.unsubscribe(), s.close(1000))],
   ];
   it.each(noReconnect)('does not reconnect %s', async (_name, act) => {
     const watcher = socketWatcher();
@@ -303,6 +317,16 @@ describe('native watch inside the shell', () => {
     const plain = socketWatcher();
     void plain.subscribe('c-1', { isLocal: true, localPath: '/x' }).catch(() => {});
     expect(sockets).toHaveLength(2);
+  });
+
+  it('a native subscription during a connection attempt leaves the socket nothing to subscribe', async () => {
+    const { watcher, batches } = nativeWatcher();
+    void watcher.subscribe('env-1').catch(() => {});
+    await watcher.subscribe('c-1', { isLocal: true, localPath: 'local:container://c-1' });
+    lastSocket().open();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(lastSocket().sent).toEqual([]);
+    expect(batches).toEqual([]);
   });
 
   it('a watch that arrives after its subscription was replaced is stopped', async () => {
