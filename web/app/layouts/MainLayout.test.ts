@@ -72,6 +72,8 @@ describe('MainLayout', () => {
     host.openInContext('fixed', { path: 'b.ts' });
     const wrapper = await mountLayout();
     expect(wrapper.text()).toContain('Fixed');
+    // The override's header row stands on the kit's dark surface colour.
+    expect(wrapper.get('.main-layout__override-header').classes()).toContain('bg-dark');
     expect(wrapper.find('[aria-label="Close and return to module context"]').exists()).toBe(false);
     wrapper.unmount();
   });

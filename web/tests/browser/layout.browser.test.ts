@@ -122,6 +122,11 @@ describe('root layout in a browser', () => {
   it('lists the settings panels in order, opens on General, and restores the last panel after a reload', async () => {
     await h.page.locator('.settings-button').click()
     await h.page.locator('.settings-modal').waitFor()
+    // The card sits on the page's dark background (#1A1A1E) with white text.
+    const cardColours = await h.page
+      .locator('.settings-modal')
+      .evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color])
+    expect(cardColours).toEqual(['rgb(26, 26, 30)', 'rgb(255, 255, 255)'])
     expect(await settingsEntries(h.page)).toEqual(SETTINGS_ORDER)
     expect(await selectedEntry(h.page)).toBe('General')
 
