@@ -2,6 +2,10 @@
 
 #include <glib.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <thread>
@@ -112,6 +116,29 @@ void handle_execute(const RouteContext& context, const httplib::Request& req, ht
   }
   std::this_thread::sleep_for(context.options.execute_pause);
   reply_json(res, 200, json{{"command", command}, {"message", "Command executed"}, {"success", true}});
+}
+
+void refuse_oversized_body(httplib::Response& res) {
+  reply_error(res, 400,
+              "Failed to read body: the body is larger than " + std::to_string(kMaxRequestBody) + " bytes");
+}
+
+void log_send_failures(httplib::Response& res) {
+  if (res.body.empty()) return;
+  const std::string content_type = res.get_header_value("Content-Type");
+  res.headers.erase("Content-Type");  // the content provider sets it again
+  auto body = std::make_shared<std::string>(std::move(res.body));
+  res.body.clear();
+  res.set_content_provider(
+      body->size(), content_type, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+        errno = 0;
+        if (!sink.write(body->data() + offset, length)) {
+          const int error = errno;
+          std::cerr << "[Automation] Failed to send response: "
+                    << (error != 0 ? std::strerror(error) : "the connection is closed") << std::endl;
+        }
+        return true;  // the library ends the reply itself once a write has failed
+      });
 }
 
 bool route_automation_request(const RouteContext& context, const httplib::Request& req,

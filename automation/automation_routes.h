@@ -26,4 +26,11 @@ bool route_automation_request(const RouteContext& context, const httplib::Reques
 
 void handle_execute(const RouteContext& context, const httplib::Request& req, httplib::Response& res);
 
+// The reply to a request body over kMaxRequestBody: 400 "Failed to read body: ...".
+void refuse_oversized_body(httplib::Response& res);
+
+// Hands the reply's body to the library through a writer that prints the send-failure line when the client
+// cannot take it. Replies without a body are left as they are.
+void log_send_failures(httplib::Response& res);
+
 }  // namespace quorvel::automation

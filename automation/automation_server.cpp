@@ -38,13 +38,22 @@ AutomationServer::AutomationServer(EvaluateInMain evaluate, AutomationServerOpti
     std::lock_guard<std::mutex> one_at_a_time(state->serve_one_at_a_time);
     std::cout << "[Automation] " << req.method << " " << req.target << std::endl;
     RouteContext context{state->evaluate, state->options};
-    return route_automation_request(context, req, res) ? httplib::Server::HandlerResponse::Handled
-                                                       : httplib::Server::HandlerResponse::Unhandled;
+    if (!route_automation_request(context, req, res)) return httplib::Server::HandlerResponse::Unhandled;
+    log_send_failures(res);
+    return httplib::Server::HandlerResponse::Handled;
   });
+  // A body over the limit is refused by the library with a bare 413; answer it as the body that could not be read.
+  state_->server.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request&, httplib::Response& res) {
+        if (res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
+        refuse_oversized_body(res);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   state_->server.Post(kExecuteTarget, [state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard<std::mutex> one_at_a_time(state->serve_one_at_a_time);
     RouteContext context{state->evaluate, state->options};
     handle_execute(context, req, res);
+    log_send_failures(res);
   });
 }
 

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
+#include "automation_routes.h"
 #include "screenshot_slot.h"
 #include "support/loopback.h"
 
@@ -163,6 +168,11 @@ TEST_F(AutomationServerTest, ExecuteRefusesBadBodies) {
     EXPECT_EQ(r->status, 400) << c.body;
     EXPECT_EQ(error_of(r).rfind(c.error_prefix, 0), 0u) << c.body << " -> " << error_of(r);
   }
+  auto oversized = post(std::string(kMaxRequestBody + 1, ' '));
+  ASSERT_TRUE(oversized);
+  EXPECT_EQ(oversized->status, 400);
+  EXPECT_EQ(oversized->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(error_of(oversized).rfind("Failed to read body: ", 0), 0u) << error_of(oversized);
   EXPECT_TRUE(main_.scripts.empty());
 }
 
@@ -250,9 +260,48 @@ TEST(AutomationServerBind, APortInUseGivesTheFailureLineAndReturns) {
       << err;
 }
 
+TEST(AutomationServerSend, AReplyTheClientCannotTakeIsLoggedAndServingGoesOn) {
+  AutomationServerOptions options;
+  options.port = free_loopback_port();
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::promise<void> reset;
+  // The page lookup is where the client gives up: it resets its connection before the reply is written.
+  AutomationServer server(
+      [&](const std::string&) {
+        linger abort_on_close{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+        ::close(client);
+        reset.set_value();
+        return EvalOutcome{EvalOutcome::Status::kNoMainWindow, ""};
+      },
+      options);
+  ASSERT_EQ(server.bind(), "");
+  testing::internal::CaptureStderr();
+  std::thread thread([&] { server.run(); });
+
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(options.port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::string request =
+      "GET /automation/screenshot HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(options.port) + "\r\n\r\n";
+  ASSERT_EQ(::send(client, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  reset.get_future().wait();
+
+  httplib::Client next("127.0.0.1", options.port);
+  auto health = next.Get("/automation/health");
+  server.stop();
+  thread.join();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_NE(err.find("[Automation] Failed to send response: "), std::string::npos) << err;
+}
+
 // Runs the execute script in Node against a bridge that knows no command, and returns `_lastResult`.
 std::string last_result_in_node(const std::string& command) {
-  const std::string path = testing::TempDir() + "/execute_script.js";
+  const std::string path = testing::TempDir() + "/execute_script-" + std::to_string(::getpid()) + ".js";
   std::ofstream(path) << "globalThis.window = { __ZELVO_AUTOMATION__: { _lastResult: null,\n"
                          "  async execute(c, a) { throw new Error('Unknown command: ' + c); } } };\n"
                          "globalThis.console.error = () => {};\n"
