@@ -37,6 +37,8 @@ const char* kAppPage = R"html(<!doctype html>
   await attempt('title', 'plugin:window|title', {});
   await attempt('setTitle', 'plugin:window|set_title', { title: 'x' });
   await attempt('notInTable', 'plugin:fs|exists', { path: '/etc/passwd' });
+  r.readFile = await window.__ZELVO__.fs.readFile('/q/bytes.bin').then((b) => [b.constructor.name, Array.from(b)],
+      (e) => 'failed: ' + e);
   r.forgedKey = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"forged"}',
       headers: { 'Zelvo-Invoke-Key': '00000000000000000000000000000000' } }).then((x) => x.status, () => 'failed');
   r.messageWithoutKey = await window.webkit.messageHandlers.zelvoIpc
@@ -115,14 +117,16 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
     set.handle = [&](AppHandle&, const std::string& command, Invoke& invoke) {
       std::lock_guard lock(reports.mutex);
       reports.set_calls.push_back(invoke.command() + " " + invoke.args().dump());
+      if (command == "read_file") return invoke.resolve("AAEC/w==");  // the bytes 0, 1, 2, 255 in base64
       invoke.resolve(command == "confirm" ? Json(true) : Json());
     };
     return set;
   };
-  for (const char* command : {"plugin:shell|open", "plugin:dialog|message", "plugin:dialog|confirm"}) {
+  for (const char* command :
+       {"plugin:shell|open", "plugin:dialog|message", "plugin:dialog|confirm", "plugin:fs|read_file"}) {
     context.capability.commands[command].push_back(CapabilityEntry{});
   }
-  builder.plugin(recording(sets::shell())).plugin(recording(sets::dialog()));
+  builder.plugin(recording(sets::shell())).plugin(recording(sets::dialog())).plugin(recording(sets::fs()));
   builder.setup([&](AppHandle& app) -> Status {
     // Evaluated before the first load has committed: it must still land in the real document.
     if (Status s = app.get_window("main")->eval("window.__early = 42;"); !s.ok()) return s;
@@ -202,7 +206,9 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   }
   EXPECT_EQ(app["alert"], "undefined");  // alert does not wait for the dialog
   EXPECT_EQ(app["confirm"], true);       // confirm answers with a promise of the choice
+  EXPECT_EQ(app["readFile"], Json::array({"Uint8Array", {0, 1, 2, 255}}));  // decoded from base64
   EXPECT_EQ(reports.set_calls, (std::vector<std::string>{
+                                   R"(plugin:fs|read_file {"path":"/q/bytes.bin"})",
                                    R"(plugin:shell|open {"path":"https://example.invalid/docs"})",
                                    R"(plugin:dialog|message {"message":"hello"})",
                                    R"(plugin:dialog|confirm {"message":"sure?"})",
