@@ -112,6 +112,25 @@ TEST_F(DispatchTest, SpawnStreamsOutputAndKillsOnlyItsOwnChildren) {
   EXPECT_FALSE(call("plugin:shell|kill", {{"pid", spawned.payload}}).ok);  // it has ended
 }
 
+TEST_F(DispatchTest, WritingToAChildThatClosedItsInputFailsAndTheProcessGoesOn) {
+  Answer spawned = call("plugin:shell|spawn",
+                        {{"program", "bash"}, {"args", {"-c", "exec 0<&-; echo closed; sleep 30"}}, {"onEvent", 4}});
+  ASSERT_TRUE(spawned.ok) << spawned.payload;
+  bool closed = false;
+  for (int round = 0; round < 2000 && !closed; ++round) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    closed = harness_->backend().has_eval("main", R"("event":"Stdout","payload":"closed\n")");
+    if (!closed) g_usleep(5000);
+  }
+  ASSERT_TRUE(closed);
+  // Without care the broken pipe would end this process with SIGPIPE.
+  Answer written = call("plugin:shell|stdin_write", {{"pid", spawned.payload}, {"buffer", "lost\n"}});
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ(written.payload, "failed to write to the child's standard input");
+  EXPECT_TRUE(call("plugin:shell|kill", {{"pid", spawned.payload}}).ok);
+}
+
 TEST_F(DispatchTest, OpenRefusesWhatThePatternDoesNotAdmit) {
   for (const char* url :
        {"mailto:a", "file:///etc/passwd", "/home/user/Quorvel", "javascript:alert(1)", "ftp://x.y"}) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <map>
 #include <mutex>
 
@@ -169,6 +171,36 @@ void kill_child(Invoke& invoke) {
   invoke.resolve();
 }
 
+// Writes everything to a child's pipe. A child that closed its standard input must not end this
+// process with SIGPIPE: the signal is held back for the write and a pending one is taken away.
+bool write_all(int fd, const std::string& bytes) {
+  sigset_t pipe_only, previous;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+  bool ok = true;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += std::size_t(n);
+  }
+  if (!ok && errno == EPIPE && !was_pending) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ok;
+}
+
 void stdin_write(Invoke& invoke) {
   Result<int> pid = invoke.arg<int>("pid");
   if (!pid.ok()) return invoke.reject(pid.error());
@@ -191,11 +223,8 @@ void stdin_write(Invoke& invoke) {
   if (it == g_children.end() || it->second.stdin_fd < 0) {
     return invoke.reject("no child process with pid " + std::to_string(pid.value()));
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(it->second.stdin_fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return invoke.reject("failed to write to the child's standard input");
-    done += std::size_t(n);
+  if (!write_all(it->second.stdin_fd, bytes)) {
+    return invoke.reject("failed to write to the child's standard input");
   }
   invoke.resolve();
 }
