@@ -7,6 +7,8 @@ import { eventsOf, hasKindAndPaths, watchedFolderOf, type WatchNotification } fr
 
 const TAG = '[FileWatcher]';
 const SOCKET_OPEN = 1;
+// Nothing reconnects after a normal close.
+const NORMAL_CLOSE = 1000;
 const WATCH_DEBOUNCE_MS = 2000;
 const CONNECT_POLL_MS = 100;
 
@@ -253,7 +255,7 @@ export class FileWatcher {
         if (this.ws === ws) this.ws = null;
         reject(new Error('File watcher connection closed'));
         const subscribed = this.currentProjectId !== null && !this.isLocalWatch;
-        if (subscribed && this.reconnectAttempts < this.maxReconnectAttempts) {
+        if (subscribed && event.code !== NORMAL_CLOSE && this.reconnectAttempts < this.maxReconnectAttempts) {
           this.scheduleReconnect();
         }
       };

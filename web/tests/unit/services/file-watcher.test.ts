@@ -105,7 +105,7 @@ describe('socket reconnection', () => {
     expect(logs).toContain('[FileWatcher] Disconnected: 1011 server restart');
   });
 
-  it.each([1000, 1001, 1006])('reconnects a subscribed socket closed with code %i', async (code) => {
+  it.each([1001, 1006, 1011])('reconnects a subscribed socket closed with code %i', async (code) => {
     const watcher = socketWatcher();
     const done = watcher.subscribe('p1');
     lastSocket().open();
@@ -120,6 +120,7 @@ describe('socket reconnection', () => {
   });
 
   const noReconnect: [string, (w: FileWatcher, s: FakeSocket) => void][] = [
+    ['after a normal close', (_w, s) => s.close(1000)],
     ['after unsubscribe', (w, s) => (w.unsubscribe(), s.close(1006))],
     ['after unsubscribe, with a normal close', (w, s) => (w.unsubscribe(), s.close(1000))],
   ];
