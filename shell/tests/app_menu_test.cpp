@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/app_invoke_handler.h"
+#include "screenshot_slot.h"
 
 namespace quorvel::shell {
 namespace {
@@ -110,6 +111,25 @@ TEST(NativeCommands, NamesMatchByteForByte) {
                                   "plugin:shell|open"s, "start_backend"s, "open_native_window\0x"s}) {
     EXPECT_FALSE(is_native_command(name)) << name;
   }
+}
+
+TEST(NativeCommands, RunOnlyForOurOwnPagesAndTheLastScreenshotWins) {
+  automation::take_screenshot();
+  auto call = [](const std::string& name, const std::string& data, bool local_page) {
+    zelvo::Invoke invoke(name, zelvo::Json{{"data", data}}, local_page ? "main" : "external-1", local_page,
+                         nullptr, nullptr);
+    return app_invoke_handler(invoke);
+  };
+  EXPECT_TRUE(call("automation_screenshot_data", "data:image/png;base64,remote", false));
+  EXPECT_FALSE(automation::take_screenshot()) << "a remote page's call is refused before it runs";
+
+  EXPECT_TRUE(call("automation_screenshot_data", "data:image/png;base64,first", true));
+  EXPECT_TRUE(call("automation_screenshot_data", "data:image/png;base64,second", true));
+  EXPECT_EQ(automation::take_screenshot(), "data:image/png;base64,second");
+  EXPECT_FALSE(automation::take_screenshot());
+
+  EXPECT_FALSE(call("automation_screenshot_datax", "x", true)) << "left to the framework's not-found answer";
+  EXPECT_FALSE(automation::take_screenshot());
 }
 
 }  // namespace
