@@ -33,6 +33,7 @@ const char* kAppPage = R"html(<!doctype html>
   await attempt('later', 'echo_later', { text: 'from a worker' });
   await attempt('missing', 'needs_title', {});
   await attempt('wrongType', 'needs_title', { title: 5 });
+  await attempt('nullType', 'needs_title', { title: null });
   await attempt('unknown', 'echoo', {});
   await attempt('title', 'plugin:window|title', {});
   await attempt('setTitle', 'plugin:window|set_title', { title: 'x' });
@@ -188,6 +189,10 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   EXPECT_EQ(app["wrongType"]["error"].get<std::string>().rfind(
                 "invalid args `title` for command `needs_title`: ", 0),
             0u);
+  // A null value is present but of the wrong type.
+  const std::string null_error = app["nullType"]["error"].get<std::string>();
+  EXPECT_EQ(null_error.rfind("invalid args `title` for command `needs_title`: ", 0), 0u) << null_error;
+  EXPECT_EQ(null_error.find("missing required key"), std::string::npos) << null_error;
   EXPECT_EQ(app["unknown"], Json({{"ok", false}, {"error", "Command echoo not found"}}));
   EXPECT_EQ(app["title"], Json({{"ok", true}, {"value", "Zelvo Test"}}));
   EXPECT_FALSE(app["setTitle"]["ok"].get<bool>());

@@ -32,11 +32,11 @@ class Invoke {
 
   // Reads a required argument by key. A missing key gives
   // "invalid args `k` for command `c`: command c missing required key k"; a wrong type gives the same
-  // prefix with the JSON reader's type error.
+  // prefix with the JSON reader's type error; a null value is of the wrong type, not missing.
   template <class T>
   Result<T> arg(std::string_view key) const {
     auto it = args_.is_object() ? args_.find(key) : args_.end();
-    if (it == args_.end() || it->is_null()) {
+    if (it == args_.end()) {
       return failure(invalid_args_error(command_, key,
                                         "command " + command_ + " missing required key " + std::string(key)));
     }
