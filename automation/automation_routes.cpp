@@ -123,6 +123,18 @@ void refuse_oversized_body(httplib::Response& res) {
               "Failed to read body: the body is larger than " + std::to_string(kMaxRequestBody) + " bytes");
 }
 
+bool is_unknown_method(const std::string& method) {
+  static constexpr std::string_view kLibraryMethods[] = {"GET",     "HEAD",  "POST",  "PUT", "DELETE",
+                                                         "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+  if (method.empty()) return false;
+  for (std::string_view known : kLibraryMethods) {
+    if (method == known) return false;
+  }
+  return true;
+}
+
+void reply_not_found(httplib::Response& res) { reply_error(res, 404, "Not found"); }
+
 void log_send_failures(httplib::Response& res) {
   if (res.body.empty()) return;
   const std::string content_type = res.get_header_value("Content-Type");
@@ -161,7 +173,7 @@ bool route_automation_request(const RouteContext& context, const httplib::Reques
   } else if (req.method == "POST" && req.target == kExecuteTarget) {
     return false;
   } else {
-    reply_error(res, 404, "Not found");
+    reply_not_found(res);
   }
   return true;
 }

@@ -29,6 +29,12 @@ void handle_execute(const RouteContext& context, const httplib::Request& req, ht
 // The reply to a request body over kMaxRequestBody: 400 "Failed to read body: ...".
 void refuse_oversized_body(httplib::Response& res);
 
+// True for a request-line method that the HTTP library refuses before routing (it knows only the usual ones).
+bool is_unknown_method(const std::string& method);
+
+// 404 {"error":"Not found"}: no route, and every method the server does not serve.
+void reply_not_found(httplib::Response& res);
+
 // Hands the reply's body to the library through a writer that prints the send-failure line when the client
 // cannot take it. Replies without a body are left as they are.
 void log_send_failures(httplib::Response& res);

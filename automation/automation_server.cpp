@@ -42,12 +42,21 @@ AutomationServer::AutomationServer(EvaluateInMain evaluate, AutomationServerOpti
     log_send_failures(res);
     return httplib::Server::HandlerResponse::Handled;
   });
-  // A body over the limit is refused by the library with a bare 413; answer it as the body that could not be read.
+  // Answers the library makes on its own. A body over the limit gets a bare 413: answer it as the body that
+  // could not be read. A method the library does not know gets a bare 400 before any handler runs: it is one
+  // of "every other method", so print its line and answer Not found.
   state_->server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-        if (res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
-        refuse_oversized_body(res);
-        return httplib::Server::HandlerResponse::Handled;
+      [](const httplib::Request& req, httplib::Response& res) {
+        if (res.status == 413) {
+          refuse_oversized_body(res);
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (res.status == 400 && res.body.empty() && is_unknown_method(req.method)) {
+          std::cout << "[Automation] " << req.method << " " << req.target << std::endl;
+          reply_not_found(res);
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
       }));
   state_->server.Post(kExecuteTarget, [state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard<std::mutex> one_at_a_time(state->serve_one_at_a_time);

@@ -95,6 +95,7 @@ TEST_F(AutomationServerTest, TargetsMatchExactlyAndEverythingElseIsNotFound) {
       {"GET", "/automation/health?x=1"}, {"GET", "/automation/health/"},   {"GET", "/automation/Health"},
       {"HEAD", "/automation/health"},    {"POST", "/automation/health"},   {"GET", "/automation/execute"},
       {"PUT", "/automation/execute"},    {"DELETE", "/automation/health"}, {"GET", "/"},
+      {"FOO", "/automation/health"},     {"PROPFIND", "/automation/execute"}, {"get", "/automation/health"},
   };
   for (const auto& c : cases) {
     httplib::Request req;
