@@ -178,6 +178,22 @@ test('Ctrl+R that the page handles itself reaches the page and does not reload',
   await shell.stdout.waitFor('[E2E] marker now kept', 10000, after);
 });
 
+// The X window id of the external window. A search can trip over main's window while X is still
+// tearing it down, so it is asked again until it answers.
+async function externalWindowId() {
+  let id = '';
+  await until(() => {
+    try {
+      id = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
+    } catch {
+      id = '';
+    }
+    return id !== '';
+  }, 10000);
+  assert.ok(id, 'the external window is there');
+  return id;
+}
+
 // Calls native commands through the page's command bridge and returns what each answered.
 async function invokeAll(calls) {
   const from = shell.stdout.lines.length;
@@ -244,17 +260,7 @@ test('open_native_window opens an external window; open_settings raises the even
       "console.log('[E2E] armed');",
   );
   await shell.stdout.waitFor('[E2E] armed', 10000, before);
-  // A search can trip over main's window while X is still tearing it down: ask again.
-  let external = '';
-  await until(() => {
-    try {
-      external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
-    } catch {
-      external = '';
-    }
-    return external !== '';
-  }, 10000);
-  assert.ok(external, 'the external window is still there');
+  const external = await externalWindowId();
   shell.xdotool('windowactivate', '--sync', external);
   shell.xdotool('key', '--clearmodifiers', 'ctrl+comma');
   await shell.stdout.waitFor('[E2E] settings while external', 10000, before);
@@ -269,17 +275,7 @@ test('closing main stops and reaps the service even while an external window sta
   assert.ok(await until(() => processGone(servicePid), 10000), 'the service child is gone, not a zombie');
 
   // The external window keeps the application alive; with main gone the custom items do nothing.
-  // A search can trip over main's window while X is still tearing it down: ask again.
-  let external = '';
-  await until(() => {
-    try {
-      external = shell.xdotool('search', '--onlyvisible', '--name', '^E2E External$').split('\n')[0];
-    } catch {
-      external = '';
-    }
-    return external !== '';
-  }, 10000);
-  assert.ok(external, 'the external window is still there');
+  const external = await externalWindowId();
   shell.xdotool('windowactivate', '--sync', external);
   for (const keys of ['ctrl+r', 'ctrl+shift+r', 'ctrl+comma', 'ctrl+alt+i']) shell.xdotool('key', '--clearmodifiers', keys);
   await sleep(500);
