@@ -8,6 +8,8 @@ import path from 'node:path';
 import { watch } from 'chokidar';
 import { conversationIdOf, ingestFile, ingestProject, projectFolder } from './ingest.js';
 
+const TRAILING_READ_MS = 100;
+
 export function createChatHub({ dir, store }) {
   const watches = new Map(); // projectId -> { watcher, ready, subscribers: Set }
 
@@ -42,9 +44,7 @@ export function createChatHub({ dir, store }) {
     return result;
   }
 
-  function onFile(projectId, folder, abs) {
-    const id = path.dirname(abs) === folder ? conversationIdOf(path.basename(abs)) : null;
-    if (!id) return;
+  function readFile(projectId, id) {
     try {
       const { change } = ingestFile(store, dir, projectId, id);
       if (change) announce(projectId, [change]);
@@ -54,14 +54,31 @@ export function createChatHub({ dir, store }) {
     }
   }
 
+  // The watcher drops a change that follows another of the same file within 50 ms, so every
+  // event is followed by one more read after that window: lines written in a burst are not
+  // left unread until the next write.
+  function onFile(w, projectId, folder, abs) {
+    const id = path.dirname(abs) === folder ? conversationIdOf(path.basename(abs)) : null;
+    if (!id) return;
+    readFile(projectId, id);
+    clearTimeout(w.trailing.get(id));
+    w.trailing.set(
+      id,
+      setTimeout(() => {
+        w.trailing.delete(id);
+        if (watches.get(projectId) === w) readFile(projectId, id);
+      }, TRAILING_READ_MS),
+    );
+  }
+
   function startWatch(projectId) {
     const folder = projectFolder(dir, projectId);
     // Watching needs the folder; an empty one still means no conversations.
     fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
     const watcher = watch(folder, { ignoreInitial: true, depth: 0, followSymlinks: false });
-    const w = { watcher, subscribers: new Set() };
-    watcher.on('add', (abs) => onFile(projectId, folder, abs));
-    watcher.on('change', (abs) => onFile(projectId, folder, abs));
+    const w = { watcher, subscribers: new Set(), trailing: new Map() };
+    watcher.on('add', (abs) => onFile(w, projectId, folder, abs));
+    watcher.on('change', (abs) => onFile(w, projectId, folder, abs));
     watcher.on('error', (err) => broadcast(projectId, { type: 'error', message: `Watch failed: ${err.message}` }));
     // Lines written before the watch was ready are picked up once it is.
     w.ready = new Promise((resolve) => watcher.once('ready', resolve)).then(() => {
@@ -76,13 +93,19 @@ export function createChatHub({ dir, store }) {
     return w;
   }
 
+  async function closeWatch(w) {
+    for (const timer of w.trailing.values()) clearTimeout(timer);
+    w.trailing.clear();
+    await w.watcher.close();
+  }
+
   async function leave(subscriber, projectId) {
     const w = watches.get(projectId);
     if (!w) return;
     w.subscribers.delete(subscriber);
     if (w.subscribers.size === 0) {
       watches.delete(projectId);
-      await w.watcher.close();
+      await closeWatch(w);
     }
   }
 
@@ -99,7 +122,7 @@ export function createChatHub({ dir, store }) {
     async closeAll() {
       const all = [...watches.values()];
       watches.clear();
-      await Promise.all(all.map((w) => w.watcher.close()));
+      await Promise.all(all.map(closeWatch));
     },
   };
 }
