@@ -14,5 +14,6 @@ import * as codehost from './codehost.js';
 import * as product from './product.js';
 import * as wsFiles from './ws-files.js';
 import * as chatHistory from './chat-history.js';
+import * as tools from './tools.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools];
