@@ -15,5 +15,6 @@ import * as product from './product.js';
 import * as wsFiles from './ws-files.js';
 import * as chatHistory from './chat-history.js';
 import * as tools from './tools.js';
+import * as site from './site.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools, site];
