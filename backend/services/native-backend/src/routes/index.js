@@ -16,5 +16,6 @@ import * as wsFiles from './ws-files.js';
 import * as chatHistory from './chat-history.js';
 import * as tools from './tools.js';
 import * as site from './site.js';
+import * as plugins from './plugins.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools, site];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools, site, plugins];

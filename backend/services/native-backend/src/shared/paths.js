@@ -20,9 +20,16 @@ export function assertValidId(id, what = 'id') {
   return id;
 }
 
+// $HOME/Quorvel/plugins holds the development plugins: no environment may take its name.
+export const PLUGINS_FOLDER = 'plugins';
+
+export function isProjectId(id) {
+  return isValidId(id) && id !== PLUGINS_FOLDER;
+}
+
 // The folder of an environment or container: $HOME/Quorvel/<id>.
 export function projectRoot(config, id) {
-  assertValidId(id, 'project id');
+  if (!isProjectId(id)) throw new HttpError(400, 'Invalid project id');
   return path.join(config.workspaceRoot, id);
 }
 

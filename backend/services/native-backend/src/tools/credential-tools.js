@@ -1,7 +1,7 @@
 // The credential tools the terminal module knows, each with the one folder or socket of the
 // user's machine it needs. Nothing else is ever probed or recorded as a mount.
 import fs from 'node:fs';
-import path from 'node:path';
+import { expandHome } from '../shared/home-path.js';
 
 export const CREDENTIAL_TOOLS = [
   { id: 'claude', hostPath: '~/.claude', containerPath: '/home/developer/.claude', readOnly: false },
@@ -12,12 +12,6 @@ export const CREDENTIAL_TOOLS = [
   { id: 'kube', hostPath: '~/.kube', containerPath: '/home/developer/.kube', readOnly: true },
   { id: 'ssh', hostPath: '~/.ssh', containerPath: '/home/developer/.ssh', readOnly: true },
 ];
-
-// A leading "~" is the service's own $HOME.
-export function expandHome(home, p) {
-  if (p === '~') return home;
-  return p.startsWith('~/') ? path.join(home, p.slice(2)) : p;
-}
 
 // Ids of the known tools whose host path exists, in table order, among `requested` ids.
 export function availableTools(home, requested) {
