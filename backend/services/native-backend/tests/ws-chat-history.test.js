@@ -1,10 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { startChatService } from './helpers/chat.js';
 import { openSocket } from './helpers/socket.js';
+import Database from 'better-sqlite3';
 import { buildConversation, messageLine } from './fixtures/chat-history/index.mjs';
+import { chatStoreFor } from '../src/chat/store.js';
+import { createChatHub } from '../src/chat/live.js';
 
 const APP = { Origin: 'zelvo://localhost' };
 
@@ -60,6 +64,8 @@ test('chat-history socket: appended lines, new files, half-written lines, bad fr
   assert.equal(s.ws.readyState, s.ws.OPEN);
   const stored = await svc.ok('GET', '/chat-history/env-chat/conversation/long-conversation?limit=3');
   assert.deepEqual(stored.messages.map((m) => m.id), ['msg-120', 'msg-121', 'msg-122']);
+  // Each line was announced once.
+  assert.deepEqual(s.pending((m) => m.type === 'messages_added'), []);
 });
 
 test('chat-history socket: a later subscribe replaces the first, each socket hears its own project only', async (t) => {
@@ -86,4 +92,36 @@ test('chat-history socket: a later subscribe replaces the first, each socket hea
   // Only b follows env-chat now, and only a follows "other".
   assert.equal(a.pending((m) => m.type === 'messages_added').length, 0);
   assert.equal(b.pending((m) => m.type === 'conversation_added').length, 0);
+});
+
+test('chat-history watches: one per project, shared by its subscribers, closed with the last of them', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-chat-hub-'));
+  const db = new Database(':memory:');
+  const hub = createChatHub({ dir, store: chatStoreFor(db) });
+  t.after(async () => {
+    await hub.closeAll();
+    db.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  const frames = [];
+  const subscriber = (name) => ({ send: (msg) => frames.push([name, msg.type]) });
+  const [a, b, c] = ['a', 'b', 'c'].map(subscriber);
+
+  await hub.join(a, 'p1');
+  await hub.join(b, 'p1');
+  await hub.join(c, 'p2');
+  assert.deepEqual(hub.watchedProjects().sort(), ['p1', 'p2']);
+  // No folder means no conversations; watching makes an empty one.
+  assert.deepEqual(fs.readdirSync(path.join(dir, 'p1')), []);
+
+  await hub.leave(a, 'p1');
+  assert.deepEqual(hub.watchedProjects().sort(), ['p1', 'p2']);
+  fs.writeFileSync(path.join(dir, 'p1', 'c1.jsonl'), buildConversation({ count: 1 }));
+  assert.deepEqual(hub.sync('p1').changes.map((ch) => ch.conversationId), ['c1']);
+  assert.deepEqual(frames, [['b', 'conversation_added']]);
+
+  await hub.leave(b, 'p1');
+  assert.deepEqual(hub.watchedProjects(), ['p2']);
+  await hub.leave(c, 'p2');
+  assert.deepEqual(hub.watchedProjects(), []);
 });
