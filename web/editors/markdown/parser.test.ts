@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { markdownParser } from './parser'
 import { toCompact, type CompactMark, type CompactNode } from './testing/compact-document'

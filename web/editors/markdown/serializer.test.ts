@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { markdownParser } from './parser'
 import { markdownSerializer } from './serializer'
@@ -36,6 +37,8 @@ describe('writing Markdown', () => {
       ['code holding a longer run', doc(['code_block', 'x ````` y']), '``````\nx ````` y\n``````'],
       ['params holding a backtick: a tilde fence', doc(['code_block', { params: 'a`b' }, 'x']), '~~~a`b\nx\n~~~'],
       ['an empty code block', doc(['code_block']), '```\n```'],
+      ['code with empty lines', doc(['code_block', '\na\n\n\nb\n']), '```\n\na\n\n\nb\n\n```'],
+      ['code with empty lines in a list', doc(bullets(item(p('x'), ['code_block', 'a\n\nb']))), '- x\n\n  ```\n  a\n\n  b\n  ```'],
       ['code keeps its text, task markers and all', doc(['code_block', '- [x] a\n☐ b\n\\*']), '```\n- [x] a\n☐ b\n\\*\n```'],
       ['code in a quote, empty lines trimmed', doc(['blockquote', ['code_block', 'a\n\nb']]), '> ```\n> a\n>\n> b\n> ```'],
     ])
@@ -141,7 +144,9 @@ describe('writing Markdown', () => {
       ['a glyph in a later paragraph stays a glyph', doc(bullets(item(p('a'), p('☐ b')))), '- a\n\n  ☐ b'],
       ['ordered from 9: numbers right-aligned', doc(['ordered_list', { order: 9 }, item(p('a')), item(p('b'), p('c'))]), ' 9. a\n\n10. b\n\n    c'],
       ['ordered from 0: from 1', doc(['ordered_list', { order: 0 }, item(p('a'))]), '1. a'],
-      ['two lists of a kind in a row', doc(bullets(item(p('a'))), bullets(item(p('b')))), '- a\n\n\n- b'],
+      ['lists of a kind in a row: the other marker', doc(bullets(item(p('a'))), bullets(item(p('b'))), bullets(item(p('c')))), '- a\n\n\n* b\n\n\n- c'],
+      ['ordered lists in a row: the other delimiter', doc(['ordered_list', item(p('a'))], ['ordered_list', { order: 5 }, item(p('b'))]), '1. a\n\n\n5) b'],
+      ['a list after a paragraph after a list', doc(bullets(item(p('a'))), p('x'), bullets(item(p('b')))), '- a\n\nx\n\n- b'],
       ['nested lists', doc(bullets(item(p('a'), ['ordered_list', item(p('b'))]))), '- a\n\n  1. b'],
       ['an empty item: its bare marker', doc(bullets(item(p()), item(p('b')))), '-\n\n- b'],
       ['an item opening with code', doc(bullets(item(p(), ['code_block', 'x']))), '- ```\n  x\n  ```'],
@@ -214,6 +219,7 @@ describe('what the writer writes reads back', () => {
     ['code spans', doc(p(marked('a`b', 'code'), ' ', marked(' c ', 'code'), ' ', marked('d', 'code', 'strikethrough')))],
     ['tables', doc(['table', row('table_header', ['a|b'], [marked('c|d', 'code')], [wiki('y', 'x.md')]), row('table_cell', ['\\|'], [], [link('l', 'u', 'p|q')])])],
     ['lists', doc(['ordered_list', { order: 9 }, item(p('a')), item(p(), ['code_block', 'x'])], bullets(item(p()), item(p(), ['horizontal_rule'])))],
+    ['lists in a row', doc(bullets(item(p('a'))), bullets(item(p('b'))), bullets(item(p('c'), bullets(item(p('d'))), bullets(item(p('e'))))), ['ordered_list', item(p('f'))], ['ordered_list', item(p('g'))])],
     ['headings', doc(['heading', 'C \\#'], ['heading', { level: 6 }, '1. x #'])],
   ])('%s', (_name, compact) => {
     const written = write(compact)

@@ -11,7 +11,7 @@ const nodeWriters = { ...blockWriters, ...inlineWriters }
 function serialize(doc: Node): string {
   const state = new WriterState(nodeWriters, markWriters, {})
   state.renderContent(doc)
-  return state.out
+  return state.result()
 }
 
 /** One block written on its own, as shown for raw editing: white space at both ends removed. */

@@ -20,10 +20,9 @@ function listStart(order: unknown, items: number): number {
     : 1
 }
 
-/** Escapes a closing run of "#" at the end of a heading's text, which the reader would drop. */
-function escapeClosingHashes(state: WriterState, contentStart: number): void {
-  const match = /(^|[ \t])#+[ \t]*$/.exec(state.out.slice(contentStart))
-  if (match) state.insertBackslash(contentStart + match.index + match[1].length)
+/** A heading's text with a backslash before a closing run of "#", which the reader would drop. */
+function escapeClosingHashes(text: string): string {
+  return text.replace(/(^|[ \t])(#+[ \t]*)$/, '$1\\$2')
 }
 
 /** Embed settings are one line each; a line break in a value would end it. */
@@ -31,11 +30,22 @@ function oneLine(value: string): string {
   return value.replace(/\r\n?|\n/g, ' ')
 }
 
+/**
+ * The marker of a list: `usual`, or `other` for a list right after one of the same kind written
+ * with `usual`. Blank lines alone do not end a list, so the other marker keeps the two apart.
+ */
+function listMarker(state: WriterState, list: Node, usual: string, other: string): string {
+  const previous = state.lastList
+  const marker = previous && state.closed === previous.node && previous.marker === usual ? other : usual
+  state.lastList = { node: list, marker }
+  return marker
+}
+
 function writeListItem(state: WriterState, item: Node): void {
-  const markerEnd = state.out.length
+  const markerEnd = state.written
   item.forEach((child, _offset, index) => {
     // A rule right after the marker would read as a rule of its own ("- ---"): start a new line.
-    if (index === 1 && state.out.length === markerEnd && child.type.name === 'horizontal_rule') {
+    if (index === 1 && state.written === markerEnd && child.type.name === 'horizontal_rule') {
       state.trimTrailingSpaces()
       state.ensureNewLine()
     }
@@ -44,15 +54,15 @@ function writeListItem(state: WriterState, item: Node): void {
     state.taskParagraph = null
   })
   // An empty item is its bare marker.
-  if (state.out.length === markerEnd) state.trimTrailingSpaces()
+  if (state.written === markerEnd) state.trimTrailingSpaces()
 }
 
 export const blockWriters: Record<string, NodeWriter> = {
   paragraph: (state, node) => {
-    const start = state.out.length
+    const start = state.written
     state.renderInline(node)
     // A paragraph that writes nothing leaves no trace, not even a blank line.
-    if (state.out.length !== start) state.closeBlock(node)
+    if (state.written !== start) state.closeBlock(node)
   },
   blockquote: (state, node) => state.wrapBlock('> ', null, node, () => state.renderContent(node)),
   horizontal_rule: (state, node) => {
@@ -60,10 +70,8 @@ export const blockWriters: Record<string, NodeWriter> = {
     state.closeBlock(node)
   },
   heading: (state, node) => {
-    state.write(`${'#'.repeat(node.attrs.level)} `)
-    const contentStart = state.out.length
-    state.renderInline(node)
-    escapeClosingHashes(state, contentStart)
+    // Escaped as text at the start of a block; a hard break in it is a space, so it is one line.
+    state.write(`${'#'.repeat(node.attrs.level)} ${escapeClosingHashes(state.inlineApart(node, true))}`)
     state.closeBlock(node)
   },
   code_block: (state, node) => {
@@ -71,19 +79,22 @@ export const blockWriters: Record<string, NodeWriter> = {
     const params: string = node.attrs.params ?? ''
     const fence = fenceFor(code, params)
     state.write(fence + params)
-    if (code) for (const line of code.split('\n')) state.verbatimLine(line)
-    state.ensureNewLine()
+    state.verbatimLines(code ? code.split('\n') : [])
     state.write(fence)
     state.closeBlock(node)
   },
-  bullet_list: (state, node) => state.renderList(node, '  ', () => '- '),
+  bullet_list: (state, node) => {
+    const bullet = listMarker(state, node, '-', '*')
+    state.renderList(node, '  ', () => `${bullet} `)
+  },
   ordered_list: (state, node) => {
+    const delimiter = listMarker(state, node, '.', ')')
     const start = listStart(node.attrs.order, node.childCount)
     const width = String(start + node.childCount - 1).length
     state.renderList(node, ' '.repeat(width + 2), (index) => {
       const number = String(start + index)
       // More than three spaces before a marker would make it code.
-      return `${' '.repeat(Math.min(width - number.length, 3))}${number}. `
+      return `${' '.repeat(Math.min(width - number.length, 3))}${number}${delimiter} `
     })
   },
   list_item: writeListItem,

@@ -3,7 +3,7 @@ import type { WriterState } from './writer-state'
 
 /** A cell's inline content as written, on one line, with "|" escaped so the table keeps its columns. */
 function cellText(state: WriterState, cell: Node): string {
-  return state.inlineApart(cell).trim().replace(/\|/g, '\\|')
+  return state.inlineApart(cell, false).trim().replace(/\|/g, '\\|')
 }
 
 function delimiter(align: string | null, width: number): string {

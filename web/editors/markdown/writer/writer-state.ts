@@ -40,11 +40,42 @@ export interface WikilinkForm {
   target: string
 }
 
+// The framing appends to one string and reads its last characters after nearly every append; V8
+// then copies the whole output each time. Only the recent output stays in `out`; the framing and
+// the writers never look further back than a few characters.
+const KEEP = 32
+const SPILL_AT = 512
+
 export class WriterState extends FramingState {
+  readonly #spilled: string[] = []
+  #spilledLength = 0
+
   /** The first paragraph of the list item being written: a task glyph at its start becomes a marker. */
   taskParagraph: Node | null = null
+  /** The last list written and its marker. */
+  lastList: { node: Node; marker: string } | null = null
   /** The wikilink open at this point of the output, if any. */
   wikilink: WikilinkForm | null = null
+
+  /** The length of everything written so far. */
+  get written(): number {
+    return this.#spilledLength + this.out.length
+  }
+
+  /** Everything written. */
+  result(): string {
+    return this.#spilled.join('') + this.out
+  }
+
+  override write(content?: string): void {
+    if (this.out.length > SPILL_AT) {
+      const done = this.out.slice(0, -KEEP)
+      this.#spilled.push(done)
+      this.#spilledLength += done.length
+      this.out = this.out.slice(-KEEP)
+    }
+    super.write(content)
+  }
 
   /** Inline text; a line break in it reads as a space anyway, and a new line could start a block. */
   override text(text: string, escape = true): void {
@@ -58,7 +89,7 @@ export class WriterState extends FramingState {
     if (afterBreak) escaped = escaped.replace(/^[|:=]/, '\\$&')
     // After "]" (a wikilink, a checkbox, a task marker) "(" would make a link, ":" a definition.
     if (escaped.startsWith('(') && this.out.endsWith(']')) escaped = `\\${escaped}`
-    else if (escaped.startsWith(':') && /\[[ x]\]$/.test(this.out)) escaped = `\\${escaped}`
+    else if (escaped.startsWith(':') && /^\[[ x]\]$/.test(this.out.slice(-3))) escaped = `\\${escaped}`
     super.text(escaped, false)
   }
 
@@ -71,10 +102,13 @@ export class WriterState extends FramingState {
     return escapeLookalikes(escaped)
   }
 
-  /** A line of verbatim text on a line of its own, after the prefix (trimmed when the line is empty). */
-  verbatimLine(text: string): void {
-    this.ensureNewLine()
-    this.out += text ? this.delim + text : this.delim.trimEnd()
+  /**
+   * Verbatim lines after the current one, each after the prefix (trimmed on an empty line), and a
+   * line break after the last: the lines of a code block between its fences.
+   */
+  verbatimLines(lines: string[]): void {
+    for (const line of lines) this.out += `\n${line ? this.delim + line : this.delim.trimEnd()}`
+    this.out += '\n'
   }
 
   /** Lines of generated text, each after the prefix. */
@@ -86,19 +120,16 @@ export class WriterState extends FramingState {
   }
 
   /** A node's inline content written apart, on one line with no prefix. */
-  inlineApart(parent: Node): string {
+  inlineApart(parent: Node, fromBlockStart: boolean): string {
     const apart = new WriterState(this.nodes, this.marks, this.options)
-    apart.renderInline(parent, false)
-    return apart.out
-  }
-
-  /** Puts a backslash into the output at a position already written. */
-  insertBackslash(at: number): void {
-    this.out = `${this.out.slice(0, at)}\\${this.out.slice(at)}`
+    apart.renderInline(parent, fromBlockStart)
+    return apart.result()
   }
 
   /** Removes spaces at the end of the output. */
   trimTrailingSpaces(): void {
-    this.out = this.out.replace(/ +$/, '')
+    let end = this.out.length
+    while (end > 0 && this.out[end - 1] === ' ') end--
+    this.out = this.out.slice(0, end)
   }
 }
