@@ -17,6 +17,7 @@ describe('any text reads', () => {
     ['ten thousand open wikilinks', '[['.repeat(10_000)],
     ['emphasis runs', `${'*'.repeat(10_000)}a${'_'.repeat(10_000)}`],
     ['unclosed links', '[a]('.repeat(5_000)],
+    ['images nested three thousand deep', `${'!['.repeat(3_000)}a${'](x)'.repeat(3_000)}`],
     ['pipes everywhere', `${'| '.repeat(2_000)}\n${'|-'.repeat(2_000)}\n${'|\\'.repeat(2_000)}`],
     ['an embed with a thousand key lines', `\`\`\`json-table\n${'path: x\n'.repeat(1_000)}`],
     ['control characters', '\u0001\u0007\u001b[31m\u007f # x'],

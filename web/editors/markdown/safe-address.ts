@@ -9,7 +9,6 @@ const { validateLink } = new MarkdownIt()
  * line breaks anywhere, and control characters and spaces at either end, do not count.
  */
 export function isSafeAddress(address: string): boolean {
-  // eslint-disable-next-line no-control-regex
   const asRead = address.replace(/[\t\n\r]/g, '').replace(/^[\x00-\x20]+|[\x00-\x20]+$/g, '')
   return validateLink(asRead)
 }

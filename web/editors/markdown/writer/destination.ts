@@ -5,7 +5,6 @@ const MAX_PAREN_DEPTH = 32
 
 /** Whether a destination must be written in angle brackets to read back whole. */
 function needsAngleBrackets(href: string): boolean {
-  // eslint-disable-next-line no-control-regex
   if (href.startsWith('<') || /[\x00-\x20\x7f]/.test(href)) return true
   let depth = 0
   for (const character of href) {

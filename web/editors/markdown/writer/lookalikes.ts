@@ -5,7 +5,6 @@ import { tokenizer } from '../reader/tokenizer'
 // confirmed by reading them with the tokenizer itself.
 
 const ENTITY_SHAPED = /&(?:#[xX][0-9a-fA-F]{1,6}|#[0-9]{1,7}|[A-Za-z][A-Za-z0-9]{1,31});/g
-// eslint-disable-next-line no-control-regex
 const AUTOLINK_SHAPED = /<[^<>\x00-\x20]+>/g
 const ESCAPABLE_BACKSLASH = /\\(?=[!-/:-@[-`{-~]|$)/g
 const ENTITY_IN_ATTRIBUTE = /&[A-Za-z#][A-Za-z0-9]{1,31};/g

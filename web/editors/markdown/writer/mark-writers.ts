@@ -4,7 +4,7 @@ import { chooseWikilinkForm } from './wikilink-form'
 import type { MarkWriter } from './writer-state'
 
 /** Whether `code` is the innermost mark of a node; else a later mark must wrap the code span. */
-export function codeIsInnermost(node: Node): boolean {
+function codeIsInnermost(node: Node): boolean {
   return node.marks[node.marks.length - 1]?.type.name === 'code'
 }
 
