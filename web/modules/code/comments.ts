@@ -27,10 +27,10 @@ export function createComments(state: CodeState, begin: AnswerGuard) {
     isLoadingComments.value = true;
     try {
       const answer = await request();
-      if (turn.current()) list.value = (answer.comments ?? []).map(asComment);
+      if (turn.accept()) list.value = (answer.comments ?? []).map(asComment);
     } catch (err) {
       console.error(`[CodeStore] ${failure}`, err);
-      if (turn.current()) list.value = [];
+      if (turn.accept()) list.value = [];
     } finally {
       if (turn.latest()) isLoadingComments.value = false;
     }

@@ -1,4 +1,5 @@
 // File tabs: open, edit, save, and the file operations of the explorer.
+import { toRaw } from 'vue';
 import { codeProjectKey, filesApi, messageOf } from '../../services';
 import { extensionOf, languageForFile } from './language';
 import { canonicalPath, isBelow, lastSegment, samePath } from './paths';
@@ -31,6 +32,8 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
   // emptied for another project: a read that started before the last emptying adds no tab.
   const owner = { projectId: null as string | null, epoch: 0 };
   const pendingOpens = new Map<string, PendingOpen>();
+  // The project each tab was opened in.
+  const projectOfTab = new WeakMap<OpenFile, string>();
 
   const findFile = (path: string): OpenFile | undefined => openFiles.value.find((f) => samePath(f.path, path));
 
@@ -64,9 +67,9 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
    * it was opened for, so that a switch does not lose it.
    */
   function clearFileTabs(nextProject: string | null): void {
-    const from = owner.projectId;
     for (const file of openFiles.value) {
-      if (from === null || !file.isModified || file.content === file.originalContent) continue;
+      const from = projectOfTab.get(toRaw(file));
+      if (from === undefined || !file.isModified || file.content === file.originalContent) continue;
       const { path, content } = file;
       filesApi.writeFile(from, path, content).then(
         () => console.log('[CodeStore] Saved unsaved changes of:', path),
@@ -95,6 +98,7 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
       const open = findFile(path);
       if (open) return open;
       owner.projectId ??= projectId;
+      projectOfTab.set(record, projectId);
       openFiles.value.push(record);
       persist('open-files');
       return openFiles.value[openFiles.value.length - 1]!;

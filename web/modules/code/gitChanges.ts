@@ -73,7 +73,7 @@ export function createGitChanges(
     const turn = begin('status');
     try {
       const answer = await gitApi.getStatus(projectId);
-      if (turn.current()) gitStatus.value = mergeStatus(answer);
+      if (turn.accept()) gitStatus.value = mergeStatus(answer);
     } catch {
       // the last status stays
     }

@@ -14,10 +14,10 @@ export function createHistory(state: CodeState, begin: AnswerGuard) {
     isLoadingHistory.value = true;
     try {
       const answer = await gitApi.getLog(projectId, limit);
-      if (turn.current()) commits.value = answer.commits ?? [];
+      if (turn.accept()) commits.value = answer.commits ?? [];
     } catch (err) {
       console.error('[CodeStore] Failed to fetch commit history:', err);
-      if (turn.current()) commits.value = [];
+      if (turn.accept()) commits.value = [];
     } finally {
       if (turn.latest()) isLoadingHistory.value = false;
     }
@@ -48,10 +48,10 @@ export function createHistory(state: CodeState, begin: AnswerGuard) {
     currentDiffCommit.value = commit;
     try {
       const answer = await request();
-      if (turn.current()) currentFileDiff.value = answer.diff;
+      if (turn.accept()) currentFileDiff.value = answer.diff;
     } catch (err) {
       console.error(failure, err);
-      if (turn.current()) currentFileDiff.value = null;
+      if (turn.accept()) currentFileDiff.value = null;
     } finally {
       if (turn.latest()) isLoadingDiff.value = false;
     }

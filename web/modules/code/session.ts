@@ -76,7 +76,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
   // The tree of the listing, unless a later listing was asked for or the project changed meanwhile.
   async function loadTree(projectId: string, turn: RequestTurn): Promise<boolean> {
     const { entries } = await filesApi.getFileTree(projectId, '/', true);
-    if (!turn.current()) return false;
+    if (!turn.accept()) return false;
     fileTree.value = buildFileTree(entries ?? []);
     return true;
   }
@@ -156,7 +156,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
       if (await loadTree(projectId, turn)) await deps.refreshGitStatus(projectId);
     } catch (err) {
       console.error('[CodeStore] Failed to refresh file tree:', err);
-      if (turn.current()) error.value = messageOf(err, 'Failed to refresh file tree');
+      if (turn.accept()) error.value = messageOf(err, 'Failed to refresh file tree');
     } finally {
       if (turn.latest()) isLoadingTree.value = false;
     }

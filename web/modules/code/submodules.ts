@@ -40,7 +40,7 @@ export function createSubmodules(state: CodeState, begin: AnswerGuard) {
     const turn = begin(`submodule-status:${path}`);
     try {
       const answer = await gitApi.getStatus(projectId, path);
-      if (turn.current()) setChanges(path, submoduleChangesOf(answer));
+      if (turn.accept()) setChanges(path, submoduleChangesOf(answer));
     } catch (err) {
       console.error(`[CodeStore] Failed to get submodule status for ${path}:`, err);
     }
@@ -50,14 +50,14 @@ export function createSubmodules(state: CodeState, begin: AnswerGuard) {
     const turn = begin('submodules');
     try {
       const { submodules: list } = await submodulesApi.list(projectId);
-      if (!turn.current()) return;
+      if (!turn.accept()) return;
       submodules.value = list ?? [];
       await Promise.all(
         submodules.value.filter((s) => s.status === 'dirty').map((s) => refreshSubmoduleStatus(projectId, s.path)),
       );
     } catch (err) {
       console.error('[CodeStore] Failed to fetch submodules:', err);
-      if (turn.current()) submodules.value = [];
+      if (turn.accept()) submodules.value = [];
     }
   }
 
