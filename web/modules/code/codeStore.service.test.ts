@@ -355,6 +355,8 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       fs.writeFileSync(path.join(dir, 'b.ts'), 'b2\n');
       git(dir, 'commit', '-qam', 'Second');
       await store.fetchCommitHistory(P);
+      // Only the newest 50 are asked for.
+      expect(requestsOf('GET', '/log').map((r) => new URL(r.url).search)).toEqual(['?limit=50']);
       const [second] = store.commits;
       expect(second).toMatchObject({ message: 'Second', author: 'T' });
       fetches.requests.length = 0;

@@ -14,8 +14,11 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 const textList = (value: unknown): string[] =>
   Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : [];
 const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
-const flagMap = (value: unknown): Record<string, boolean> =>
-  isRecord(value) ? Object.fromEntries(Object.entries(value).filter(([, v]) => typeof v === 'boolean')) as Record<string, boolean> : {};
+// A stored map of expanded folders; entries that are no flag are left out.
+function flagMap(value: unknown): Record<string, boolean> {
+  if (!isRecord(value)) return {};
+  return Object.fromEntries(Object.entries(value).filter((pair): pair is [string, boolean] => typeof pair[1] === 'boolean'));
+}
 
 interface SessionDeps {
   files: {
@@ -106,7 +109,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
         getSetting(SETTINGS_KEYS.CODE_AUTO_SAVE_DELAY),
       ]);
       if (!stillWanted()) return;
-      if (isRecord(expanded)) expandedDirs.value = { ...expandedDirs.value, ...flagMap(expanded) };
+      expandedDirs.value = { ...expandedDirs.value, ...flagMap(expanded) };
       state.showHiddenFiles.value = showHidden !== false;
       state.autoSaveMode.value =
         typeof autoSave === 'string' && AUTO_SAVE_MODES.includes(autoSave) ? (autoSave as AutoSaveMode) : DEFAULT_AUTO_SAVE_MODE;
