@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { ShellRun } from '../support/shell.js';
+import { ShellRun, isAlive } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
 
 const ENV = 'env-e2e';
@@ -56,8 +56,11 @@ before(async () => {
   git('commit', '-q', '-m', 'Start');
 });
 
+// Killing the shell leaves the service it started running (and holding our pipes): end it too.
 after(async () => {
+  const service = shell?.serviceChildPid();
   await shell?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
 });
 
 test('choosing a repository with an environment loads its tree in locale order, with the git status', async () => {
