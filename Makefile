@@ -37,8 +37,8 @@ bench: build
 	@bash bench/native/run.sh
 	@node bench/service/service-bench.mjs
 	@node bench/page/asset-sizes.mjs
-	@node bench/page/mount-time.mjs
 	@node bench/page/code-tree.mjs
+	@node bench/page/mount-time.mjs
 	@node bench/shell/startup.mjs 5
 
 clean:
