@@ -3,8 +3,13 @@ import { createPinia, setActivePinia } from 'pinia';
 import { nextTick } from 'vue';
 import type { RepositoryEntry } from './selectionTypes';
 import { freshHost } from '../../modules/host/testing/freshHost';
+import { installRecordingFetch } from '../../tests/unit/services/recording-fetch';
 
-vi.mock('../../services', async () => await import('../../modules/host/testing/memorySettings'));
+// The settings table in memory; the file client stays real, over a recording fetch.
+vi.mock('../../services', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../../modules/host/testing/memorySettings')),
+}));
 
 type Settings = typeof import('../../modules/host/testing/memorySettings');
 type Host = typeof import('../../modules/host');
@@ -22,6 +27,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
 
 /** A store after `init`, with the settings table seeded first. */
@@ -232,33 +238,60 @@ describe('repository switch', () => {
   const repoB: RepositoryEntry = { path: 'me/b', name: 'b', isGitRepo: true, remoteUrl: 'https://github.com/me/b.git', environmentId: 'env-b' };
 
   async function modules() {
-    const { useCodeStore } = await import('../../modules/code/codeStore');
+    const { useCodeModuleStore } = await import('../../modules/code/codeStore');
     const { useTerminalStore } = await import('../../modules/terminal/terminalStore');
     const { useBrowserStore } = await import('../../modules/browser/browserStore');
-    return { code: useCodeStore(), terminal: useTerminalStore(), browser: useBrowserStore() };
+    return { code: useCodeModuleStore(), terminal: useTerminalStore(), browser: useBrowserStore() };
   }
 
+  const savedCodeState = {
+    openFiles: ['x.ts'],
+    activeFile: 'x.ts',
+    expandedDirs: { './src': true },
+    splitTerminalTmuxId: null,
+    splitTerminalName: 'Terminal',
+    splitViewEnabled: false,
+    contextTab: 'history',
+    drawerTerminalIds: ['term-1'],
+    activeDrawerTerminalId: 'term-1',
+  };
+
   it('saves the old repository state, loads the new one, and empties the stores for null', async () => {
-    settings.seed({ 'repo:me/b:code:state': { open: ['x'] }, 'repo:me/b:browser:state': { tabs: 1 } });
+    const reads = installRecordingFetch(() => ({ body: { content: 'export {};\n' } }));
+    settings.seed({ 'repo:me/b:code:state': savedCodeState, 'repo:me/b:browser:state': { tabs: 1 } });
     const store = await startStore();
     const { code, terminal, browser } = await modules();
     store.currentRepository = repoA;
     store.currentBranch = { name: 'main' };
-    code.repoState = { open: ['a.ts'] };
+    code.contextTab = 'file';
+    code.expandedDirs = { './lib': true };
     terminal.repoState = { layoutMode: 'stacked' };
 
     await store.setRepository(repoB);
-    expect(settings.stored('repo:me/a:code:state')).toEqual({ open: ['a.ts'] });
+    expect(settings.stored('repo:me/a:code:state')).toEqual({
+      openFiles: [],
+      activeFile: null,
+      expandedDirs: { './lib': true },
+      splitTerminalTmuxId: null,
+      splitTerminalName: 'Terminal',
+      splitViewEnabled: false,
+      contextTab: 'file',
+      drawerTerminalIds: [],
+      activeDrawerTerminalId: null,
+    });
     expect(settings.stored('repo:me/a:terminal:state')).toEqual({ layoutMode: 'stacked' });
-    expect(code.repoState).toEqual({ open: ['x'] });
-    expect(code.currentProjectId).toBe('env-b');
+    // The code state of B is restored in B's environment.
+    expect(reads.requests.map((r) => new URL(r.url).pathname + new URL(r.url).search)).toEqual(['/files/env-b/read?path=x.ts']);
+    expect(code.exportRepoState()).toEqual(savedCodeState);
     expect(terminal.environmentId).toBe('env-b');
     expect(browser.repoState).toEqual({ tabs: 1 });
     expect(store.currentBranch).toBeNull();
     expect(settings.stored('currentRepositoryPath')).toBe('me/b');
 
     await store.setRepository(null);
-    expect([code.repoState, terminal.repoState, browser.repoState]).toEqual([null, null, null]);
+    expect(code.openFiles).toEqual([]);
+    expect([code.contextTab, code.drawerTerminalIds, code.expandedDirs]).toEqual(['terminals', [], {}]);
+    expect([terminal.repoState, browser.repoState]).toEqual([null, null]);
     expect(settings.stored('currentRepositoryPath')).toBeNull();
   });
 
@@ -266,15 +299,15 @@ describe('repository switch', () => {
     const store = await startStore();
     const { code } = await modules();
     store.currentRepository = repoA;
-    code.repoState = 'state of a';
+    code.contextTab = 'history';
 
     const first = store.setRepository(repoB);
     const second = store.setRepository(null);
     await Promise.all([first, second]);
 
-    expect(settings.stored('repo:me/a:code:state')).toBe('state of a');
+    expect(settings.stored('repo:me/a:code:state')).toMatchObject({ contextTab: 'history' });
     // B was left by the second switch with what B had loaded (nothing saved for it before).
-    expect(settings.stored('repo:me/b:code:state')).toBeNull();
+    expect(settings.stored('repo:me/b:code:state')).toMatchObject({ contextTab: 'terminals', openFiles: [] });
     expect(store.currentRepository).toBeNull();
   });
 

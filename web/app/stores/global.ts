@@ -10,7 +10,7 @@ import {
   SETTINGS_KEYS,
 } from '../../services';
 import { activeModuleId, activeOverlays } from '../../modules/host/moduleRegistry';
-import { useCodeStore } from '../../modules/code/codeStore';
+import { useCodeModuleStore, type CodeRepoState } from '../../modules/code/codeStore';
 import { useTerminalStore } from '../../modules/terminal/terminalStore';
 import { useBrowserStore } from '../../modules/browser/browserStore';
 import type { BranchEntry, ModuleUiState, OwnerEntry, ProjectEntry, RepositoryEntry } from './selectionTypes';
@@ -233,7 +233,7 @@ export const useGlobalStore = defineStore('global', () => {
   }
 
   async function switchRepository(next: RepositoryEntry | null): Promise<void> {
-    const code = useCodeStore();
+    const code = useCodeModuleStore();
     const terminal = useTerminalStore();
     const browser = useBrowserStore();
 
@@ -265,7 +265,7 @@ export const useGlobalStore = defineStore('global', () => {
       if (key) {
         try {
           const [codeState, terminalState, browserState] = await Promise.all([
-            loadRepoModuleState(key, 'code'),
+            loadRepoModuleState<CodeRepoState>(key, 'code'),
             loadRepoModuleState(key, 'terminal'),
             loadRepoModuleState(key, 'browser'),
           ]);

@@ -4,8 +4,8 @@ import { registerContextProvider } from '../host/contextProviders';
 import { registerService } from '../host/moduleServices';
 import { placeholderView } from '../placeholderView';
 import type { ModuleDefinition } from '../host/types';
+import { CodeNav } from './codeNavigation';
 
-const CodeNav = placeholderView('CodeNav', 'Explorer');
 const CodeMain = placeholderView('CodeMain', 'Editor');
 const CodeContext = placeholderView('CodeContext', 'File Info');
 const CodeSettings = placeholderView('CodeSettings', 'Editor settings');
