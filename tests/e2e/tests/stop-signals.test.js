@@ -73,6 +73,32 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   });
 }
 
+test('a service killed while the shell runs is started again from the page, and the shell still stops it', { timeout: 90000 }, async () => {
+  const { shell, servicePid } = await startedShell();
+  try {
+    await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000);
+    process.kill(servicePid, 'SIGKILL');
+    assert.ok(await until(() => !isAlive(servicePid), 10000));
+    const from = shell.stdout.lines.length;
+    await evalInPage(
+      "window.__ZELVO__.core.invoke('start_backend_cmd', {}).then((r) => console.log('[E2E] restarted ' + JSON.stringify(r)), (e) => console.log('[E2E] restart failed ' + e));",
+    );
+    await shell.stdout.waitFor('Backend ready on port 4446', 60000, from);
+    let restarted = null;
+    assert.ok(await until(() => (restarted = shell.serviceChildPid()) !== null && restarted !== servicePid, 10000));
+    // Started from a worker thread of the shell, the new child lives on with the shell.
+    await shell.stdout.waitFor('[E2E] restarted null', 15000, from);
+    assert.ok(isAlive(restarted));
+
+    shell.proc.kill('SIGTERM');
+    await shell.stdout.waitFor('Stopping backend...', 15000, from);
+    assert.equal((await shell.exited).code, 0);
+    await assertServiceGone(restarted);
+  } finally {
+    await shell.stop();
+  }
+});
+
 test('SIGKILL of the shell takes the service with it', { timeout: 90000 }, async () => {
   const { shell, servicePid } = await startedShell();
   try {
