@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 extern char** environ;
 
@@ -78,8 +79,7 @@ std::string describe(int error) {
   ::_exit(127);
 }
 
-}  // namespace
-
+// The shell's environment with PORT set to the resolved port.
 std::vector<std::string> child_environment(std::uint16_t port) {
   std::vector<std::string> env;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -88,6 +88,8 @@ std::vector<std::string> child_environment(std::uint16_t port) {
   env.push_back("PORT=" + std::to_string(port));
   return env;
 }
+
+}  // namespace
 
 std::variant<pid_t, std::string> spawn_service(const std::string& program, const std::string& dir,
                                                std::uint16_t port) {

@@ -6,12 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <variant>
-#include <vector>
 
 namespace quorvel::service {
-
-// The shell's environment with PORT set to the resolved port.
-std::vector<std::string> child_environment(std::uint16_t port);
 
 // Forks and runs the program (looked up on PATH when it holds no "/"). The child is tied to the thread
 // that starts it: it receives SIGKILL when that thread ends (with the shell, however the shell ends), and
