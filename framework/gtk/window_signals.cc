@@ -81,6 +81,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   if (uri && is_app_uri(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
+  std::fprintf(stderr, "[Zelvo] window %s shows only our pages; refused %s\n", w->label.c_str(), uri ? uri : "");
   if (uri && shell_open_allowed(uri)) (void)open_with_system(uri);
   return TRUE;
 }
