@@ -36,8 +36,10 @@ test-native: native
 bench: build
 	@bash bench/native/run.sh
 	@node bench/service/service-bench.mjs
+	@node bench/service/chat-history-bench.mjs
 	@node bench/page/asset-sizes.mjs
 	@node bench/page/mount-time.mjs
+	@node bench/page/markdown-core.mjs
 	@node bench/shell/startup.mjs 5
 
 clean:

@@ -18,12 +18,13 @@ function positiveInt(text, fallback) {
 export function loadConfig(env = process.env) {
   const home = env.HOME || os.homedir();
   const dataHome = env.XDG_DATA_HOME || path.join(home, '.local', 'share');
+  const dataDir = env.QUORVEL_DATA_DIR || path.join(dataHome, 'quorvel');
   return {
     port: parsePort(env.PORT, 4446),
     home,
     // Every environment, imported folder and plugin folder lives below this root.
     workspaceRoot: path.join(home, 'Quorvel'),
-    dataDir: env.QUORVEL_DATA_DIR || path.join(dataHome, 'quorvel'),
+    dataDir,
     dbPath: env.QUORVEL_DB_PATH || '',
     // Extra page origins (development and test servers), comma separated.
     extraOrigins: (env.QUORVEL_ALLOWED_ORIGINS || '')
@@ -38,5 +39,10 @@ export function loadConfig(env = process.env) {
     // Limits of the SQLite viewer's read-only console and of its table pages.
     sqliteSelectTimeoutMs: positiveInt(env.QUORVEL_SQLITE_SELECT_TIMEOUT_MS, 10000),
     sqliteMaxRows: positiveInt(env.QUORVEL_SQLITE_MAX_ROWS, 10000),
+    // The assistant's transcripts: <dir>/<environment id>/<conversation id>.jsonl.
+    chatHistoryDir: env.QUORVEL_CHAT_HISTORY_DIR || path.join(dataDir, 'chat-history'),
+    // The bearer value the page's plugin settings calls send when it holds no real one;
+    // it counts as no credential at all.
+    pluginSettingsCredential: env.QUORVEL_PLUGIN_SETTINGS_CREDENTIAL || 'default',
   };
 }

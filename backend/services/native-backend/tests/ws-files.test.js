@@ -2,41 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import WebSocket from 'ws';
 import { startCodeHostService } from './git-helpers.js';
 import { allowedHosts, makeOriginPolicy, upgradeVerifier } from '../src/shared/origin.js';
-
-// Collects the socket's frames; next(type) waits for the next frame of that type.
-function openSocket(url, headers) {
-  const ws = new WebSocket(url, { headers });
-  const frames = [];
-  const waiters = [];
-  ws.on('message', (data) => {
-    const msg = JSON.parse(data.toString());
-    const w = waiters.find((x) => x.pred(msg));
-    if (!w) return void frames.push(msg);
-    waiters.splice(waiters.indexOf(w), 1);
-    w.resolve(msg);
-  });
-  const next = (pred) =>
-    new Promise((resolve) => {
-      const seen = frames.find(pred);
-      if (seen) {
-        frames.splice(frames.indexOf(seen), 1);
-        return resolve(seen);
-      }
-      waiters.push({ pred, resolve });
-    });
-  const opened = new Promise((resolve, reject) => {
-    ws.once('open', resolve);
-    ws.once('error', reject);
-    ws.once('unexpected-response', (req, res) => {
-      req.destroy();
-      reject(new Error(`HTTP ${res.statusCode}`));
-    });
-  });
-  return { ws, opened, next, send: (m) => ws.send(JSON.stringify(m)) };
-}
+import { openSocket } from './helpers/socket.js';
 
 test('file-change socket: subscribe, a new file arrives as an add event, errors, pong', async (t) => {
   const svc = await startCodeHostService(t);

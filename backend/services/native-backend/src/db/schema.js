@@ -137,8 +137,18 @@ const TABLES = [
   )`,
 ];
 
+// Columns added after their table first shipped: added to databases made before them.
+const ADDED_COLUMNS = [
+  // The credential-tool mounts recorded with an environment (JSON list).
+  ['containers', 'mounts', 'TEXT'],
+];
+
 export function createTables(db) {
   db.transaction(() => {
     for (const sql of TABLES) db.exec(sql);
+    for (const [table, column, type] of ADDED_COLUMNS) {
+      const has = db.prepare(`SELECT 1 FROM pragma_table_info('${table}') WHERE name = ?`).get(column);
+      if (!has) db.exec(`ALTER TABLE ${table} ADD COLUMN ${column} ${type}`);
+    }
   })();
 }

@@ -1,7 +1,7 @@
 // The summary the top bar shows per project: uncommitted, unpushed and unpulled changes.
 import fs from 'node:fs';
 import path from 'node:path';
-import { isValidId, projectRoot } from '../shared/paths.js';
+import { isProjectId, projectRoot } from '../shared/paths.js';
 import { git } from './run-git.js';
 import { aheadBehind } from './status.js';
 
@@ -15,7 +15,7 @@ const NOT_A_REPO = {
 };
 
 export async function projectSummary(config, opts, projectId) {
-  if (!isValidId(projectId)) return { ...NOT_A_REPO };
+  if (!isProjectId(projectId)) return { ...NOT_A_REPO };
   let cwd;
   try {
     cwd = projectRoot(config, projectId);

@@ -4,6 +4,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import { bodyObject } from '../shared/json-body.js';
 import { HttpError, assertValidId, projectEntry, projectRoot } from '../shared/paths.js';
+import { knownMount } from '../tools/credential-tools.js';
 
 function record(row) {
   return {
@@ -13,6 +14,7 @@ function record(row) {
     name: row.name,
     type: row.type,
     status: row.status,
+    mounts: row.mounts ? JSON.parse(row.mounts) : [],
     createdAt: row.created_at,
     updatedAt: row.updated_at,
   };
@@ -25,6 +27,7 @@ export function register(app, { config, db }) {
   );
   const setStatus = db.prepare('UPDATE containers SET status = ?, updated_at = ? WHERE id = ?');
   const remove = db.prepare('DELETE FROM containers WHERE id = ?');
+  const setMounts = db.prepare('UPDATE containers SET mounts = ?, updated_at = ? WHERE id = ?');
 
   function ensureFolder(id) {
     fs.mkdirSync(config.workspaceRoot, { recursive: true, mode: 0o700 });
@@ -74,6 +77,24 @@ export function register(app, { config, db }) {
       return { success: true, containerId: row.id, status };
     });
   }
+
+  // {mounts: [{hostPath, containerPath, readOnly}]}: the credential-tool mounts of the
+  // environment, only the known pairs. Recorded for the environment's next start; the tools'
+  // files are already at their host paths for its shells, so nothing is linked or copied
+  // into the environment's folder.
+  app.put('/containers/:id/mounts', async (req) => {
+    const row = existingRow(req.params.id);
+    const { mounts } = bodyObject(req);
+    if (!Array.isArray(mounts)) throw new HttpError(400, '"mounts" must be a list');
+    const known = mounts.map((m, i) => {
+      const tool = knownMount(m);
+      if (!tool) throw new HttpError(400, `Mount ${i + 1} is not a known credential tool mount`);
+      return tool;
+    });
+    const list = [...new Set(known)].map(({ hostPath, containerPath, readOnly }) => ({ hostPath, containerPath, readOnly }));
+    setMounts.run(JSON.stringify(list), new Date().toISOString(), row.id);
+    return { success: true, containerId: row.id, mounts: list };
+  });
 
   // Removes the row and the folder; a folder left without a row is removed too.
   app.delete('/containers/:id', async (req) => {

@@ -13,5 +13,9 @@ import * as comments from './comments.js';
 import * as codehost from './codehost.js';
 import * as product from './product.js';
 import * as wsFiles from './ws-files.js';
+import * as chatHistory from './chat-history.js';
+import * as tools from './tools.js';
+import * as site from './site.js';
+import * as plugins from './plugins.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools, site, plugins];

@@ -3,7 +3,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { watch } from 'chokidar';
-import { isValidId, projectRoot } from '../shared/paths.js';
+import { isProjectId, projectRoot } from '../shared/paths.js';
 
 const BATCH_DELAY_MS = 100;
 const MAX_SUBSCRIPTIONS = 8;
@@ -59,7 +59,7 @@ export function register(app, { config }) {
     const fail = (message, projectId) => send({ type: 'error', message, ...(projectId ? { projectId } : {}) });
 
     async function subscribe(projectId) {
-      if (!isValidId(projectId)) return fail('Invalid project id');
+      if (!isProjectId(projectId)) return fail('Invalid project id');
       let root;
       try {
         root = projectRoot(config, projectId);

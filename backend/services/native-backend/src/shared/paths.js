@@ -20,6 +20,13 @@ export function assertValidId(id, what = 'id') {
   return id;
 }
 
+// $HOME/Quorvel/plugins holds the development plugins: no environment may take its name.
+export const PLUGINS_FOLDER = 'plugins';
+
+export function isProjectId(id) {
+  return isValidId(id) && id !== PLUGINS_FOLDER;
+}
+
 // The folder of an environment or container: $HOME/Quorvel/<id>, which must still lie below
 // $HOME/Quorvel once symbolic links are followed.
 export function projectRoot(config, id) {
@@ -28,7 +35,7 @@ export function projectRoot(config, id) {
 
 // $HOME/Quorvel/<id> as an entry of the workspace folder, not followed: what a removal removes.
 export function projectEntry(config, id) {
-  assertValidId(id, 'project id');
+  if (!isProjectId(id)) throw new HttpError(400, 'Invalid project id');
   return path.join(config.workspaceRoot, id);
 }
 

@@ -1,0 +1,37 @@
+// The plugin manifest, quorvel-plugin.json: id, name, version and entry are required (an
+// empty text counts as missing); icon, description and dependencies are optional.
+import fs from 'node:fs';
+import path from 'node:path';
+
+export const MANIFEST_FILE = 'quorvel-plugin.json';
+const REQUIRED = ['id', 'name', 'version', 'entry'];
+const MAX_MANIFEST_BYTES = 1024 * 1024;
+
+function missingFields(manifest) {
+  return REQUIRED.filter((k) => typeof manifest[k] !== 'string' || manifest[k] === '');
+}
+
+// → {valid: true, manifest} | {valid: false, error}; reads nothing but the manifest.
+export function validatePluginFolder(folder) {
+  const file = path.join(folder, MANIFEST_FILE);
+  let st;
+  try {
+    st = fs.statSync(file);
+  } catch {
+    return { valid: false, error: `No ${MANIFEST_FILE} found in ${folder}` };
+  }
+  if (!st.isFile()) return { valid: false, error: `${MANIFEST_FILE} is not a file` };
+  if (st.size > MAX_MANIFEST_BYTES) return { valid: false, error: 'Invalid manifest: file too large' };
+  let manifest;
+  try {
+    manifest = JSON.parse(fs.readFileSync(file, 'utf8'));
+  } catch {
+    return { valid: false, error: 'Invalid manifest: not valid JSON' };
+  }
+  if (!manifest || typeof manifest !== 'object' || Array.isArray(manifest)) {
+    return { valid: false, error: 'Invalid manifest: not a JSON object' };
+  }
+  const missing = missingFields(manifest);
+  if (missing.length) return { valid: false, error: `Invalid manifest: missing ${missing.join(', ')}` };
+  return { valid: true, manifest };
+}
