@@ -23,6 +23,10 @@ const char* kAppPage = R"html(<!doctype html>
 <a id="ftp" href="ftp://example.invalid/" target="_blank">ftp</a>
 <iframe id="frame" src="REMOTE/frame.html"></iframe>
 <script>
+window.addEventListener('message', (e) => {
+  if (e.data !== 'want-key') return;
+  if (window.__keyReady) window.__keyReady(e.source); else window.__frameAsked = e.source;
+});
 (async () => {
   const r = { zelvo: typeof window.__ZELVO__ };
   const attempt = async (name, cmd, args) => {
@@ -70,7 +74,10 @@ const char* kAppPage = R"html(<!doctype html>
   };
   await attempt('byMessage', 'echo', { text: 'by message' });
   window.fetch = realFetch;
-  document.getElementById('frame').contentWindow.postMessage({ key }, '*');
+  // The frame asks for the key once it listens; it may have asked already.
+  const handOver = (source) => source.postMessage({ key }, '*');
+  if (window.__frameAsked) handOver(window.__frameAsked);
+  window.__keyReady = handOver;
   r.badBodies = await Promise.all(['{', '[1]', '"s"', 'nul'].map((body) => fetch('ipc://localhost/echo', { method: 'POST', body,
       headers: { 'Zelvo-Invoke-Key': '0' } }).then((x) => x.status, () => 'failed')));
   for (let i = 0; i < 200 && window.__early === undefined; i++) await new Promise((ok) => setTimeout(ok, 10));
@@ -85,6 +92,7 @@ const char* kAppPage = R"html(<!doctype html>
 </script></body></html>)html";
 
 const char* kRemotePage = R"html(<!doctype html><html><body><script>
+const keyGiven = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data.key)));
 (async () => {
   const out = { zelvo: typeof window.__ZELVO__, internals: typeof window.__ZELVO_INTERNALS__ };
   out.ipc = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"remote"}',
@@ -97,7 +105,8 @@ const char* kRemotePage = R"html(<!doctype html><html><body><script>
   out.bridgeEvent = document.dispatchEvent(event) ? 'not taken' : 'taken';
   if (window.top !== window) {
     // A frame that was handed the right key still cannot reach the bridge.
-    const key = await new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data.key)));
+    window.parent.postMessage('want-key', '*');
+    const key = await keyGiven;
     out.keyLength = typeof key === 'string' ? key.length : 0;
     out.ipcWithKey = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"remote with key"}',
         headers: { 'Zelvo-Invoke-Key': key } }).then((x) => x.status, () => 'failed');
