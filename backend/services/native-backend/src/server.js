@@ -1,7 +1,7 @@
 // Builds the HTTP and WebSocket server: loopback only, Host and Origin checked, JSON everywhere.
 import Fastify from 'fastify';
 import websocket from '@fastify/websocket';
-import { allowedHosts, makeOriginPolicy } from './shared/origin.js';
+import { allowedHosts, makeOriginPolicy, upgradeVerifier } from './shared/origin.js';
 import { parseJsonBody } from './shared/json-body.js';
 import { errorReply } from './shared/errors.js';
 import { routeModules } from './routes/index.js';
@@ -70,11 +70,7 @@ export async function buildServer(config, services) {
   await app.register(websocket, {
     options: {
       maxPayload: 64 * 1024 * 1024,
-      verifyClient: (info, next) => {
-        const origin = info.req.headers.origin;
-        const host = String(info.req.headers.host || '').toLowerCase();
-        next(hosts.has(host) && (origin === undefined || origins.isAllowed(origin)), 403);
-      },
+      verifyClient: upgradeVerifier(hosts, origins),
     },
   });
 

@@ -14,3 +14,12 @@ export function makeOriginPolicy(extraOrigins = []) {
     },
   };
 }
+
+// The WebSocket upgrade's own check, for ws's verifyClient: a loopback Host, and an app Origin or none.
+export function upgradeVerifier(hosts, origins) {
+  return (info, next) => {
+    const origin = info.req.headers.origin;
+    const host = String(info.req.headers.host || '').toLowerCase();
+    next(hosts.has(host) && (origin === undefined || origins.isAllowed(origin)), 403);
+  };
+}
