@@ -5,7 +5,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { vi } from 'vitest';
-import { mount } from '@vue/test-utils';
+import { mount, type VueWrapper } from '@vue/test-utils';
 import { Quasar } from 'quasar';
 import type { Component } from 'vue';
 import { startWorkspaceService, type RunningService } from '../../../tests/unit/services/workspace-service';
@@ -29,8 +29,8 @@ export async function startViewerService(projectId = 'viewers'): Promise<ViewerS
   return { service, url: `http://localhost:${service.port}`, projectId, root, file: (name) => path.join(root, name) };
 }
 
-export function mountViewer<C extends Component>(component: C, props: Record<string, unknown>) {
-  return mount(component, { props, attachTo: document.body, global: { plugins: [Quasar] } });
+export function mountViewer(component: Component, props: Record<string, unknown>): VueWrapper {
+  return mount(component, { props: props as never, attachTo: document.body, global: { plugins: [Quasar] } });
 }
 
 // Waits until the check passes; a check that never passes fails with its own message.
@@ -62,23 +62,46 @@ export function withDatabase<T>(file: string, fn: (db: Database) => T): T {
   }
 }
 
-// Holds back the answers of requests whose address matches until `release` runs: the real
-// answers, in an order the test chooses.
-export function holdAnswers(match: (url: string) => boolean): { release: () => void; held: () => number } {
+type UrlMatch = (url: string) => boolean;
+const any: UrlMatch = () => true;
+
+// Records the page's requests to the service and when their answers were read; with `hold`,
+// every answer waits until the test releases it, so that real answers arrive in an order
+// the test chooses.
+export interface AnswerLog {
+  sent(match?: UrlMatch): number;
+  read(match?: UrlMatch): number;
+  held(match?: UrlMatch): number;
+  release(match?: UrlMatch): void;
+}
+
+export function logAnswers({ hold = false } = {}): AnswerLog {
   const realFetch = globalThis.fetch;
-  const waiting: (() => void)[] = [];
-  let released = false;
+  const sent: string[] = [];
+  const read: string[] = [];
+  const waiting: { url: string; resume: () => void }[] = [];
   vi.spyOn(globalThis, 'fetch').mockImplementation(async (input, init) => {
-    const response = await realFetch(input, init);
     const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-    if (!released && match(url)) await new Promise<void>((resume) => waiting.push(resume));
-    return response;
+    sent.push(url);
+    const answer = await realFetch(input, init);
+    if (hold) await new Promise<void>((resume) => waiting.push({ url, resume }));
+    const json = answer.json.bind(answer);
+    answer.json = async () => {
+      const value: unknown = await json();
+      read.push(url);
+      return value;
+    };
+    return answer;
   });
   return {
-    release() {
-      released = true;
-      for (const resume of waiting.splice(0)) resume();
+    sent: (match = any) => sent.filter(match).length,
+    read: (match = any) => read.filter(match).length,
+    held: (match = any) => waiting.filter((w) => match(w.url)).length,
+    release(match = any) {
+      for (const w of waiting.filter((w) => match(w.url))) {
+        waiting.splice(waiting.indexOf(w), 1);
+        w.resume();
+      }
     },
-    held: () => waiting.length,
   };
 }
