@@ -5,11 +5,9 @@ import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import JsonTableViewer from './JsonTableViewer.vue';
 import { mountViewer, serviceAvailable, startViewerService, until, type ViewerService } from './testing/viewer-service';
 
-const target = vi.hoisted(() => ({ url: '' }));
-vi.mock('../../services/config', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../services/config')>()),
-  getLocalServiceUrl: () => target.url,
-}));
+vi.mock('../../services/config', async (original) =>
+  (await import('./testing/viewer-service')).pointedAtService(await original<object>()),
+);
 
 let svc: ViewerService;
 let wrapper: VueWrapper | undefined;
@@ -53,7 +51,6 @@ async function editCell(w: VueWrapper, row: number, col: number, text: string | 
 describe.skipIf(!serviceAvailable())('JsonTableViewer', () => {
   beforeAll(async () => {
     svc = await startViewerService();
-    target.url = svc.url;
   });
 
   afterEach(() => {

@@ -14,11 +14,9 @@ import {
   type ViewerService,
 } from './testing/viewer-service';
 
-const target = vi.hoisted(() => ({ url: '' }));
-vi.mock('../../services/config', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../services/config')>()),
-  getLocalServiceUrl: () => target.url,
-}));
+vi.mock('../../services/config', async (original) =>
+  (await import('./testing/viewer-service')).pointedAtService(await original<object>()),
+);
 
 let svc: ViewerService;
 let wrapper: VueWrapper | undefined;
@@ -96,7 +94,6 @@ const dialogClosed = () => until(() => expect(body().find('.sqlite-row-dialog').
 describe.skipIf(!serviceAvailable())('SqliteViewer', () => {
   beforeAll(async () => {
     svc = await startViewerService();
-    target.url = svc.url;
   });
 
   beforeEach(() => {

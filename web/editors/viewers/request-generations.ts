@@ -19,3 +19,20 @@ export function requestGenerations(): RequestGenerations {
     },
   };
 }
+
+// Runs a request of a kind whose newest request alone counts: its answer or its failure is
+// handed on, and `settled` runs after either, only while no newer request has started.
+export async function runLatest<T>(
+  requests: RequestGenerations,
+  call: () => Promise<T>,
+  on: { answer: (value: T) => void; failure: (err: unknown) => void; settled?: () => void },
+): Promise<void> {
+  const current = requests.begin();
+  try {
+    const value = await call();
+    if (current()) on.answer(value);
+  } catch (err) {
+    if (current()) on.failure(err);
+  }
+  if (current()) on.settled?.();
+}

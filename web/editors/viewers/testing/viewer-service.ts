@@ -22,11 +22,21 @@ export interface ViewerService {
   file(name: string): string;
 }
 
+// The viewers call the fixed local service address; a test points it at its own service:
+//   vi.mock('../../services/config', async (original) =>
+//     (await import('./testing/viewer-service')).pointedAtService(await original()));
+const localService = { url: '' };
+
+export function pointedAtService<T extends object>(config: T): T {
+  return { ...config, getLocalServiceUrl: () => localService.url };
+}
+
 export async function startViewerService(projectId = 'viewers'): Promise<ViewerService> {
   const service = await startWorkspaceService(location.origin);
+  localService.url = `http://localhost:${service.port}`;
   const root = path.join(service.home, 'Quorvel', projectId);
   fs.mkdirSync(root, { recursive: true });
-  return { service, url: `http://localhost:${service.port}`, projectId, root, file: (name) => path.join(root, name) };
+  return { service, url: localService.url, projectId, root, file: (name) => path.join(root, name) };
 }
 
 export function mountViewer(component: Component, props: Record<string, unknown>): VueWrapper {
