@@ -7,7 +7,7 @@ function segments(path: string): string[] {
 /**
  * The path of `target` as a link written in `fromFile` sees it: one ".." for each directory of the
  * file that the target does not share, then the rest of the target's path. A target in the file's
- * own directory is its name alone.
+ * own directory is its name alone; the directory itself is ".".
  */
 export function relativePath(fromFile: string, target: string): string {
   const directory = segments(fromFile).slice(0, -1)
@@ -15,5 +15,6 @@ export function relativePath(fromFile: string, target: string): string {
   let shared = 0
   while (shared < directory.length && shared < targetSegments.length && directory[shared] === targetSegments[shared]) shared++
   const parts = [...directory.slice(shared).map(() => '..'), ...targetSegments.slice(shared)]
-  return parts.join('/') || (targetSegments[targetSegments.length - 1] ?? '')
+  // Nothing left: the target is the file's own directory.
+  return parts.length > 0 ? parts.join('/') : '.'
 }
