@@ -4,10 +4,11 @@ import { messageOf } from '../../services/errors'
 /**
  * One embed's data with its loading flag and error text. Each load runs when asked and only then:
  * a failure stays shown until the next load. An answer that a newer load has overtaken is dropped.
+ * An embed loads as soon as it is mounted, so it counts as loading from the start.
  */
 export function useEmbedLoad<T>(fetchData: () => Promise<T>, options: { keepDataOnError: boolean }) {
   const data = shallowRef<T | null>(null)
-  const loading = ref(false)
+  const loading = ref(true)
   const error = ref<string | null>(null)
   let latest = 0
 

@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { nextTick } from 'vue'
+import { installRecordingFetch } from '../../tests/unit/services/recording-fetch'
 import { elementWithText, mountEditor, mouse, pasteHtml, pointAt, positionOf, pressKey, select, typeText } from './testing/mount-editor'
 
 type Mounted = Awaited<ReturnType<typeof mountEditor>>
@@ -480,6 +481,37 @@ describe('MarkdownRichEditor', () => {
         wrapper.unmount()
         mounted = null
       }
+    })
+  })
+
+  describe('embeds', () => {
+    const EMBED = 'text\n\n```json-table\npath: data/users.json\ncolumns: name\n```'
+
+    it('draws a live table with the application context, and leaves its changes alone', async () => {
+      const fetch = installRecordingFetch(() => ({ body: { data: [{ name: 'Alice' }] } }))
+      const { editable, events, view } = await open(EMBED, { props: { projectId: 'env-1' } })
+      await flushPromises()
+      await wait()
+      const box = editable.querySelector('.json-table-embed-wrapper')!
+      expect(box.getAttribute('contenteditable')).toBe('false')
+      // The kit's components render, so the embed has the application's kit.
+      expect(box.querySelector('.q-btn[aria-label="Refresh"]')).not.toBeNull()
+      expect(box.querySelector('tbody td')?.textContent).toBe('Alice')
+      expect(fetch.requests.map((r) => r.url)).toEqual(['http://localhost:4446/files/env-1/json?path=data%2Fusers.json'])
+      expect(events.changes).toEqual([])
+      // Typing elsewhere keeps the same embed; changing its node makes a new one; deleting it unmounts it.
+      typeText(view, 'a')
+      await flushPromises()
+      expect(fetch.requests).toHaveLength(1)
+      const embedPos = view.state.doc.child(0).nodeSize
+      view.dispatch(view.state.tr.setNodeMarkup(embedPos, null, { path: 'data/other.json', columns: null, search: false }))
+      await flushPromises()
+      expect(fetch.requests.map((r) => r.url.split('path=')[1])).toEqual(['data%2Fusers.json', 'data%2Fother.json'])
+      view.dispatch(view.state.tr.delete(embedPos, embedPos + 1))
+      await flushPromises()
+      expect(editable.querySelector('.json-table-embed')).toBeNull()
+      expect(document.querySelector('.json-table-embed')).toBeNull()
+      vi.unstubAllGlobals()
     })
   })
 })
