@@ -1,7 +1,8 @@
 import type { Node } from 'prosemirror-model'
-import { Plugin, PluginKey } from 'prosemirror-state'
+import { Plugin, PluginKey, type Transaction } from 'prosemirror-state'
 import { Decoration, DecorationSet } from 'prosemirror-view'
 import { DONE_TASK_GLYPH, OPEN_TASK_GLYPH } from '../../markdown'
+import { changedTopLevelRanges } from '../logic/changed-ranges'
 
 const SVG = 'http://www.w3.org/2000/svg'
 
@@ -31,10 +32,10 @@ function checkboxWidget(checked: boolean): HTMLElement {
   return box
 }
 
-/** A checkbox before every text node that begins with a task glyph, with the glyph itself hidden. */
-function checkboxDecorations(doc: Node): DecorationSet {
+/** A checkbox before every text node between two positions that begins with a task glyph, with the glyph itself hidden. */
+function checkboxDecorations(doc: Node, from = 0, to = doc.content.size): Decoration[] {
   const decorations: Decoration[] = []
-  doc.descendants((node, pos) => {
+  doc.nodesBetween(from, to, (node, pos) => {
     if (!node.isText) return true
     const first = node.text?.charAt(0)
     if (first === OPEN_TASK_GLYPH || first === DONE_TASK_GLYPH) {
@@ -46,7 +47,17 @@ function checkboxDecorations(doc: Node): DecorationSet {
     }
     return false
   })
-  return DecorationSet.create(doc, decorations)
+  return decorations
+}
+
+// After a change, the decorations of the top-level blocks the change touched are made again and
+// the others move with their text: the same set as one made from the whole document.
+function afterChange(tr: Transaction, old: DecorationSet): DecorationSet {
+  let set = old.map(tr.mapping, tr.doc)
+  for (const { from, to } of changedTopLevelRanges(tr)) {
+    set = set.remove(set.find(from, to)).add(tr.doc, checkboxDecorations(tr.doc, from, to))
+  }
+  return set
 }
 
 export const taskCheckboxesKey = new PluginKey<DecorationSet>('taskCheckboxes')
@@ -55,8 +66,8 @@ export function taskCheckboxes(): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
     key: taskCheckboxesKey,
     state: {
-      init: (_config, state) => checkboxDecorations(state.doc),
-      apply: (tr, old) => (tr.docChanged ? checkboxDecorations(tr.doc) : old),
+      init: (_config, state) => DecorationSet.create(state.doc, checkboxDecorations(state.doc)),
+      apply: (tr, old) => (tr.docChanged ? afterChange(tr, old) : old),
     },
     props: {
       decorations: (state) => taskCheckboxesKey.getState(state),
