@@ -159,9 +159,12 @@ describe('MarkdownRichEditor', () => {
       expect(editable.textContent).toBe('introsome text')
     })
 
-    it('commits on Enter: one block may become several', async () => {
+    it.each<[string, string]>([
+      ['typed line breaks', '- a\n- b'],
+      ['line break elements', '- a<br>- b<br>'],
+    ])('commits on Enter, reading %s: one block may become several', async (_name, html) => {
       const { input, events, editable } = await openRaw('intro\n\nold', 'old')
-      input!.textContent = '- a\n- b'
+      input!.innerHTML = html
       input!.dispatchEvent(new Event('input'))
       pressKey(input!, 'Enter')
       expect(events.changes).toEqual(['intro\n\n- a\n\n- b'])

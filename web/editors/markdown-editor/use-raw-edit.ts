@@ -11,20 +11,13 @@ export interface RawEditOptions {
 
 const BLUR_COMMIT_DELAY_MS = 100
 
-// Inserts text at the caret of a plain-text editable element, as typing would.
-function insertAtCaret(input: HTMLElement, text: string): void {
-  const selection = window.getSelection()
-  if (!selection || selection.rangeCount === 0) return
-  const range = selection.getRangeAt(0)
-  if (!input.contains(range.commonAncestorContainer)) return
-  range.deleteContents()
-  const inserted = document.createTextNode(text)
-  range.insertNode(inserted)
-  range.setStartAfter(inserted)
-  range.collapse(true)
-  selection.removeAllRanges()
-  selection.addRange(range)
-  input.dispatchEvent(new Event('input'))
+// The plain text of the input: its texts, with each line break element as a line break.
+function plainTextOf(node: globalThis.Node): string {
+  if (node.nodeType === globalThis.Node.TEXT_NODE) return node.nodeValue ?? ''
+  if (node.nodeName === 'BR') return '\n'
+  let text = ''
+  node.childNodes.forEach((child) => (text += plainTextOf(child)))
+  return text
 }
 
 function focusAtEnd(input: HTMLElement): void {
@@ -71,28 +64,22 @@ export function useRawEdit(options: RawEditOptions) {
     wrapper.contentEditable = 'false'
     const input = document.createElement('div')
     input.className = 'raw-edit-input'
-    input.contentEditable = 'true'
+    // Typed and pasted text stays plain; Shift+Enter breaks the line as the browser does.
+    input.contentEditable = 'plaintext-only'
     input.spellcheck = false
     input.textContent = edit.markdown
     input.addEventListener('input', () => {
       const view = options.view()
-      if (view && rawEditOf(view.state)?.session === edit.session) options.apply(updateRawEdit(view.state.tr, input.textContent ?? ''))
+      if (view && rawEditOf(view.state)?.session === edit.session) options.apply(updateRawEdit(view.state.tr, plainTextOf(input)))
     })
     input.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter' && event.shiftKey) {
-        event.preventDefault()
-        insertAtCaret(input, '\n')
-      } else if (event.key === 'Enter') {
+      if (event.key === 'Enter' && !event.shiftKey) {
         event.preventDefault()
         commit(edit.session)
       } else if (event.key === 'Escape') {
         event.preventDefault()
         cancel()
       }
-    })
-    input.addEventListener('paste', (event) => {
-      event.preventDefault()
-      insertAtCaret(input, event.clipboardData?.getData('text/plain') ?? '')
     })
     input.addEventListener('blur', () => {
       cancelBlurCommit()
