@@ -41,6 +41,7 @@ bench: build
 	@node bench/page/code-tree.mjs
 	@node bench/page/mount-time.mjs
 	@node bench/page/markdown-core.mjs
+	@node bench/page/markdown-typing.mjs
 	@node bench/shell/startup.mjs 5
 
 clean:
