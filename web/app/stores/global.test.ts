@@ -245,20 +245,26 @@ describe('repository switch', () => {
     store.currentRepository = repoA;
     store.currentBranch = { name: 'main' };
     code.repoState = { open: ['a.ts'] };
-    terminal.repoState = { layoutMode: 'stacked' };
+    terminal.layoutMode = 'tiled';
 
     await store.setRepository(repoB);
     expect(settings.stored('repo:me/a:code:state')).toEqual({ open: ['a.ts'] });
-    expect(settings.stored('repo:me/a:terminal:state')).toEqual({ layoutMode: 'stacked' });
+    expect(settings.stored('repo:me/a:terminal:state')).toEqual({
+      tabs: [],
+      layoutMode: 'tiled',
+      splitDirection: 'horizontal',
+      mainTerminalSide: 'left',
+    });
     expect(code.repoState).toEqual({ open: ['x'] });
     expect(code.currentProjectId).toBe('env-b');
-    expect(terminal.environmentId).toBe('env-b');
+    // The terminal layout is the page's: a repository's saved record is not applied.
+    expect(terminal.layoutMode).toBe('tiled');
     expect(browser.repoState).toEqual({ tabs: 1 });
     expect(store.currentBranch).toBeNull();
     expect(settings.stored('currentRepositoryPath')).toBe('me/b');
 
     await store.setRepository(null);
-    expect([code.repoState, terminal.repoState, browser.repoState]).toEqual([null, null, null]);
+    expect([code.repoState, browser.repoState]).toEqual([null, null]);
     expect(settings.stored('currentRepositoryPath')).toBeNull();
   });
 

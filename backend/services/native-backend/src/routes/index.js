@@ -13,5 +13,6 @@ import * as comments from './comments.js';
 import * as codehost from './codehost.js';
 import * as product from './product.js';
 import * as wsFiles from './ws-files.js';
+import * as terminals from './terminals.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, terminals];
