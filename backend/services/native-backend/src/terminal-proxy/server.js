@@ -3,7 +3,7 @@
 // only, wants a token the service handed out, and never logs an address (it holds the token).
 import Fastify from 'fastify';
 import websocket from '@fastify/websocket';
-import { allowedHosts, makeOriginPolicy } from '../shared/origin.js';
+import { allowedHosts, makeOriginPolicy, refuse } from '../shared/origin.js';
 import { HttpError, existingProjectRoot } from '../shared/paths.js';
 import { errorReply } from '../shared/errors.js';
 import { isTmuxSessionId } from '../terminals/tmux.js';
@@ -34,9 +34,9 @@ export async function buildProxyServer(config, { port, isValidToken }) {
   const live = new Set();
 
   app.addHook('onRequest', async (req, reply) => {
-    if (!hosts.has(String(req.headers.host || '').toLowerCase())) return reply.code(403).send({ error: 'Forbidden host' });
+    if (!hosts.has(String(req.headers.host || '').toLowerCase())) return refuse(req, reply, 403, 'Forbidden host');
     const origin = req.headers.origin;
-    if (origin !== undefined && !origins.isAllowed(origin)) return reply.code(403).send({ error: 'Forbidden origin' });
+    if (origin !== undefined && !origins.isAllowed(origin)) return refuse(req, reply, 403, 'Forbidden origin');
   });
   app.setErrorHandler((err, req, reply) => {
     const { status, body } = errorReply(err);
