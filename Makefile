@@ -39,6 +39,7 @@ bench: build
 	@node bench/page/asset-sizes.mjs
 	@node bench/page/mount-time.mjs
 	@node bench/shell/startup.mjs 5
+	@node bench/terminal/terminal-bench.mjs
 
 clean:
 	rm -rf $(BUILD) dist
