@@ -66,14 +66,21 @@ function markerSink(source) {
       }
       const seen = (tail + data).includes(MARKER);
       tail = data.slice(-MARKER.length);
-      if (seen) term.write('', () => resolve(term));
+      if (!seen) return;
+      term.write('', () => {
+        // Whatever arrives after the marker is not waited for: the source must not stay paused.
+        if (paused) source.resume();
+        paused = false;
+        resolve(term);
+      });
     },
   };
 }
 
 async function rawPtyCat(file) {
   const t0 = now();
-  const proc = pty.spawn('/bin/sh', ['-c', `cat "$1"; ${MARKER_COMMAND}`, 'sh', file], { name: 'xterm-256color', cols: COLS, rows: ROWS, cwd: path.dirname(file), env: process.env });
+  // The shell stays until it is killed: a pty whose process has ended may drop what is still unread.
+  const proc = pty.spawn('/bin/sh', ['-c', `cat "$1"; ${MARKER_COMMAND}; sleep 600`, 'sh', file], { name: 'xterm-256color', cols: COLS, rows: ROWS, cwd: path.dirname(file), env: process.env });
   const sink = markerSink(proc);
   proc.onData((d) => sink.write(d));
   const term = await sink.done;
