@@ -36,7 +36,7 @@ export async function waitForPort(port, child, stderr = () => "", timeoutMs = 30
 }
 
 // Returns { url, port, home, env, stdout(), request(method, path, body, headers), close() }.
-export async function startService({ env = {}, home } = {}) {
+export async function startService({ env = {}, home } = {}, attempt = 1) {
   const port = await freePort();
   const proxyPort = await freePort();
   const tmpHome = home || fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-home-'));
@@ -61,7 +61,21 @@ export async function startService({ env = {}, home } = {}) {
   let err = '';
   child.stdout.on('data', (d) => { out += d; });
   child.stderr.on('data', (d) => { err += d; });
-  await waitForPort(port, child, () => err);
+  // A free port can be taken by another test's service between the probe and the bind: wait for our
+  // own child to say it listens, and start again on other ports when its bind failed.
+  const listening = `listening on 127.0.0.1:${port}`;
+  const deadline = Date.now() + 30000;
+  while (!out.includes(listening)) {
+    if (child.exitCode !== null) {
+      if (/EADDRINUSE/.test(err) && attempt < 3) return startService({ env, home }, attempt + 1);
+      throw new Error(`service exited with ${child.exitCode}: ${err.slice(-2000)}`);
+    }
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error('service did not start');
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
   const url = `http://127.0.0.1:${port}`;
   // node:http rather than fetch, so that tests can send any Host header.
   function request(method, p, body, headers = {}) {
