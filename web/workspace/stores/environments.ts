@@ -8,6 +8,7 @@ import {
   deleteEnvironmentRecord,
   getContainer,
   insertEnvironmentRecord,
+  isNotFound,
   listEnvironmentRecords,
   messageOf,
   setEnvironmentRecordStatus,
@@ -166,6 +167,8 @@ export const useEnvironmentsStore = defineStore('environments', () => {
       try {
         await deleteContainer(id);
       } catch (err) {
+        // Only a container the service no longer knows is gone already; any other failure keeps the row.
+        if (!isNotFound(err)) throw err;
         console.warn(`${TAG} Container may already be deleted:`, err);
       }
       await deleteEnvironmentRecord(id);
