@@ -20,7 +20,7 @@ export interface SettingsFake {
   settings: Map<string, string>;
   localRepositories: Map<string, Row>;
   environments: Map<string, Row>;
-  // Endpoint answers by "<METHOD> <path>", "*" standing for one segment; a missing one is 404.
+  // Endpoint answers by "<METHOD> <path>"; a missing one is 404.
   routes: Map<string, Route>;
   // Statements whose SQL starts with one of these fail with "database is locked".
   failing: Set<string>;
@@ -71,11 +71,7 @@ async function route(fake: SettingsFake, req: RecordedRequest, readGate: () => P
   if (path === '/db/query') await readGate();
   if (path === '/db/query' || path === '/db/execute') return applyAll(fake, [body]);
   if (path === '/db/transaction') return applyAll(fake, body.statements!);
-  const call = `${req.method} ${path}`;
-  const key = [...fake.routes.keys()].find(
-    (k) => k === call || new RegExp(`^${k.replace(/[.+?^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '[^/]+')}$`).test(call),
-  );
-  const answer = key === undefined ? undefined : fake.routes.get(key);
+  const answer = fake.routes.get(`${req.method} ${path}`);
   if (answer === undefined) return { status: 404, body: { error: `Not found: ${path}` } };
   return typeof answer === 'function' ? answer(req) : answer;
 }
