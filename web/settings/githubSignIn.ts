@@ -10,6 +10,7 @@ export function useGitHubSignIn() {
   const busy = ref(false);
   const dialogOpen = ref(false);
   let polling: DevicePolling | null = null;
+  let left = false;
 
   function finish(): void {
     polling = null;
@@ -28,6 +29,11 @@ export function useGitHubSignIn() {
       console.error(`${TAG} Failed to start GitHub auth:`, err);
       notifyFailure(accounts.error ?? messageOf(err, 'Failed to start GitHub auth'));
       busy.value = false;
+      return;
+    }
+    // The page went while the flow was starting: nobody is left to show the code to.
+    if (left) {
+      accounts.cancelDeviceFlow();
       return;
     }
     dialogOpen.value = true;
@@ -52,6 +58,7 @@ export function useGitHubSignIn() {
   }
 
   onBeforeUnmount(() => {
+    left = true;
     polling?.stop();
     polling = null;
   });

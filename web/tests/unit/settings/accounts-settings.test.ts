@@ -106,6 +106,19 @@ describe('adding a GitHub account from the accounts page', () => {
     expect(polls).toBe(1);
   });
 
+  it('starts no polling when the page is left while the flow is starting', async () => {
+    answerPolls();
+    let answer!: (reply: object) => void;
+    fake.routes.set('POST /auth/github/device', () => new Promise((resolve) => (answer = resolve)));
+    const page = await mountPage(AccountsSettings, fake);
+    await click(addButton());
+    page.unmount();
+    answer({ body: { userCode: 'BCDF-GHJK', verificationUri: 'http://localhost/device', deviceCode: 'd1', expiresIn: 900, interval: 5 } });
+    await wait(30_000);
+    expect(polls).toBe(0);
+    expect(useAccountsStore().deviceFlow.active).toBe(false);
+  });
+
   it('shows why a sign-in could not start', async () => {
     fake.routes.set('POST /auth/github/device', { status: 503, body: { error: 'Device flow unavailable' } });
     const page = await mountPage(AccountsSettings, fake);
