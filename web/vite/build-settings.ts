@@ -7,6 +7,10 @@ export const BUILD_SETTING_DEFAULTS = {
   NATIVE_BACKEND_PORT: '4446',
   TERMINAL_PROXY_HOST: 'localhost',
   TERMINAL_PROXY_PORT: '4445',
+  // Bearer value of the plugin-settings calls when the page holds no plugin token.
+  PLUGIN_SETTINGS_CREDENTIAL: 'default',
+  // Documentation of the plugin template, opened from the Plugins settings page.
+  PLUGIN_TEMPLATE_DOCS_URL: 'https://github.com/quorvel/plugin-template#readme',
 } as const
 
 export type BuildSettingName = keyof typeof BUILD_SETTING_DEFAULTS
