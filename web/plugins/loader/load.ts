@@ -71,10 +71,17 @@ export async function loadFromManifest(entryId: string, manifest: PluginManifest
     void store.setPluginStatus(entryId, 'pending');
     return;
   }
-  // A module id that is already taken stays with its owner: this entry then holds no module.
+  // A module id that is already taken stays with its owner: this entry then holds no module. The
+  // id is recorded before the registration runs, so the plugin's own hooks cannot unload it.
   const taken = isModuleRegistered(definition.id);
-  await registerModule(definition);
   registeredIds.set(entryId, { manifestId: manifest.id, moduleId: taken ? undefined : definition.id });
+  try {
+    await registerModule(definition);
+  } catch (error) {
+    // Rolled back by the registry; the features stay registered.
+    registeredIds.set(entryId, { manifestId: manifest.id });
+    throw error;
+  }
 
   if (takeUnloadRequest(entryId)) {
     console.log(`[Plugin] ${entryId} unload requested, unloading after registration`);
@@ -146,12 +153,15 @@ export async function unloadPlugin(entryId: string): Promise<void> {
     read.abort();
     abortControllers.delete(entryId);
   }
-  const holder = locks.get(entryId);
-  if (holder) {
+  if (locks.has(entryId)) {
     console.log(`[Plugin] ${entryId} has operation in progress, deferring unload`);
     unloadRequests.add(entryId);
-    await holder;
-    // Gone: the running operation honoured it, or ended in a failure that dropped it.
+    // Each operation that holds the plugin in turn (a load that waited for the lock, too) may
+    // honour the request at one of its checkpoints.
+    for (let holder = locks.get(entryId); holder && unloadRequests.has(entryId); holder = locks.get(entryId)) {
+      await holder;
+    }
+    // Gone: an operation honoured it, or ended in a failure that dropped it.
     if (!takeUnloadRequest(entryId)) return;
   }
   const release = await acquirePluginLock(entryId);
