@@ -189,6 +189,16 @@ describe('unloading while a load runs', () => {
   const manifestUrl = (name: string) => `${BASE}/${name}/quorvel-plugin.json`;
   const bundleUrl = (name: string) => `${BASE}/${name}/dist/index.js`;
 
+  /** Starts a load, and unloads while the answer for `url` is held back; gives what settles both. */
+  async function unloadWhileHeld(entry: PluginEntry, url: string): Promise<() => Promise<void>> {
+    const release = net.hold(url);
+    const load = loader.loadPlugin(entry, { confirmed: true });
+    await net.requested(url);
+    const unload = loader.unloadPlugin(entry.id);
+    release();
+    return async () => void (await Promise.all([load, unload]));
+  }
+
   it.each<[string, (entry: PluginEntry) => Promise<() => Promise<void>>, string]>([
     [
       'A: before the load holds the plugin',
@@ -201,18 +211,7 @@ describe('unloading while a load runs', () => {
       },
       '[Plugin] local-a unload requested, skipping load',
     ],
-    [
-      'the manifest read: it is aborted',
-      async (entry) => {
-        const release = net.hold(manifestUrl('a'));
-        const load = loader.loadPlugin(entry, { confirmed: true });
-        await net.requested(manifestUrl('a'));
-        const unload = loader.unloadPlugin(entry.id);
-        release();
-        return async () => void (await Promise.all([load, unload]));
-      },
-      '[Plugin] local-a fetch aborted',
-    ],
+    ['the manifest read: it is aborted', (entry) => unloadWhileHeld(entry, manifestUrl('a')), '[Plugin] local-a fetch aborted'],
     [
       'B: after the manifest arrived',
       async (entry) => {
@@ -226,18 +225,7 @@ describe('unloading while a load runs', () => {
       },
       '[Plugin] local-a unload requested during load, aborting',
     ],
-    [
-      'C: while the code is read',
-      async (entry) => {
-        const release = net.hold(bundleUrl('a'));
-        const load = loader.loadPlugin(entry, { confirmed: true });
-        await net.requested(bundleUrl('a'));
-        const unload = loader.unloadPlugin(entry.id);
-        release();
-        return async () => void (await Promise.all([load, unload]));
-      },
-      '[Plugin] local-a unload requested during code load, aborting',
-    ],
+    ['C: while the code is read', (entry) => unloadWhileHeld(entry, bundleUrl('a')), '[Plugin] local-a unload requested during code load, aborting'],
     [
       'D: while the registration waits in the lifecycle queue',
       async (entry) => {

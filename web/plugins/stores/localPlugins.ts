@@ -3,9 +3,8 @@ import { defineStore } from 'pinia';
 import { computed, ref } from 'vue';
 import { listLocalPluginRecords } from '../../services/statements/plugins';
 import type { LocalPluginEntry, LocalPluginStatus } from '../types';
-import { createRowLoader } from './rowLoader';
+import { createPluginRowList } from './pluginRowList';
 import { localEntryFromRecord, localEntryToRecord } from './pluginRows';
-import { createRowWriter } from './rowWriter';
 
 const TAG = '[LocalPlugins]';
 
@@ -21,69 +20,45 @@ export function generateId(name: string): string {
 export const localPluginBaseUrl = (port: number) => `http://localhost:${port}`;
 
 export const useLocalPluginsStore = defineStore('localPlugins', () => {
-  const plugins = ref<LocalPluginEntry[]>([]);
-  const isInitialized = ref(false);
-  const isCreating = ref(false);
-  const creatingPluginName = ref<string | null>(null);
-  const rows = createRowWriter(TAG);
-
-  const getPlugin = (id: string) => plugins.value.find((p) => p.id === id);
-  const hasPlugin = (id: string) => getPlugin(id) !== undefined;
-  const save = (id: string) =>
-    rows.save(id, () => {
-      const entry = getPlugin(id);
-      return entry && localEntryToRecord(entry);
-    });
-
-  const initialize = createRowLoader({
+  const rows = createPluginRowList<LocalPluginEntry>({
     tag: TAG,
     list: listLocalPluginRecords,
     fromRecord: localEntryFromRecord,
-    into: plugins,
-    initialized: isInitialized,
+    toRecord: (entry) => localEntryToRecord(entry),
   });
+  const plugins = rows.entries;
+  const isCreating = ref(false);
+  const creatingPluginName = ref<string | null>(null);
+
+  const hasPlugin = (id: string) => rows.get(id) !== undefined;
 
   async function addPlugin(entry: Omit<LocalPluginEntry, 'createdAt'>): Promise<LocalPluginEntry> {
-    plugins.value.push({ ...entry, createdAt: Date.now() });
     console.log(`${TAG} Added plugin:`, entry.name);
-    await save(entry.id);
-    return getPlugin(entry.id)!;
-  }
-
-  /** Applies `change` to the plugin and saves it; nothing for an unknown id. */
-  async function update(id: string, change: (entry: LocalPluginEntry) => void): Promise<void> {
-    const entry = getPlugin(id);
-    if (!entry) return;
-    change(entry);
-    await save(id);
+    return rows.append({ ...entry, createdAt: Date.now() });
   }
 
   const setPluginStatus = (id: string, status: LocalPluginStatus, error?: string) =>
-    update(id, (entry) => {
+    rows.update(id, (entry) => {
       entry.status = status;
       entry.error = error;
       if (status === 'running') entry.lastStartedAt = Date.now();
     });
 
-  const toggleEnabled = (id: string) => update(id, (entry) => (entry.enabled = !entry.enabled));
+  const toggleEnabled = (id: string) => rows.update(id, (entry) => (entry.enabled = !entry.enabled));
 
   async function setEnabled(id: string, enabled: boolean): Promise<void> {
-    if (getPlugin(id)?.enabled === enabled) return;
-    await update(id, (entry) => (entry.enabled = enabled));
+    if (rows.get(id)?.enabled === enabled) return;
+    await rows.update(id, (entry) => (entry.enabled = enabled));
   }
 
   const updatePort = (id: string, port: number) =>
-    update(id, (entry) => {
+    rows.update(id, (entry) => {
       entry.containerPort = port;
       entry.baseUrl = localPluginBaseUrl(port);
     });
 
   async function removePlugin(id: string): Promise<void> {
-    const at = plugins.value.findIndex((p) => p.id === id);
-    if (at < 0) return;
-    plugins.value.splice(at, 1);
-    console.log(`${TAG} Removed plugin:`, id);
-    await rows.remove(id);
+    if (await rows.remove(id)) console.log(`${TAG} Removed plugin:`, id);
   }
 
   function setCreating(flag: boolean, name?: string): void {
@@ -97,17 +72,17 @@ export const useLocalPluginsStore = defineStore('localPlugins', () => {
 
   return {
     plugins,
-    isInitialized,
+    isInitialized: rows.isInitialized,
     isCreating,
     creatingPluginName,
-    initialize,
+    initialize: rows.initialize,
     generateId,
     addPlugin,
     setPluginStatus,
     toggleEnabled,
     setEnabled,
     removePlugin,
-    getPlugin,
+    getPlugin: rows.get,
     hasPlugin,
     setCreating,
     updatePort,
