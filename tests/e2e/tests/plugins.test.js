@@ -87,9 +87,13 @@ async function screenshot(name) {
   return true;
 }
 
+// The settings dialog answers the menu's event once the layout is up: ask until it opens.
 const openPluginsPage = `
-  window.dispatchEvent(new Event('native-open-settings'));
-  (await until(() => $('[data-panel="plugins"]'))).click();
+  await until(() => {
+    window.dispatchEvent(new Event('native-open-settings'));
+    return $('[data-panel="plugins"]');
+  });
+  $('[data-panel="plugins"]').click();
   await until(() => $('[data-test="plugins-settings"]'));`;
 
 before(async () => {
