@@ -55,18 +55,20 @@ export function usePluginActions() {
     if (added) await loadPlugin(added, { confirmed: true }).catch(logged('Load failed'));
   }
 
+  /**
+   * Switches the development plugin and, with it, the plugins entry it loads through: off unloads
+   * it (and it stays off after a restart); on loads it while its file server runs.
+   */
   async function toggleDevPlugin(dev: LocalPluginEntry): Promise<void> {
     void local.toggleEnabled(dev.id);
     const entry = entryOf(dev);
+    if (entry && entry.enabled !== dev.enabled) void plugins.togglePlugin(entry.id);
     if (!dev.enabled) {
-      if (!entry) return;
-      void unloadLater(entry.id).then(() => plugins.setPluginStatus(entry.id, 'pending'));
-      if (entry.enabled) void plugins.togglePlugin(entry.id);
+      if (entry) void unloadLater(entry.id).then(() => plugins.setPluginStatus(entry.id, 'pending'));
       return;
     }
     if (dev.status !== 'running') return;
     if (!entry) return addDevEntry(dev);
-    if (!entry.enabled) void plugins.togglePlugin(entry.id);
     if (entry.status !== 'loaded') await loadPlugin(entry).catch(logged('Load failed'));
   }
 

@@ -222,6 +222,31 @@ describe('adding plugins', () => {
     await openPluginsPage()
   })
 
+  it('hands a plugin the component kit the page runs on', async () => {
+    // Renders a kit button, reads the page's kit instance through the kit's composable, and
+    // notifies through the kit's plugin the page installed.
+    mkdirSync(join(fixtures.root, 'kit', 'dist'), { recursive: true })
+    writeFileSync(join(fixtures.root, 'kit', 'quorvel-plugin.json'), JSON.stringify({ id: 'kit', name: 'Kit', version: '1.0.0', entry: 'dist/index.js' }))
+    writeFileSync(join(fixtures.root, 'kit', 'dist', 'index.js'), `var h = require('vue').h;
+      var Quasar = require('quasar');
+      exports.default = { id: 'kit', name: 'Kit', mainComponent: { name: 'KitMain', setup: function () {
+        var q = Quasar.useQuasar();
+        Quasar.Notify.create({ message: 'Kit plugin says hello' });
+        return function () { return h('div', [h(Quasar.QBtn, { label: 'Kit button', color: 'primary' }), h('span', ' dark ' + q.dark.isActive)]); };
+      } } };`)
+    const card = await validateAddress(`${fixtures.origin}/kit`)
+    await card.getByRole('button', { name: 'Confirm Add' }).click()
+    await expect.poll(() => statusOf('local-kit')).toBe('loaded')
+    await closeSettings()
+    expect(await mainOf('kit')).toContain('dark true')
+    expect(await h.page.locator('.main-layout__page .q-btn').innerText()).toBe('KIT BUTTON')
+    await h.page.locator('.q-notification').filter({ hasText: 'Kit plugin says hello' }).waitFor()
+    await openPluginsPage()
+    await row('local-kit').getByRole('button', { name: 'Remove plugin' }).click()
+    await h.page.locator('[data-test="remove-plugin-dialog"]').getByRole('button', { name: 'Remove' }).click()
+    await row('local-kit').waitFor({ state: 'detached' })
+  })
+
   it('unloads a plugin switched off and shows it pending; switching it on loads it again', async () => {
     await row('local-hello').locator('[data-test="plugin-toggle"]').click()
     await expect.poll(() => statusOf('local-hello')).toBe('pending')
@@ -350,11 +375,20 @@ describe('development plugins', () => {
     await openPluginsPage()
   })
 
-  it('removes its tab while switched off and brings it back when switched on', async () => {
+  it('removes its tab while switched off, also after a reload, and brings it back when switched on', async () => {
+    const entry = h.page.locator('[data-plugin^="local-localhost"]')
     await devRow('hello-world').locator('[data-test="local-plugin-toggle"]').click()
     await tab('hello-world').waitFor({ state: 'detached' })
+    expect(await entry.locator('[data-test="plugin-toggle"]').getAttribute('aria-checked')).toBe('false')
+    await reloadPage()
+    expect(await tab('hello-world').count()).toBe(0)
+    await openPluginsPage()
+    // The page starts every development plugin as stopped; its file server runs on.
+    await devButton('Start container').click()
+    await expect.poll(() => devStatusOf('hello-world')).toBe('running')
     await devRow('hello-world').locator('[data-test="local-plugin-toggle"]').click()
     await tab('hello-world').waitFor()
+    expect(await entry.locator('[data-test="plugin-status"]').innerText()).toBe('loaded')
   })
 
   it('shows a failed rebuild\'s error in a notification and keeps the plugin running', async () => {
