@@ -25,7 +25,7 @@ export async function dbQuery(sql: string, params: unknown[] = []): Promise<Row[
   statements.push({ sql, params });
   if (failures.read) throw new Error('read failed');
   const all = [...rows.values()].map((row) => ({ ...row }));
-  if (sql.includes("NOT LIKE '_user_settings_%'")) return all.filter((r) => !String(r.id).startsWith('_user_settings_'));
+  if (sql.includes("NOT LIKE '\\_user\\_settings\\_%'")) return all.filter((r) => !String(r.id).startsWith('_user_settings_'));
   if (sql.includes('WHERE source = ?')) return all.filter((r) => r.source === params[0]);
   throw new Error(`unexpected SQL: ${sql}`);
 }
