@@ -5,7 +5,7 @@ import { closeBrackets } from '@codemirror/autocomplete';
 import { history } from '@codemirror/commands';
 import { bracketMatching, defaultHighlightStyle, foldGutter, indentOnInput, syntaxHighlighting } from '@codemirror/language';
 import { highlightSelectionMatches, search } from '@codemirror/search';
-import { Compartment, EditorState, type Extension } from '@codemirror/state';
+import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
 import { oneDark } from '@codemirror/theme-one-dark';
 import {
   crosshairCursor,
@@ -73,7 +73,8 @@ export function editorExtensions(switches: EditorSwitches, setup: EditorSetup): 
     indentOnInput(),
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
     oneDark,
-    editorTheme,
+    // Themes listed earlier win, so the module's own style is raised above the dark theme.
+    Prec.high(editorTheme),
     grammarFor(setup.language),
     keymap.of(editorKeymap(setup.onSave)),
     switches.wrapping.of(wrapping(setup.wordWrap)),
