@@ -133,6 +133,17 @@ describe('the document', () => {
     expect(await events()).toEqual([])
   })
 
+  it('a text with carriage returns is shown and raised with the line breaks the editor keeps', async () => {
+    await typeInto('one\r\ntwo')
+    expect(await text()).toBe('one\ntwo')
+    await setProps({ content: 'three\r\nfour\rfive' })
+    expect(await changes()).toEqual(['three\nfour\nfive'])
+    await page.locator('.cm-content').click()
+    await page.keyboard.press('Control+End')
+    await page.keyboard.type('!')
+    expect((await changes()).at(-1)).toBe('three\nfour\nfive!')
+  })
+
   it('a new language recreates the editor with the current text and no change', async () => {
     await typeInto('const a = 1', 'plaintext')
     await setProps({ language: 'typescript' })
