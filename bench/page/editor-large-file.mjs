@@ -8,53 +8,30 @@
 // Frames are not held to the display rate (--disable-frame-rate-limit), so a frame follows the work.
 // The page reaches the service on its fixed port 4446, so the run takes a network namespace of its own
 // when it can.
-import { createRequire } from 'node:module'
-import { spawn, spawnSync } from 'node:child_process'
-import { createServer } from 'node:http'
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
-import { connect } from 'node:net'
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { extname, join, normalize, resolve, sep } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { join } from 'node:path'
+import {
+  SERVICE_PORT,
+  launchChromium,
+  loopbackOnly,
+  median,
+  runIsolated,
+  serveBuiltPage,
+  startService,
+  webDir,
+  webRequire,
+} from './page-run.mjs'
 
 const keystrokes = Number(process.argv[2] ?? 300)
 const opens = Number(process.argv[3] ?? 5)
 const LINES = 100_000
-const SERVICE_PORT = 4446
 const PROJECT = 'bench-editor'
 const FILE = 'src/large.ts'
 
-if (!process.env.QUORVEL_BENCH_ISOLATED) {
-  const probe = spawnSync('unshare', ['--net', '--', 'ip', 'link', 'set', 'lo', 'up'], { stdio: 'ignore' })
-  if (probe.status === 0) {
-    const script = `ip link set lo up && exec "${process.execPath}" "${fileURLToPath(import.meta.url)}" ${keystrokes} ${opens}`
-    const result = spawnSync('unshare', ['--net', '--', 'sh', '-c', script], {
-      stdio: 'inherit',
-      env: { ...process.env, QUORVEL_BENCH_ISOLATED: '1' },
-    })
-    process.exit(result.status ?? 1)
-  }
-}
+runIsolated(import.meta.url, [keystrokes, opens])
 
-const webDir = fileURLToPath(new URL('../../web/', import.meta.url))
-const require = createRequire(join(webDir, 'package.json'))
-const { chromium } = require('playwright-core')
-const esbuild = require('esbuild')
-const dist = fileURLToPath(new URL('../../dist/spa', import.meta.url))
-const serviceDir = fileURLToPath(new URL('../../backend/services/native-backend', import.meta.url))
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.woff': 'font/woff' }
-
-if (!existsSync(join(dist, 'index.html'))) {
-  console.error('dist/spa is missing: run "cd web && npm run build" first')
-  process.exit(1)
-}
-
-const answers = (port) =>
-  new Promise((done) => {
-    const socket = connect(port, '127.0.0.1')
-    socket.once('connect', () => done(!!socket.destroy()))
-    socket.once('error', () => done(false))
-  })
+const esbuild = webRequire('esbuild')
 
 // 100,000 lines of 49 characters and a line break: 5 MB of code.
 function largeText() {
@@ -102,40 +79,14 @@ writeFileSync(
    <body><div id="editor"></div><script type="module" src="/bare/bare.js"></script></body></html>`,
 )
 
-const server = createServer((request, response) => {
-  const path = new URL(request.url ?? '/', 'http://localhost').pathname
-  if (path.startsWith('/bare/')) {
-    const file = join(bareDir, path.slice('/bare/'.length))
-    return response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'text/plain' }).end(readFileSync(file))
-  }
-  let file = resolve(dist, `.${normalize(path)}`)
-  if (!file.startsWith(dist + sep) || !existsSync(file) || !statSync(file).isFile()) file = join(dist, 'index.html')
-  response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file))
-})
-await new Promise((done) => server.listen(0, '127.0.0.1', done))
-const origin = `http://127.0.0.1:${server.address().port}`
-
-if (await answers(SERVICE_PORT)) {
-  console.error(`port ${SERVICE_PORT} is taken: the page must reach its own service there`)
-  process.exit(1)
-}
+const server = await serveBuiltPage({ '/bare/': bareDir })
+const origin = server.origin
 const home = mkdtempSync(join(tmpdir(), 'quorvel-bench-editor-'))
 const text = largeText()
 mkdirSync(join(home, 'Quorvel', PROJECT, 'src'), { recursive: true })
 writeFileSync(join(home, 'Quorvel', PROJECT, FILE), text)
-const service = spawn(process.execPath, ['src/index.js'], {
-  cwd: serviceDir,
-  env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: origin },
-  stdio: 'ignore',
-})
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-frame-rate-limit', '--disable-gpu-vsync'],
-})
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+const service = await startService(home, origin)
+const browser = await launchChromium(['--disable-frame-rate-limit', '--disable-gpu-vsync'])
 
 const FIRST_LINE = 'export const value0 '
 
@@ -237,15 +188,8 @@ async function openBare(context, size, withParts) {
 }
 
 try {
-  for (let i = 0; !(await answers(SERVICE_PORT)); i++) {
-    if (i > 300) throw new Error('the service did not start')
-    await new Promise((r) => setTimeout(r, 100))
-  }
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
-  await context.route('**/*', (route) => {
-    const { hostname } = new URL(route.request().url())
-    return hostname === '127.0.0.1' || hostname === 'localhost' ? route.continue() : route.abort()
-  })
+  await context.route('**/*', loopbackOnly)
 
   // The pages side by side; every measurement goes round them in turn, so that a change in the
   // machine's load falls on all of them alike.
@@ -285,8 +229,7 @@ try {
 } finally {
   await browser.close()
   server.close()
-  service.kill('SIGTERM')
-  await new Promise((done) => (service.exitCode === null ? service.once('exit', done) : done()))
+  await service.stop()
   rmSync(home, { recursive: true, force: true })
   rmSync(bareDir, { recursive: true, force: true })
 }

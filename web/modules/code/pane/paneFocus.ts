@@ -18,5 +18,10 @@ export function usePaneFocus() {
     if (marked.value === pane) marked.value = null;
   }
 
-  return { marked, enter, leave };
+  /** The attributes and focus listeners of a pane's element. */
+  function paneAttributes(pane: FocusedPane) {
+    return { 'data-pane': pane, onFocusin: () => enter(pane), onFocusout: (event: FocusEvent) => leave(pane, event) };
+  }
+
+  return { marked, paneAttributes };
 }
