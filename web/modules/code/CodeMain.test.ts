@@ -8,7 +8,7 @@ import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/ser
 import { useGlobalStore } from '../../app/stores/global';
 import { useCodeModuleStore } from './codeStore';
 import CodeMain from './CodeMain.vue';
-import { JsonTableViewer, MarkdownRichEditor } from './pane/paneViews';
+import { DiffViewer, JsonTableViewer, MarkdownRichEditor } from './pane/paneViews';
 
 type Handler = (event: { payload: unknown }) => void;
 const shell = vi.hoisted(() => ({
@@ -132,6 +132,57 @@ describe('the answers to the editors', () => {
     editor.vm.$emit('save');
     await flushPromises();
     expect([store.activeFile?.isModified, store.activeFile?.content, store.error]).toEqual([true, 'typed', 'No space left']);
+  });
+});
+
+describe('changes and diffs', () => {
+  const changed = (path: string) => store.gitStatus.set(path, { path, status: 'M', staged: false });
+  const diffRequests = () => fetches.requests.filter((r) => r.url.includes('/diff'));
+
+  it('the changes button of a changed file fetches its diff, then shows it; hiding fetches nothing', async () => {
+    await store.openFile(ENV, 'src/a.ts');
+    const pane = await mountPane();
+    expect(pane.find('[aria-label="Show Changes"]').exists()).toBe(false);
+    changed('src/a.ts');
+    fetches.reply((req) => ({ body: req.url.includes('/diff') ? { diff: '+added' } : {} }));
+    await flushPromises();
+    await pane.get('[aria-label="Show Changes"]').trigger('click');
+    await flushPromises();
+    expect(diffRequests().map((r) => new URL(r.url).searchParams.get('file'))).toEqual(['src/a.ts']);
+    expect([store.showChangesView, pane.findComponent(DiffViewer).text()]).toEqual([true, expect.stringContaining('+added')]);
+    expect(pane.findComponent({ name: 'SourceCodeEditor' }).exists()).toBe(false);
+
+    await pane.get('[aria-label="Hide Changes"]').trigger('click');
+    await flushPromises();
+    expect([store.showChangesView, diffRequests().length]).toEqual([false, 1]);
+    expect(pane.findComponent({ name: 'SourceCodeEditor' }).exists()).toBe(true);
+  });
+
+  it('a Markdown file shows its changes under "Changes" or its commit, and closes them', async () => {
+    await store.openFile(ENV, 'README.md');
+    changed('README.md');
+    const pane = await mountPane();
+    fetches.reply(() => ({ body: { diff: '-old' } }));
+    pane.findComponent(MarkdownRichEditor).vm.$emit('showChanges');
+    await flushPromises();
+    expect(pane.text()).toContain('Changes');
+    store.currentDiffCommit = '0123456789abcdef';
+    await flushPromises();
+    expect(pane.text()).toContain('Commit 0123456');
+    await pane.get('[aria-label="Close Changes View"]').trigger('click');
+    await flushPromises();
+    expect([store.showChangesView, pane.findComponent(MarkdownRichEditor).exists()]).toEqual([false, true]);
+  });
+
+  it.each([
+    ['0123456789abcdef', 'Commit 0123456', '0123456'],
+    [undefined, 'Working Changes', 'changes'],
+  ])('a diff tab with commit %s reads "%s" over its diff, labelled %s in the strip', async (commitHash, title, label) => {
+    store.openDiffTab({ path: 'src/a.ts', diff: '+line', commitHash });
+    const pane = await mountPane();
+    expect(pane.get('.diff-tab-view__bar').text()).toContain(`src/a.ts${title}`);
+    expect(pane.findComponent(DiffViewer).props('diffContent')).toBe('+line');
+    expect(pane.get('[data-tab-kind="diff"]').text()).toContain(`a.ts${label}`);
   });
 });
 

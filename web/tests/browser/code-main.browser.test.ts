@@ -54,6 +54,7 @@ async function readOnService(path: string): Promise<string> {
 describe('the tab strip and the empty pane', () => {
   it('says what to do with no tab open', async () => {
     expect((await tabs().innerText()).trim()).toBe('No files open')
+    expect(await page.locator('[data-test="code-tab-strip"]').evaluate((e) => e.getBoundingClientRect().height)).toBe(35)
     expect((await page.locator('[data-test="empty-pane"]').innerText()).split('\n').map((l) => l.trim()).filter(Boolean)).toEqual([
       'code',
       'No file open',
@@ -242,6 +243,18 @@ describe('terminal tabs', () => {
     ])
     expect(await terminalTab.count()).toBe(0)
     expect(await shownKind()).toBe('empty')
+
+    await page.getByRole('button', { name: 'Add Terminal Tab' }).click()
+    await page.locator('.q-menu').getByText('Claude', { exact: true }).click()
+    await page.getByRole('button', { name: 'Add Terminal Tab' }).click()
+    await page.locator('.q-menu').getByText('Older', { exact: true }).click()
+    expect(
+      await inPage(page, `return code.terminalTabs.map((t) => [t.name, t.command ?? null, terminals.sessions.find((s) => s.id === t.sessionId).initialCommand ?? null])`),
+    ).toEqual([
+      ['Claude', 'claude', 'claude'],
+      ['Older', null, null],
+    ])
+    await closeAll()
   })
 })
 
