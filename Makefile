@@ -39,6 +39,7 @@ bench: build
 	@node bench/service/chat-history-bench.mjs
 	@node bench/page/asset-sizes.mjs
 	@node bench/page/code-tree.mjs
+	@node bench/page/editor-large-file.mjs
 	@node bench/page/mount-time.mjs
 	@node bench/page/plugin-startup.mjs
 	@node bench/page/markdown-core.mjs

@@ -1,3 +1,4 @@
+import { defineAsyncComponent } from 'vue';
 import { defineExtensionPoint } from '../host/extensionPoints';
 import { registerSettingsPanel } from '../host/settingsRegistry';
 import { registerContextProvider } from '../host/contextProviders';
@@ -6,7 +7,7 @@ import { placeholderView } from '../placeholderView';
 import type { ModuleDefinition } from '../host/types';
 import { CodeNav } from './codeNavigation';
 
-const CodeMain = placeholderView('CodeMain', 'Editor');
+const CodeMain = defineAsyncComponent(() => import('./CodeMain.vue'));
 const CodeContext = placeholderView('CodeContext', 'File Info');
 const CodeSettings = placeholderView('CodeSettings', 'Editor settings');
 

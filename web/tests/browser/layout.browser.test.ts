@@ -15,7 +15,7 @@ const shot = (page: Page, name: string) => page.screenshot({ path: join(shotsDir
 async function openLayout(h: PageHarness): Promise<void> {
   await h.open('/')
   await h.page.locator('[data-module="code"]').waitFor()
-  await h.page.locator('[data-placeholder="CodeMain"]').waitFor()
+  await h.page.locator('[data-view="code-main"]').waitFor()
 }
 
 const drawerWidth = (page: Page, side: 'left' | 'right') =>

@@ -1,0 +1,138 @@
+// The code module's editing pane in the real shell: real key presses type into the editor and Ctrl+S
+// writes the file to disk, auto-save follows its mode, a terminal tab pops out into a window of its
+// own, and a terminal handed back arrives as the split terminal.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { ShellRun, isAlive, until } from '../support/shell.js';
+import { request } from '../support/http.js';
+import { pageStores } from '../support/page-stores.js';
+
+const ENV = 'env-editor';
+const REPO = { path: ENV, name: 'editor', isGitRepo: true, environmentId: ENV };
+const SHOTS = '/tmp/quorvel-e2e-shots';
+let shell;
+let dir;
+let inPage;
+
+const onDisk = (file) => fs.readFileSync(path.join(dir, file), 'utf8');
+
+// Types text with real key presses into the focused main window.
+async function typeKeys(text) {
+  const id = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', id);
+  shell.xdotool('type', '--delay', '30', '--clearmodifiers', text);
+}
+
+// Opens the file and puts the keyboard into its editor, at the end of the text.
+async function editFile(file) {
+  const shown = await inPage(`
+    await store.openFile(${JSON.stringify(ENV)}, ${JSON.stringify(file)});
+    await until(() => document.querySelector('.cm-content'));
+    document.querySelector('.cm-content').focus();
+    return document.querySelector('.cm-content').textContent;
+  `);
+  await shell.press('ctrl+End');
+  return shown;
+}
+
+before(async () => {
+  shell = await ShellRun.start({ env: { PORT: undefined } });
+  inPage = pageStores(shell, 'editor');
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  dir = path.join(shell.home, 'Quorvel', ENV);
+  fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'src', 'app.ts'), 'export const app = 1;\n');
+  fs.writeFileSync(path.join(dir, 'notes.txt'), 'notes\n');
+  const ready = await inPage(`
+    await global.init();
+    await global.setRepository(${JSON.stringify(REPO)});
+    return until(() => store.isInitialized && document.querySelector('[data-view="code-main"]'));
+  `);
+  assert.equal(ready, true);
+});
+
+// Killing the shell leaves the service it started running (and holding our pipes): end it too.
+after(async () => {
+  const service = shell?.serviceChildPid();
+  await shell?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+});
+
+test('real key presses type into the editor and Ctrl+S writes the file to disk', async () => {
+  await inPage(`store.setAutoSaveMode('off'); return true;`);
+  assert.equal(await editFile('src/app.ts'), 'export const app = 1;');
+  await typeKeys('// typed by keys');
+  const typed = 'export const app = 1;\n// typed by keys';
+  assert.deepEqual(await inPage(`await until(() => store.activeFile.content === ${JSON.stringify(typed)}); return store.activeFile.content;`), typed);
+  assert.equal(onDisk('src/app.ts'), 'export const app = 1;\n', 'nothing is written before the save key');
+
+  await shell.press('ctrl+s');
+  assert.ok(await until(() => onDisk('src/app.ts') === typed, 10000), onDisk('src/app.ts'));
+  assert.deepEqual(await inPage(`await until(() => !store.activeFile.isModified); return [store.activeFile.isModified, !!document.querySelector('[data-test="modified-dot"]')];`), [false, false]);
+
+  const shot = await request('GET', '/automation/screenshot');
+  assert.equal(shot.status, 200);
+  fs.mkdirSync(SHOTS, { recursive: true });
+  fs.writeFileSync(path.join(SHOTS, 'code-editor.png'), shot.buffer);
+});
+
+test('auto-save after a delay writes what the keys typed', async () => {
+  await inPage(`store.setAutoSaveMode('afterDelay'); store.setAutoSaveDelay(500); return true;`);
+  await editFile('notes.txt');
+  await typeKeys('more');
+  assert.ok(await until(() => onDisk('notes.txt') === 'notes\nmore', 10000), onDisk('notes.txt'));
+});
+
+// The shell labels the windows a page opens itself; the page finds the pop-out again by its window name.
+test('a popped-out terminal tab opens window "terminal-<id>" on the pop-out page and leaves the strip', async () => {
+  const popped = await inPage(`
+    const windows = () => window.__ZELVO__.core.invoke('plugin:window|get_all_windows');
+    const before = (await windows()).length;
+    const session = terminals.createSession({ environmentId: ${JSON.stringify(ENV)}, name: 'Popped' });
+    store.openTerminalTab({ sessionId: session.id, tmuxSessionId: session.tmuxSessionId, name: session.name });
+    await until(() => document.querySelector('[data-tab-id="' + session.id + '"]'));
+    document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]').click();
+    await until(async () => (await windows()).length > before);
+    const named = window.open('', 'terminal-' + session.id);
+    await until(() => named.location.pathname === '/terminal-popup');
+    return {
+      opened: (await windows()).length - before,
+      page: named.location.pathname + named.location.search,
+      expected: '/terminal-popup?sessionId=' + session.id + '&name=Popped&environmentId=${ENV}&tmuxSessionId=' + session.tmuxSessionId,
+      name: named.name,
+      wanted: 'terminal-' + session.id,
+      tabs: store.terminalTabs.length,
+      inStrip: !!document.querySelector('[data-tab-id="' + session.id + '"]'),
+    };
+  `);
+  assert.equal(popped.opened, 1, JSON.stringify(popped));
+  assert.deepEqual([popped.page, popped.name, popped.tabs, popped.inStrip], [popped.expected, popped.wanted, 0, false]);
+  const sizes = shell
+    .xdotool('search', '--onlyvisible', '--name', '^Quorvel$')
+    .split('\n')
+    .map((id) => /WIDTH=(\d+)\s+HEIGHT=(\d+)/.exec(shell.xdotool('getwindowgeometry', '--shell', id)).slice(1).join('x'));
+  assert.ok(sizes.includes('800x600'), `a window of 800x600 among ${sizes}`);
+});
+
+test('a terminal handed back arrives as the split terminal; an event without both ids changes nothing', async () => {
+  const emit = (payload) => `window.__ZELVO__.core.invoke('plugin:event|emit', { event: 'terminal-pop-back', payload: ${JSON.stringify(payload)} })`;
+  const partial = await inPage(`
+    await ${emit({ tmuxSessionId: 'sess-back', name: 'Back' })};
+    await new Promise((r) => setTimeout(r, 500));
+    return store.splitViewEnabled;
+  `);
+  assert.equal(partial, false);
+  const received = await shell.stdout.waitFor('[CodeMain] Received terminal-pop-back event: ');
+  assert.deepEqual(JSON.parse(received.slice(received.indexOf('{'))), { tmuxSessionId: 'sess-back', name: 'Back' });
+
+  const split = await inPage(`
+    await ${emit({ tmuxSessionId: 'sess-back', environmentId: ENV, name: 'Back' })};
+    await until(() => store.splitViewEnabled && document.querySelector('[data-pane="split-terminal"] [data-placeholder="TerminalPane"]'));
+    return [store.splitTerminalTmuxId, store.splitTerminalName];
+  `);
+  assert.deepEqual(split, ['sess-back', 'Back']);
+  const shot = await request('GET', '/automation/screenshot');
+  fs.writeFileSync(path.join(SHOTS, 'code-editor-split.png'), shot.buffer);
+});

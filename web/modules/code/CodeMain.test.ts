@@ -1,0 +1,223 @@
+// The editing pane mounted with the real stores over a recorded service: terminals handed back from
+// pop-out windows, Markdown links, the JSON viewer's flag, a failed save, and what unmounting removes.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { Quasar } from 'quasar';
+import { createPinia, setActivePinia } from 'pinia';
+import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
+import { useGlobalStore } from '../../app/stores/global';
+import { useCodeModuleStore } from './codeStore';
+import CodeMain from './CodeMain.vue';
+import { DiffViewer, JsonTableViewer, MarkdownRichEditor } from './pane/paneViews';
+
+type Handler = (event: { payload: unknown }) => void;
+const shell = vi.hoisted(() => ({
+  handlers: [] as Handler[],
+  unlisten: vi.fn(),
+  // Resolves the listen call; a test may hold it back.
+  gate: Promise.resolve(),
+}));
+vi.mock('@zelvo/api/event', () => ({
+  listen: async (_name: string, handler: Handler) => {
+    await shell.gate;
+    shell.handlers.push(handler);
+    return shell.unlisten;
+  },
+}));
+
+const ENV = 'env-1';
+let fetches: RecordingFetch;
+let store: ReturnType<typeof useCodeModuleStore>;
+let wrapper: VueWrapper | undefined;
+
+beforeEach(async () => {
+  setActivePinia(createPinia());
+  for (const level of ['log', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => undefined);
+  fetches = installRecordingFetch((req) => ({ body: { content: `text of ${new URL(req.url).searchParams.get('path')}` } }));
+  shell.handlers.length = 0;
+  shell.unlisten.mockClear();
+  shell.gate = Promise.resolve();
+  Object.assign(window, { __ZELVO__: {} });
+  store = useCodeModuleStore();
+  useGlobalStore().currentRepository = { path: ENV, name: 'repo', isGitRepo: true, environmentId: ENV };
+});
+afterEach(() => {
+  wrapper?.unmount();
+  wrapper = undefined;
+  delete (window as { __ZELVO__?: unknown }).__ZELVO__;
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+async function mountPane(): Promise<VueWrapper> {
+  wrapper = mount(CodeMain, { global: { plugins: [Quasar], stubs: { SourceCodeEditor: true } } });
+  await flushPromises();
+  return wrapper;
+}
+
+describe('terminals handed back by their windows', () => {
+  it.each([
+    [{ tmuxSessionId: 'sess-1', environmentId: ENV, name: 'Back' }, { on: true, tmux: 'sess-1', name: 'Back' }],
+    [{ tmuxSessionId: 'sess-1', name: 'Back' }, { on: false, tmux: null, name: 'Terminal' }],
+    [{ environmentId: ENV }, { on: false, tmux: null, name: 'Terminal' }],
+    [null, { on: false, tmux: null, name: 'Terminal' }],
+  ])('the event %o gives the split %o', async (payload, split) => {
+    await mountPane();
+    expect(shell.handlers).toHaveLength(1);
+    shell.handlers[0]!({ payload });
+    await flushPromises();
+    expect({ on: store.splitViewEnabled, tmux: store.splitTerminalTmuxId, name: store.splitTerminalName }).toEqual(split);
+    expect(console.log).toHaveBeenCalledWith('[CodeMain] Received terminal-pop-back event:', payload);
+  });
+
+  it('stops listening when unmounted, also when the listener arrives after that', async () => {
+    await mountPane();
+    wrapper!.unmount();
+    wrapper = undefined;
+    expect(shell.unlisten).toHaveBeenCalledTimes(1);
+
+    let open!: () => void;
+    shell.gate = new Promise((resolve) => (open = resolve));
+    await mountPane();
+    wrapper!.unmount();
+    wrapper = undefined;
+    open();
+    await flushPromises();
+    expect(shell.unlisten).toHaveBeenCalledTimes(2);
+  });
+
+  it('does not listen outside the shell', async () => {
+    delete (window as { __ZELVO__?: unknown }).__ZELVO__;
+    await mountPane();
+    expect(shell.handlers).toEqual([]);
+  });
+});
+
+describe('the answers to the editors', () => {
+  it('follows file links from the active Markdown file, external links in a new window, anchors by scrolling', async () => {
+    await store.openFile(ENV, 'docs/x/a.md');
+    const pane = await mountPane();
+    const editor = pane.findComponent(MarkdownRichEditor);
+    editor.vm.$emit('linkClick', '../b.md', 'file');
+    await flushPromises();
+    expect(store.activeFilePath).toBe('docs/b.md');
+    expect(store.activeFile?.content).toBe('text of docs/b.md');
+
+    const opened = vi.spyOn(window, 'open').mockReturnValue(null);
+    pane.findComponent(MarkdownRichEditor).vm.$emit('linkClick', 'https://example.com/', 'external');
+    expect(opened).toHaveBeenCalledWith('https://example.com/', '_blank', 'noopener,noreferrer');
+
+    const heading = document.body.appendChild(Object.assign(document.createElement('h2'), { id: 'usage' }));
+    heading.scrollIntoView = vi.fn();
+    pane.findComponent(MarkdownRichEditor).vm.$emit('linkClick', '#usage', 'anchor');
+    expect(heading.scrollIntoView).toHaveBeenCalledWith({ behavior: 'smooth', block: 'start' });
+    heading.remove();
+  });
+
+  it("sets the JSON file's modified flag from its viewer", async () => {
+    await store.openFile(ENV, 'data.json');
+    const pane = await mountPane();
+    pane.findComponent(JsonTableViewer).vm.$emit('modified', true);
+    expect(store.activeFile?.isModified).toBe(true);
+    pane.findComponent(JsonTableViewer).vm.$emit('modified', false);
+    expect(store.activeFile?.isModified).toBe(false);
+  });
+
+  it('a failed save leaves the file modified with the text in the store', async () => {
+    await store.openFile(ENV, 'a.ts');
+    const pane = await mountPane();
+    const editor = pane.findComponent({ name: 'SourceCodeEditor' });
+    editor.vm.$emit('change', 'typed');
+    fetches.reply(() => ({ status: 507, body: { error: 'No space left' } }));
+    editor.vm.$emit('save');
+    await flushPromises();
+    expect([store.activeFile?.isModified, store.activeFile?.content, store.error]).toEqual([true, 'typed', 'No space left']);
+  });
+});
+
+describe('changes and diffs', () => {
+  const changed = (path: string) => store.gitStatus.set(path, { path, status: 'M', staged: false });
+  const diffRequests = () => fetches.requests.filter((r) => r.url.includes('/diff'));
+
+  it('the changes button of a changed file fetches its diff, then shows it; hiding fetches nothing', async () => {
+    await store.openFile(ENV, 'src/a.ts');
+    const pane = await mountPane();
+    expect(pane.find('[aria-label="Show Changes"]').exists()).toBe(false);
+    changed('src/a.ts');
+    fetches.reply((req) => ({ body: req.url.includes('/diff') ? { diff: '+added' } : {} }));
+    await flushPromises();
+    await pane.get('[aria-label="Show Changes"]').trigger('click');
+    await flushPromises();
+    expect(diffRequests().map((r) => new URL(r.url).searchParams.get('file'))).toEqual(['src/a.ts']);
+    expect([store.showChangesView, pane.findComponent(DiffViewer).text()]).toEqual([true, expect.stringContaining('+added')]);
+    expect(pane.findComponent({ name: 'SourceCodeEditor' }).exists()).toBe(false);
+
+    await pane.get('[aria-label="Hide Changes"]').trigger('click');
+    await flushPromises();
+    expect([store.showChangesView, diffRequests().length]).toEqual([false, 1]);
+    expect(pane.findComponent({ name: 'SourceCodeEditor' }).exists()).toBe(true);
+  });
+
+  it('a Markdown file shows its changes under "Changes" or its commit, and closes them', async () => {
+    await store.openFile(ENV, 'README.md');
+    changed('README.md');
+    const pane = await mountPane();
+    fetches.reply(() => ({ body: { diff: '-old' } }));
+    pane.findComponent(MarkdownRichEditor).vm.$emit('showChanges');
+    await flushPromises();
+    expect(pane.text()).toContain('Changes');
+    store.currentDiffCommit = '0123456789abcdef';
+    await flushPromises();
+    expect(pane.text()).toContain('Commit 0123456');
+    await pane.get('[aria-label="Close Changes View"]').trigger('click');
+    await flushPromises();
+    expect([store.showChangesView, pane.findComponent(MarkdownRichEditor).exists()]).toEqual([false, true]);
+  });
+
+  it.each([
+    ['0123456789abcdef', 'Commit 0123456', '0123456'],
+    [undefined, 'Working Changes', 'changes'],
+  ])('a diff tab with commit %s reads "%s" over its diff, labelled %s in the strip', async (commitHash, title, label) => {
+    store.openDiffTab({ path: 'src/a.ts', diff: '+line', commitHash });
+    const pane = await mountPane();
+    expect(pane.get('.diff-tab-view__bar').text()).toContain(`src/a.ts${title}`);
+    expect(pane.findComponent(DiffViewer).props('diffContent')).toBe('+line');
+    expect(pane.get('[data-tab-kind="diff"]').text()).toContain(`a.ts${label}`);
+  });
+});
+
+describe('unmounting', () => {
+  it('removes the page listeners it added and cancels the pending auto-save', async () => {
+    vi.useFakeTimers();
+    const added: Array<[EventTarget, string, unknown]> = [];
+    const removed: Array<[EventTarget, string, unknown]> = [];
+    for (const target of [window, document]) {
+      const add = target.addEventListener.bind(target);
+      const remove = target.removeEventListener.bind(target);
+      vi.spyOn(target, 'addEventListener').mockImplementation((type, listener, options) => {
+        added.push([target, type, listener]);
+        add(type, listener, options);
+      });
+      vi.spyOn(target, 'removeEventListener').mockImplementation((type, listener, options) => {
+        removed.push([target, type, listener]);
+        remove(type, listener, options);
+      });
+    }
+    await store.openFile(ENV, 'a.ts');
+    const pane = await mountPane();
+    const mine = added.filter(([, type]) => ['visibilitychange', 'blur', 'beforeunload'].includes(type));
+    expect(mine.map(([target, type]) => [target === window ? 'window' : 'document', type])).toEqual([
+      ['document', 'visibilitychange'],
+      ['window', 'blur'],
+      ['window', 'beforeunload'],
+    ]);
+    pane.findComponent({ name: 'SourceCodeEditor' }).vm.$emit('change', 'typed');
+    fetches.requests.length = 0;
+    pane.unmount();
+    wrapper = undefined;
+    for (const entry of mine) expect(removed).toContainEqual(entry);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(fetches.requests).toEqual([]);
+    vi.useRealTimers();
+  });
+});

@@ -1,0 +1,87 @@
+// The parts the code editor is built from, in order. Word wrapping, the minimap and the undo history
+// sit in compartments, so that they can be switched (or, for the history, started afresh) in a
+// running editor.
+import { closeBrackets } from '@codemirror/autocomplete';
+import { history } from '@codemirror/commands';
+import { bracketMatching, defaultHighlightStyle, foldGutter, indentOnInput, syntaxHighlighting } from '@codemirror/language';
+import { highlightSelectionMatches, search } from '@codemirror/search';
+import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
+import { oneDark } from '@codemirror/theme-one-dark';
+import {
+  crosshairCursor,
+  drawSelection,
+  dropCursor,
+  EditorView,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  keymap,
+  lineNumbers,
+  rectangularSelection,
+  type ViewUpdate,
+} from '@codemirror/view';
+import { showMinimap } from '@replit/codemirror-minimap';
+import { editorKeymap } from './editorKeymap';
+import { grammarFor } from './editorLanguages';
+import { editorTheme } from './editorTheme';
+
+export interface EditorSwitches {
+  readonly history: Compartment;
+  readonly wrapping: Compartment;
+  readonly minimap: Compartment;
+}
+
+export function createSwitches(): EditorSwitches {
+  return { history: new Compartment(), wrapping: new Compartment(), minimap: new Compartment() };
+}
+
+export const wrapping = (on: boolean): Extension => (on ? EditorView.lineWrapping : []);
+
+// Blocks for the text, the overlay of the visible part always shown, line 1 marked in the gutter.
+const MINIMAP = showMinimap.of({
+  create: () => ({ dom: document.createElement('div') }),
+  displayText: 'blocks',
+  showOverlay: 'always',
+  gutters: [{ 1: '#444' }],
+});
+
+export const minimap = (on: boolean): Extension => (on ? MINIMAP : []);
+
+export interface EditorSetup {
+  language: string;
+  readonly: boolean;
+  wordWrap: boolean;
+  showMinimap: boolean;
+  onSave: () => void;
+  onUpdate: (update: ViewUpdate) => void;
+}
+
+export function editorExtensions(switches: EditorSwitches, setup: EditorSetup): Extension[] {
+  return [
+    lineNumbers(),
+    highlightActiveLineGutter(),
+    foldGutter(),
+    switches.history.of(history()),
+    drawSelection(),
+    dropCursor(),
+    rectangularSelection(),
+    crosshairCursor(),
+    highlightActiveLine(),
+    highlightSelectionMatches(),
+    search({ top: true }),
+    bracketMatching(),
+    closeBrackets(),
+    indentOnInput(),
+    syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    oneDark,
+    // Themes listed earlier win, so the module's own style is raised above the dark theme.
+    Prec.high(editorTheme),
+    grammarFor(setup.language),
+    keymap.of(editorKeymap(setup.onSave)),
+    switches.wrapping.of(wrapping(setup.wordWrap)),
+    switches.minimap.of(minimap(setup.showMinimap)),
+    EditorView.updateListener.of(setup.onUpdate),
+    EditorState.readOnly.of(setup.readonly),
+    EditorView.perLineTextDirection.of(true),
+    EditorView.contentAttributes.of({ autocomplete: 'off', autocorrect: 'off', autocapitalize: 'off', spellcheck: 'false' }),
+  ];
+}

@@ -1,0 +1,34 @@
+// The code module's own look on top of the dark theme: search highlights, the search panel, the
+// minimap and the font list.
+import { EditorView } from '@codemirror/view';
+
+export const EDITOR_FONT_FAMILY =
+  'JetBrains Mono,Fira Code,Consolas,Arial Hebrew,Noto Sans Hebrew,monospace';
+export const DEFAULT_FONT_SIZE = 14;
+
+/** The font size in px the editor shows: 14 when none (or 0) is given. */
+export function editorFontSize(size: number | undefined): number {
+  return size || DEFAULT_FONT_SIZE;
+}
+
+export const editorTheme = EditorView.theme(
+  {
+    // The base theme puts its own monospace font on the scroller; the text takes it from there.
+    '.cm-scroller': { fontFamily: EDITOR_FONT_FAMILY },
+    '.cm-searchMatch': { backgroundColor: '#ffd5004d' },
+    '.cm-searchMatch.cm-searchMatch-selected': { backgroundColor: '#ffd50099' },
+    '.cm-panel.cm-search': {
+      backgroundColor: '#1e1e1e',
+      '& .cm-textfield, & button': { backgroundColor: '#3c3c3c', backgroundImage: 'none' },
+      '& .cm-textfield:focus': { outline: '1px solid #007acc' },
+      '& .cm-button': { backgroundColor: '#0e639c', border: 'none', color: '#ffffff' },
+      '& .cm-button:hover': { backgroundColor: '#1177bb' },
+    },
+    '.cm-gutters.cm-minimap-gutter': { backgroundColor: '#1e1e1e', borderLeft: '1px solid #333' },
+    '.cm-minimap-gutter .cm-minimap-overlay-container .cm-minimap-overlay': {
+      background: '#ffffff',
+      opacity: '0.1',
+    },
+  },
+  { dark: true },
+);

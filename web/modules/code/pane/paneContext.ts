@@ -1,0 +1,91 @@
+// What the editing pane shares with its parts: the environment, the editor options, the Markdown
+// files switched to raw text, and the answers to the editors' events.
+import { inject, provide, reactive, type ComputedRef, type InjectionKey } from 'vue';
+import type { CodeModuleStore } from '../codeStore';
+import type { TerminalTab } from '../types';
+import type { AutoSave } from './autoSave';
+import { followMarkdownLink, type LinkKind } from './markdownLinks';
+
+export const FONT_SIZE_MIN = 10;
+export const FONT_SIZE_MAX = 24;
+
+export interface EditorOptions {
+  wordWrap: boolean;
+  showMinimap: boolean;
+  fontSize: number;
+}
+
+export interface PaneContext {
+  environmentId: ComputedRef<string | null>;
+  /** Shared by all files; they start afresh with each pane. */
+  editorOptions: EditorOptions;
+  rawMarkdownPaths: Set<string>;
+  onChange: (text: string) => void;
+  onSave: () => Promise<void>;
+  toggleChanges: () => Promise<void>;
+  onLinkClick: (href: string, kind: LinkKind) => void;
+  popOut: (tab: TerminalTab) => void;
+}
+
+const PANE_CONTEXT: InjectionKey<PaneContext> = Symbol('code-pane');
+
+export function usePaneContext(): PaneContext {
+  const context = inject(PANE_CONTEXT);
+  if (!context) throw new Error('The parts of the editing pane need the pane around them');
+  return context;
+}
+
+interface PaneSources {
+  store: CodeModuleStore;
+  environmentId: ComputedRef<string | null>;
+  autoSave: AutoSave;
+  popOut: (tab: TerminalTab) => void;
+}
+
+/** Makes the pane's shared state and event answers, and hands them to its parts. */
+export function providePaneContext({ store, environmentId, autoSave, popOut }: PaneSources): PaneContext {
+  const activeFileContext = () => {
+    const activePath = store.activeFilePath;
+    return environmentId.value && activePath !== null ? { environmentId: environmentId.value, activePath } : null;
+  };
+
+  const context: PaneContext = {
+    environmentId,
+    editorOptions: reactive({ wordWrap: false, showMinimap: false, fontSize: 14 }),
+    rawMarkdownPaths: reactive(new Set<string>()),
+
+    onChange(text) {
+      if (store.activeFilePath !== null) store.updateFileContent(store.activeFilePath, text);
+      autoSave.contentChanged();
+    },
+
+    // A failed save leaves the file modified and its text in the store's error.
+    async onSave() {
+      const target = activeFileContext();
+      if (!target) return;
+      autoSave.cancel();
+      try {
+        await store.saveFile(target.environmentId, target.activePath);
+      } catch (error) {
+        console.warn('[CodeMain] Save failed:', error);
+      }
+    },
+
+    async toggleChanges() {
+      const target = activeFileContext();
+      if (!store.showChangesView && target) await store.fetchFileDiff(target.environmentId, target.activePath);
+      store.toggleChangesView();
+    },
+
+    onLinkClick(href, kind) {
+      followMarkdownLink(href, kind, {
+        fileContext: activeFileContext,
+        openFile: (id, path) => store.openFile(id, path),
+      }).catch((error: unknown) => console.warn('[CodeMain] Could not open the link:', href, error));
+    },
+
+    popOut,
+  };
+  provide(PANE_CONTEXT, context);
+  return context;
+}
