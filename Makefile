@@ -38,6 +38,7 @@ bench: build
 	@node bench/service/service-bench.mjs
 	@node bench/page/asset-sizes.mjs
 	@node bench/page/mount-time.mjs
+	@node bench/page/import.mjs
 	@node bench/shell/startup.mjs 5
 
 clean:
