@@ -6,7 +6,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, w
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { ShellRun, repoRoot, until, sleep } from '../support/shell.js';
+import { ShellRun, isAlive, repoRoot, until, sleep } from '../support/shell.js';
 import { request, evalInPage } from '../support/http.js';
 
 const FIXTURE = path.join(repoRoot, 'backend/services/native-backend/fixtures/test-codehost.json');
@@ -79,7 +79,15 @@ before(async () => {
 });
 
 after(async () => {
+  // Quit as a user does, so that the shell stops its service; a service left behind would keep this
+  // process waiting on the output it shares.
+  const service = shell?.serviceChildPid();
+  if (shell && shell.proc.exitCode === null) {
+    await shell.press('ctrl+q').catch(() => {});
+    await Promise.race([shell.exited, sleep(10000)]);
+  }
   await shell?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
