@@ -44,6 +44,7 @@ bench: build
 	@node bench/page/plugin-startup.mjs
 	@node bench/page/markdown-core.mjs
 	@node bench/page/markdown-typing.mjs
+	@node bench/page/import.mjs
 	@node bench/shell/startup.mjs 5
 	@node bench/terminal/terminal-bench.mjs
 

@@ -199,6 +199,40 @@ describe('import dialog', () => {
     await expect.poll(() => label(h.page, 'repository')).toBe('sample')
     expect(await h.page.locator('[data-test="no-remote"]').count()).toBe(1)
   })
+
+  it('reads a folder from the directory picker, and a cancelled pick shows nothing', async () => {
+    // The browser's private file system hands out real directory handles; the picker returns one.
+    await h.page.evaluate(async () => {
+      const root = await navigator.storage.getDirectory()
+      const picked = await root.getDirectoryHandle('picked', { create: true })
+      const write = async (dir: FileSystemDirectoryHandle, name: string, text: string) => {
+        const writable = await (await dir.getFileHandle(name, { create: true })).createWritable()
+        await writable.write(text)
+        await writable.close()
+      }
+      await write(picked, '.gitignore', 'node_modules/\n')
+      await write(await picked.getDirectoryHandle('.git', { create: true }), 'HEAD', 'ref: refs/heads/main\n')
+      await write(await picked.getDirectoryHandle('src', { create: true }), 'a.ts', 'export {}\n')
+      await write(await (await picked.getDirectoryHandle('node_modules', { create: true })).getDirectoryHandle('x', { create: true }), 'i.js', 'x')
+      const answers = [() => Promise.reject(new DOMException('The user aborted a request.', 'AbortError')), () => Promise.resolve(picked)]
+      ;(window as unknown as { showDirectoryPicker: () => Promise<unknown> }).showDirectoryPicker = () => answers.shift()!()
+    })
+    await openMenu(h.page, 'repository')
+    await h.page.locator('[data-test="import-local"]').click()
+    const dialog = h.page.locator('[data-test="import-dialog"]')
+    await dialog.waitFor()
+    const choose = dialog.getByRole('button', { name: 'Choose Folder' })
+    await choose.click()
+    await h.page.waitForTimeout(300)
+    expect(await dialog.locator('[data-test="import-error"]').count()).toBe(0)
+    expect(await dialog.locator('[data-test="import-scan"]').count()).toBe(0)
+    await choose.click()
+    await dialog.locator('[data-test="import-scan"]').waitFor()
+    expect(await dialog.innerText()).toContain('Git repository')
+    expect(await dialog.locator('[data-test="import-summary"]').innerText()).toBe('3 files (45 B)')
+    await dialog.getByRole('button', { name: 'Cancel' }).click()
+    await dialog.waitFor({ state: 'detached' })
+  })
 })
 
 function makeGitFolder(name: string): string {

@@ -13,6 +13,7 @@ export interface FakeWorkspace {
   repositoryRows: Map<unknown, Row>;
   environmentRows: Map<string, Row>;
   credentialRows: Map<string, Row>;
+  localRepositoryRows: Row[];
   settings: Map<string, string | null>;
   // Endpoint answers by "<METHOD> <path>", where "*" stands for one path segment; a missing one is 404.
   routes: Map<string, Route>;
@@ -51,6 +52,10 @@ function apply(fake: FakeWorkspace, stmt: Stmt): Row[] {
     return sql.includes('WHERE') ? rows.filter((r) => r.provider === params[0] && r.provider_user_id === params[1]) : rows;
   } else if (sql.startsWith('INSERT OR REPLACE INTO settings')) {
     fake.settings.set(params[0] as string, params[1] as string | null);
+  } else if (sql === 'SELECT key, value FROM settings') {
+    return [...fake.settings].map(([key, value]) => ({ key, value }));
+  } else if (sql.startsWith('SELECT * FROM local_repositories')) {
+    return fake.localRepositoryRows;
   } else if (sql === 'SELECT value FROM settings WHERE key = ?') {
     const key = params[0] as string;
     return fake.settings.has(key) ? [{ value: fake.settings.get(key) }] : [];
@@ -86,6 +91,7 @@ export function fakeWorkspace(): FakeWorkspace {
     repositoryRows: new Map(),
     environmentRows: new Map(),
     credentialRows: new Map(),
+    localRepositoryRows: [],
     settings: new Map(),
     routes: new Map(),
     statements: [],

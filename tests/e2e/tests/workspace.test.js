@@ -1,0 +1,281 @@
+// The repository workspace in the real shell: sign in and clone through the offline code host, reveal the
+// working copy with the desktop's opener, and import a folder through the shell's folder chooser.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { ShellRun, isAlive, repoRoot, until, sleep } from '../support/shell.js';
+import { request, evalInPage } from '../support/http.js';
+
+const FIXTURE = path.join(repoRoot, 'backend/services/native-backend/fixtures/test-codehost.json');
+const SHOTS = process.env.QUORVEL_E2E_SHOTS || path.join(tmpdir(), 'quorvel-e2e-shots');
+
+const git = (cwd, ...args) =>
+  execFileSync('git', ['-c', 'user.name=Test', '-c', 'user.email=test@example.test', ...args], { cwd, encoding: 'utf8' });
+
+let shell;
+let scratch;
+let opened;
+
+// Page helpers for the steps below: click, wait for an element (or its absence), read text.
+const PAGE_HELPERS = `
+  window.__e2e = {
+    async until(test, ms = 20000) {
+      const end = Date.now() + ms;
+      while (Date.now() < end) { const v = test(); if (v) return v; await new Promise((r) => setTimeout(r, 50)); }
+      throw new Error('timed out waiting for ' + test.toString().slice(0, 160) + ' with menus: ' +
+        [...document.querySelectorAll('.q-menu')].map((m) => m.innerText.replace(/\\s+/g, ' ')).join(' | '));
+    },
+    el: (selector) => document.querySelector(selector),
+    async click(selector) { (await this.until(() => this.el(selector))).click(); },
+    // Opens a selector's menu unless it is open already.
+    async menu(name) {
+      if (!this.el('[data-test="' + name + '-menu"]')) await this.click('[data-test="' + name + '-selector"]');
+      return this.until(() => this.el('[data-test="' + name + '-menu"]'));
+    },
+    label: (name) => document.querySelector('[data-test="' + name + '-selector"]')?.getAttribute('aria-label'),
+  };
+`;
+
+// Runs a step in the page and waits for the line it logs, "[E2E] <marker> <result>".
+async function step(marker, body, timeoutMs = 30000) {
+  const from = shell.stdout.lines.length;
+  await evalInPage(
+    `try { const result = await (async () => { ${body} })(); console.log('[E2E] ${marker} ' + JSON.stringify(result ?? null)); }` +
+      ` catch (e) { console.log('[E2E] ${marker} failed ' + e.message); }`,
+  );
+  const prefix = `[page:log] [E2E] ${marker} `;
+  const escaped = prefix.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const line = await shell.stdout.waitFor(new RegExp(`^${escaped}`), timeoutMs, from);
+  const text = line.slice(prefix.length);
+  assert.ok(!text.startsWith('failed '), `${marker}: ${text}`);
+  return JSON.parse(text);
+}
+
+async function screenshot(name) {
+  // The page may take longer to draw than the server waits; a second request picks the drawing up.
+  let shot = await request('GET', '/automation/screenshot');
+  for (let attempt = 0; shot.status !== 200 && attempt < 3; attempt++) shot = await request('GET', '/automation/screenshot');
+  assert.equal(shot.status, 200, shot.text.slice(0, 300));
+  mkdirSync(SHOTS, { recursive: true });
+  writeFileSync(path.join(SHOTS, `workspace-${name}.png`), shot.buffer);
+}
+
+before(async () => {
+  scratch = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-workspace-'));
+  // A stand-in for the desktop's opener: it notes what it was asked to open.
+  const bin = path.join(scratch, 'bin');
+  mkdirSync(bin);
+  opened = path.join(scratch, 'opened.txt');
+  writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`);
+  chmodSync(path.join(bin, 'xdg-open'), 0o755);
+  shell = await ShellRun.start({
+    env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}`, QUORVEL_CODEHOST_FIXTURE: FIXTURE },
+  });
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await step('helpers', `${PAGE_HELPERS}; return true;`);
+});
+
+after(async () => {
+  // Quit as a user does, so that the shell stops its service; a service left behind would keep this
+  // process waiting on the output it shares.
+  const service = shell?.serviceChildPid();
+  if (shell && shell.proc.exitCode === null) {
+    await shell.press('ctrl+q').catch(() => {});
+    await Promise.race([shell.exited, sleep(10000)]);
+  }
+  await shell?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+test('signs in with the device flow and clones a repository', async () => {
+  await step('sign-in', `
+    await __e2e.click('[data-test="owner-selector"]');
+    await __e2e.click('[data-test="add-account"]');
+    await __e2e.until(() => __e2e.el('[data-test="sign-in-dialog"]'));
+    await __e2e.until(() => !__e2e.el('[data-test="sign-in-dialog"]'));
+    return __e2e.until(() => __e2e.label('owner') === 'Alice Example' && 'ok');
+  `);
+  const cloning = await step('clone', `
+    await __e2e.menu('repository');
+    await __e2e.click('[data-repo="alice/notes"]');
+    const title = (await __e2e.until(() => __e2e.el('[data-test="cloning-dialog"]'))).innerText;
+    await __e2e.until(() => __e2e.label('branch') === 'main');
+    return { title, repository: __e2e.label('repository') };
+  `);
+  assert.match(cloning.title, /Cloning Repository/);
+  assert.equal(cloning.repository, 'notes');
+  await screenshot('cloned');
+
+  // A local commit, then "Push (1)" pushes it.
+  const [environmentId] = readdirSync(path.join(shell.home, 'Quorvel'));
+  const workingCopy = path.join(shell.home, 'Quorvel', environmentId);
+  writeFileSync(path.join(workingCopy, 'local.md'), 'local\n');
+  git(workingCopy, 'add', 'local.md');
+  git(workingCopy, 'commit', '--quiet', '-m', 'Local change');
+  const labels = await step('push', `
+    await __e2e.menu('repository');
+    await __e2e.click('[data-repo="alice/notes"]');
+    const sync = () => __e2e.el('[data-test="sync"]')?.innerText ?? '';
+    const before = await __e2e.until(() => sync().includes('Push (1)') && sync());
+    __e2e.el('[data-test="sync"]').click();
+    const after = await __e2e.until(() => sync().includes('Fetch Origin') && sync());
+    return [before, after].map((t) => t.replace(/\\s+/g, ' ').trim());
+  `);
+  assert.deepEqual(labels, ['sync Push (1)', 'sync Fetch Origin']);
+  const bare = path.join(shell.home, '.local/share/quorvel/codehost/alice/notes.git');
+  assert.equal(git(bare, 'log', '-1', '--format=%s').trim(), 'Local change');
+});
+
+test('"Reveal in Finder" opens the working copy with the desktop opener', async () => {
+  await step('reveal', `
+    await __e2e.menu('repository');
+    const row = await __e2e.until(() => __e2e.el('[data-repo="alice/notes"]'));
+    await __e2e.until(() => row.querySelector('[data-test="reveal"]'));
+    return true;
+  `);
+  await step('reveal-click', `__e2e.el('[data-repo="alice/notes"] [data-test="reveal"]').click(); return true;`);
+  assert.ok(await until(() => existsSync(opened), 10000), 'xdg-open was run');
+  const [environmentId] = readdirSync(path.join(shell.home, 'Quorvel'));
+  assert.equal(readFileSync(opened, 'utf8'), `${path.join(shell.home, 'Quorvel', environmentId)}\n`);
+});
+
+test('imports a folder chosen in the shell folder chooser', async () => {
+  const folder = path.join(scratch, 'picked');
+  for (const dir of ['src', 'docs']) mkdirSync(path.join(folder, dir), { recursive: true });
+  writeFileSync(path.join(folder, 'src', 'a.txt'), 'a\n');
+  writeFileSync(path.join(folder, 'docs', 'b.md'), '# b\n');
+  writeFileSync(path.join(folder, 'skip.log'), 'left out\n');
+  writeFileSync(path.join(folder, '.gitignore'), '*.log\n');
+  await step('choose-folder', `
+    await __e2e.menu('repository');
+    await __e2e.click('[data-test="import-local"]');
+    const dialog = await __e2e.until(() => __e2e.el('[data-test="import-dialog"]'));
+    [...dialog.querySelectorAll('button')].find((b) => b.innerText.includes('Choose Folder')).click();
+    return true;
+  `);
+  // The shell's folder chooser: go home, type the folder's path, enter it, and take it.
+  // It comes up focused, titled after the program (the main window is "Quorvel").
+  let chooser = null;
+  const focused = await until(() => {
+    try {
+      const id = shell.xdotool('getactivewindow');
+      if (shell.xdotool('getwindowname', id) !== 'quorvel') return false;
+      chooser = id;
+      return true;
+    } catch {
+      return false;
+    }
+  }, 10000);
+  assert.ok(focused, 'the folder chooser opened');
+  for (const keys of ['alt+Home', 'ctrl+l']) {
+    shell.xdotool('key', '--clearmodifiers', keys);
+    await sleep(300);
+  }
+  shell.xdotool('type', '--delay', '10', `${folder}/`);
+  await sleep(300);
+  shell.xdotool('key', 'Return');
+  await sleep(500);
+  shell.xdotool('key', '--clearmodifiers', 'alt+o');
+
+  const summary = await step('scanned', `
+    return (await __e2e.until(() => __e2e.el('[data-test="import-summary"]'))).innerText;
+  `);
+  // WebKit's folder upload leaves out every entry whose name begins with "." (here the .gitignore, so
+  // nothing is ignored): the page sees src/a.txt, docs/b.md and skip.log.
+  assert.equal(summary, '3 files (15 B)');
+  await screenshot('import-ready');
+  const imported = await step('import', `
+    const dialog = __e2e.el('[data-test="import-dialog"]');
+    [...dialog.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Import').click();
+    await __e2e.until(() => !__e2e.el('[data-test="import-dialog"]'));
+    await __e2e.until(() => __e2e.label('repository') === 'picked');
+    return __e2e.label('repository');
+  `);
+  assert.equal(imported, 'picked');
+  const copies = readdirSync(path.join(shell.home, 'Quorvel')).map((id) => path.join(shell.home, 'Quorvel', id));
+  const copy = copies.find((dir) => existsSync(path.join(dir, 'docs', 'b.md')));
+  assert.ok(copy, 'the folder was copied into a container');
+  assert.deepEqual(readdirSync(copy).sort(), ['docs', 'skip.log', 'src']);
+  await screenshot('imported');
+});
+
+// The folder chooser of WebKit leaves out ".git", so the git folder is handed to the dialog's input as a
+// browser hands over a chosen folder: files with their relative paths.
+test('imports a git folder without a remote and publishes it, after which the bar offers "Fetch Origin"', async () => {
+  const folder = path.join(scratch, 'project');
+  mkdirSync(folder);
+  git(folder, 'init', '--quiet', '--initial-branch=main');
+  writeFileSync(path.join(folder, 'README.md'), '# project\n');
+  git(folder, 'add', 'README.md');
+  git(folder, 'commit', '--quiet', '-m', 'Start project');
+  const files = [];
+  const walk = (dir, rel) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const next = rel ? `${rel}/${entry.name}` : entry.name;
+      if (entry.isDirectory()) walk(path.join(dir, entry.name), next);
+      else files.push([`project/${next}`, readFileSync(path.join(dir, entry.name)).toString('base64')]);
+    }
+  };
+  walk(folder, '');
+
+  const published = await step('publish', `
+    await __e2e.menu('repository');
+    await __e2e.click('[data-test="import-local"]');
+    const dialog = await __e2e.until(() => __e2e.el('[data-test="import-dialog"]'));
+    const input = dialog.querySelector('[data-test="folder-input"]');
+    const transfer = new DataTransfer();
+    for (const [rel, data] of ${JSON.stringify(files)}) {
+      const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], rel.split('/').pop());
+      Object.defineProperty(file, 'webkitRelativePath', { value: rel });
+      transfer.items.add(file);
+    }
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change'));
+    const summary = await __e2e.until(() => dialog.querySelector('[data-test="import-scan"]'));
+    if (!summary.innerText.includes('Git repository')) throw new Error('not a git repository: ' + summary.innerText);
+    [...dialog.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Import').click();
+    await __e2e.until(() => !__e2e.el('[data-test="import-dialog"]'));
+
+    await __e2e.menu('owner');
+    [...__e2e.el('[data-test="owner-menu"]').querySelectorAll('.q-item')].find((i) => /^folder\\s+Local/.test(i.innerText.trim())).click();
+    await __e2e.until(() => __e2e.label('owner') === 'Local');
+    await __e2e.menu('repository');
+    (await __e2e.until(() => [...document.querySelectorAll('[data-test="local-folder-row"]')].find((r) => r.innerText.includes('project')))).click();
+    await __e2e.until(() => __e2e.label('branch') === 'main');
+    await __e2e.click('[data-test="publish"]');
+    const publish = await __e2e.until(() => __e2e.el('[data-test="publish-dialog"]'));
+    await __e2e.until(() => !publish.querySelector('[data-test="publish-submit"]').disabled);
+    publish.querySelector('[data-test="publish-submit"]').click();
+    await __e2e.until(() => !__e2e.el('[data-test="publish-dialog"]'));
+    return (await __e2e.until(() => __e2e.el('[data-test="sync"]'))).innerText.replace(/\\s+/g, ' ').trim();
+  `);
+  assert.equal(published, 'sync Fetch Origin');
+  await screenshot('published');
+  const bare = path.join(shell.home, '.local/share/quorvel/codehost/alice/project.git');
+  assert.equal(git(bare, 'log', '-1', '--format=%s', 'main').trim(), 'Start project');
+});
+
+test('All Owners lists every account and the local folders, and keeps the chosen repository as recent', async () => {
+  const menu = await step('all-owners', `
+    await __e2e.menu('owner');
+    [...__e2e.el('[data-test="owner-menu"]').querySelectorAll('.q-item')].find((i) => i.innerText.includes('All Owners')).click();
+    await __e2e.until(() => __e2e.label('owner') === 'All Owners');
+    await __e2e.menu('repository');
+    (await __e2e.until(() => __e2e.el('[data-repo="alice/notes"]'))).click();
+    await __e2e.until(() => __e2e.label('repository') === 'notes' && !__e2e.el('[data-test="repository-menu"]'));
+    const open = await __e2e.menu('repository');
+    await __e2e.until(() => open.querySelector('[data-test="recent-row"]') && open.querySelector('[data-test="owner-group"]'));
+    return {
+      recent: [...open.querySelectorAll('[data-test="recent-row"]')].map((r) => r.dataset.repo),
+      groups: [...open.querySelectorAll('[data-test="owner-group"]')].map((g) => g.innerText.split('\\n').filter((t) => t && t !== 'person')[0]),
+      local: [...open.querySelectorAll('[data-test="local-folder-row"]')].length,
+    };
+  `);
+  assert.deepEqual(menu.recent, ['alice/notes']);
+  assert.deepEqual(menu.groups, ['Acme', 'Alice Example']);
+  assert.equal(menu.local, 2);
+});
