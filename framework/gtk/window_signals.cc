@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "../core/bridge_request.h"
+#include "../core/last_drop.h"
 #include "../sets/shell_open.h"
 #include "gtk_backend.h"
 
@@ -118,9 +119,11 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
+// Drop positions go to the page in device pixels: widget coordinates times the scale factor.
 void emit_drag(WebWindow* w, const char* type, const Json& paths) {
   if (!w->backend) return;
-  Json payload = {{"paths", paths}, {"position", {{"x", w->drop_x}, {"y", w->drop_y}}}};
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->view));
+  Json payload = {{"paths", paths}, {"position", {{"x", w->drop_x * scale}, {"y", w->drop_y * scale}}}};
   w->backend->core().emit(std::string("zelvo://drag-") + type, payload, w->label);
 }
 
@@ -171,12 +174,17 @@ void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*
   gchar** uris = gtk_selection_data_get_uris(selection);
   if (!uris) return;
   Json paths = Json::array();
+  std::vector<std::string> dropped;
   for (gchar** uri = uris; *uri; ++uri) {
     GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
-    if (path) paths.push_back(path.get());
+    if (!path) continue;
+    paths.push_back(path.get());
+    dropped.emplace_back(path.get());
   }
   g_strfreev(uris);
   if (paths.empty()) return;
+  // The page of this window may now read these files, and only these.
+  LastDrops::instance().record(w->label, dropped);
   w->dragging = false;
   w->drop_x = x;
   w->drop_y = y;

@@ -80,6 +80,8 @@ function portAnswers(port: number): Promise<boolean> {
 }
 
 export interface RunningService {
+  // The service's HOME: environments are the folders below Quorvel/ there.
+  home: string
   stdout: string[]
   waitForLine: (match: string | RegExp, timeoutMs?: number) => Promise<string>
   close: () => Promise<void>
@@ -161,7 +163,7 @@ export async function startService(pageOrigin: string): Promise<RunningService> 
     await close()
     throw error
   }
-  return { stdout, waitForLine, close }
+  return { home, stdout, waitForLine, close }
 }
 
 function isLoopback(url: string): boolean {
