@@ -77,3 +77,16 @@ export const row = (page: Page, path: string) => page.locator(`.file-tree-node[d
 
 /** The text of the notices on screen, newest last. */
 export const notices = (page: Page) => page.locator('.q-notification__message').allInnerTexts()
+
+/** The value stored under a settings key, read from the service's database as the page reads it. */
+export function storedSetting(page: Page, key: string): Promise<unknown> {
+  return page.evaluate(async (key) => {
+    const response = await fetch('http://localhost:4446/db/query', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-User-Id': 'default' },
+      body: JSON.stringify({ sql: 'SELECT value FROM settings WHERE key = ?', params: [key] }),
+    })
+    const { rows } = (await response.json()) as { rows: Array<{ value: string }> }
+    return rows.length ? JSON.parse(rows[0]!.value) : undefined
+  }, key)
+}
