@@ -7,44 +7,22 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { ShellRun, isAlive } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
+import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-e2e';
 const REPO = { path: ENV, name: 'e2e', isGitRepo: true, environmentId: ENV };
 let shell;
 let dir;
+let inPage;
 
 function git(...args) {
   const identity = { GIT_AUTHOR_NAME: 'E2E', GIT_AUTHOR_EMAIL: 'e2e@example.com', GIT_COMMITTER_NAME: 'E2E', GIT_COMMITTER_EMAIL: 'e2e@example.com' };
   return execFileSync('git', ['-c', 'init.defaultBranch=main', ...args], { cwd: dir, env: { ...process.env, ...identity, HOME: shell.home }, encoding: 'utf8' });
 }
 
-// Runs page code with the stores at hand (`store` is the code store, `global` the selection) and
-// returns what it logs under a tag of its own.
-let calls = 0;
-async function inPage(body, timeoutMs = 20000) {
-  const tag = `[E2E] code ${++calls}`;
-  const from = shell.stdout.lines.length;
-  await evalInPage(
-    `const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
-     const until = async (check, ms = 15000) => {
-       for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
-         if (await check()) return true;
-       }
-       return false;
-     };
-     await until(() => pinia._s.get('code-module') && pinia._s.get('global'));
-     const store = pinia._s.get('code-module');
-     const global = pinia._s.get('global');
-     let result;
-     try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
-     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result));`,
-  );
-  const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
-  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
-}
-
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
+  inPage = pageRunner(shell);
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
   dir = path.join(shell.home, 'Quorvel', ENV);
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
