@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ShellRun, isAlive, sleep } from '../support/shell.js';
-import { request } from '../support/http.js';
+import { evalInPage, request } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-panels';
@@ -153,4 +153,132 @@ test('a file dropped from the desktop into a folder is imported there; other des
     return [await read(${JSON.stringify(path.join(desktop, 'dropped notes.md'))}), await read(${JSON.stringify(path.join(desktop, 'private.md'))}),
       document.querySelector('.drag-ghost'), store.dropTargetPath];`);
   assert.deepEqual(reads, ['read', `forbidden path: ${path.join(desktop, 'private.md')}`, null, null]);
+});
+
+test('files are created, renamed, duplicated, dragged and deleted from the explorer', async () => {
+  const made = await inPage(`
+    const toolbar = (label) => find('.code-nav__toolbar [aria-label="' + label + '"]');
+    const menu = async (treePath, entry) => {
+      rightClick(await find('.file-tree-node[data-path="' + treePath + '"] > .tree-item'));
+      (await find('.tree-menu .q-item .q-item__section--main', entry)).click();
+      await until(() => !document.querySelector('.tree-menu'));
+    };
+    const prompt = async (value, button) => {
+      fill(await find('.q-dialog input'), value);
+      (await find('.q-dialog .q-btn', button)).click();
+      await until(() => !document.querySelector('.q-dialog'));
+    };
+    const has = (p) => !!document.querySelector('.file-tree .file-tree-node[data-path="' + p + '"]');
+
+    (await toolbar('New File')).click();
+    fill(await find('[data-dialog="New File"] input'), 'draft.md');
+    (await find('[data-dialog="New File"] .q-btn', 'Create')).click();
+    await until(() => has('./draft.md') && !document.querySelector('[data-dialog="New File"]'));
+    await menu('./draft.md', 'Rename');
+    await prompt('plan.md', 'Rename');
+    await until(() => has('./plan.md'));
+    await menu('./plan.md', 'Duplicate');
+    await until(() => has('./plan-copy.md'));
+    await menu('./plan-copy.md', 'Delete');
+    (await find('.q-dialog .q-btn', 'Delete')).click();
+    await until(() => !has('./plan-copy.md'));
+    return { active: store.activeFilePath, notices: [...document.querySelectorAll('.q-notification__message')].map((n) => n.textContent) };`);
+  assert.deepEqual(made, { active: './plan.md', notices: ['Renamed to "plan.md"', 'Created "plan-copy.md"'] });
+  assert.equal(fs.existsSync(path.join(dir, 'plan.md')), true);
+  assert.equal(fs.existsSync(path.join(dir, 'plan-copy.md')), false);
+
+  // A real pointer drag moves notes.txt into src.
+  const from = await rowOnScreen('./notes.txt');
+  const to = await rowOnScreen('./src');
+  shell.xdotool('mousemove', String(from.x), String(from.y));
+  shell.xdotool('mousedown', '1');
+  await glide(from, to);
+  shell.xdotool('mouseup', '1');
+  await shell.stdout.waitFor('[CodeNav] Moving file: ./notes.txt ./src/notes.txt', 10000);
+  const moved = await inPage(`
+    await until(() => document.querySelector('.file-tree-node[data-path="./src/notes.txt"]'));
+    return [!!document.querySelector('.file-tree-node[data-path="./notes.txt"]'), document.body.classList.contains('file-dragging'), store.draggingItem];`);
+  assert.deepEqual(moved, [false, false, null]);
+  assert.equal(fs.readFileSync(path.join(dir, 'src', 'notes.txt'), 'utf8'), 'notes\n');
+});
+
+test('staged changes are committed to the branch, and the commit shows in the history with its files and a comment thread', async () => {
+  const committed = await inPage(`
+    (await find('[data-nav-tab="changes"]')).click();
+    await find('.changes-view__row[data-change="src/main.ts"]');
+    (await find('.changes-view__all')).click();
+    await until(() => document.querySelector('.changes-view__all').getAttribute('aria-checked') === 'true');
+    fill(await find('.changes-view__form input'), 'Plan the panels');
+    const button = await find('.changes-view__form .q-btn', 'Commit to main');
+    await until(() => !button.disabled);
+    (await find('.changes-view__form .q-btn', 'Commit to main')).click();
+    await find('.changes-view', 'No local changes');
+    return button.textContent.trim();`);
+  assert.equal(committed, 'Commit to main');
+  assert.equal(git(dir, 'log', '-1', '--format=%s').trim(), 'Plan the panels');
+
+  const history = await inPage(`
+    (await find('[data-nav-tab="history"]')).click();
+    const header = await find('.history-commit__header', 'Plan the panels');
+    header.click();
+    const commit = header.closest('.history-commit');
+    await until(() => commit.querySelector('[data-file]'));
+    (await find('.history-comments__header')).click();
+    (await find('.history-comments .q-btn', 'Add comment')).click();
+    const box = await find('textarea[placeholder="Add a comment..."]');
+    fill(box, 'Looks <i>right</i> to me');
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true }));
+    await find('.comment-item__body', 'Looks');
+    const top = document.querySelector('.comment-item');
+    top.querySelector('.comment-item__action').click();
+    const reply = await find('textarea[placeholder="Write a reply..."]');
+    fill(reply, 'Agreed');
+    reply.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true }));
+    await find('.comment-thread__replies .comment-item__body', 'Agreed');
+    return {
+      files: [...commit.querySelectorAll('[data-file]')].map((f) => f.getAttribute('data-file')),
+      comments: [...commit.querySelectorAll('.comment-item__body')].map((b) => b.innerHTML),
+      count: commit.querySelector('.history-comments__header').textContent.replace('expand_more', '').trim(),
+    };`);
+  assert.deepEqual(history, {
+    files: ['docs/dropped notes.md', 'plan.md', 'src/main.ts', 'src/notes.txt'],
+    comments: ['Looks &lt;i&gt;right&lt;/i&gt; to me', 'Agreed'],
+    count: 'Comments (2)',
+  });
+  await screenshot('history');
+});
+
+test('the file panel shows the active file, and an Editor setting is kept', async () => {
+  const details = await inPage(`
+    (await find('[data-nav-tab="explorer"]')).click();
+    (await find('.file-tree-node[data-path="./readme.md"] > .tree-item')).click();
+    (await find('[data-context-tab="file"]')).click();
+    await find('[data-detail="size"]');
+    await until(() => document.querySelector('[data-detail="name"]').textContent === 'readme.md');
+    return ['name', 'path', 'location', 'size', 'language'].map((d) => document.querySelector('[data-detail="' + d + '"]').textContent.trim());`);
+  assert.deepEqual(details, ['readme.md', './readme.md', path.join(dir, 'readme.md'), '9 B', 'Markdown']);
+  await screenshot('file-panel');
+
+  // The application menu opens the settings by raising this event in the page.
+  const chosen = await inPage(`
+    window.dispatchEvent(new Event('native-open-settings'));
+    (await find('[data-panel="code-settings"]')).click();
+    (await find('[data-setting="tab-size"] .q-btn', '8')).click();
+    await sleep(300);
+    return document.querySelector('[data-setting="tab-size"] [aria-pressed="true"]').textContent;`);
+  assert.equal(chosen, '8');
+  await screenshot('settings');
+  await inPage(`
+    (await find('[aria-label="Close settings"]')).click();
+    await until(() => !document.querySelector('.settings-modal'));
+    return true;`);
+  const from = shell.stdout.lines.length;
+  await evalInPage('location.reload()');
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000, from);
+  const after = await inPage(`
+    window.dispatchEvent(new Event('native-open-settings'));
+    (await find('[data-panel="code-settings"]')).click();
+    await find('[data-setting="tab-size"] [aria-pressed="true"]');
+    return document.querySelector('[data-setting="tab-size"] [aria-pressed="true"]').textContent;`);
+  assert.equal(after, '8');
 });

@@ -41,7 +41,7 @@ describe('CommentThread', () => {
     await wrapper.findAll('[data-comment="c1"] .comment-item__action')[1]!.trigger('click');
     expect(wrapper.emitted('delete')).toEqual([['c2']]);
     expect(wrapper.emitted('edit')).toEqual([['c1']]);
-    expect(wrapper.get('[data-comment="r1"] textarea').element.value).toBe('Reply one');
+    expect((wrapper.get('[data-comment="r1"] textarea').element as HTMLTextAreaElement).value).toBe('Reply one');
     await write(wrapper, '  Better reply  ');
     expect(onSaveEdit).toHaveBeenCalledWith({ commentId: 'r1', body: 'Better reply' });
     await wrapper.get('[data-comment="r1"] textarea').trigger('keydown', { key: 'Escape' });
@@ -58,7 +58,7 @@ describe('CommentThread', () => {
 
     await write(wrapper, 'Agreed');
     expect(onReply).toHaveBeenLastCalledWith({ parentId: 'c2', body: 'Agreed' });
-    expect(wrapper.get('textarea').element.value).toBe('Agreed');
+    expect((wrapper.get('textarea').element as HTMLTextAreaElement).value).toBe('Agreed');
 
     await write(wrapper, 'Agreed');
     expect(onReply).toHaveBeenCalledTimes(2);
