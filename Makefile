@@ -39,6 +39,7 @@ bench: build
 	@node bench/service/chat-history-bench.mjs
 	@node bench/page/asset-sizes.mjs
 	@node bench/page/code-tree.mjs
+	@node bench/page/tree-render.mjs
 	@node bench/page/mount-time.mjs
 	@node bench/page/markdown-core.mjs
 	@node bench/shell/startup.mjs 5
