@@ -1,3 +1,4 @@
+import { rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page, Request } from 'playwright-core'
@@ -177,7 +178,7 @@ describe('history', () => {
     // The service refuses: the notice says why and the text stays in its box.
     const refuse = (url: URL) => url.pathname.startsWith('/git/env-git/comments/')
     await h.page.route(refuse, (route) =>
-      ['POST', 'PUT'].includes(route.request().method())
+      ['POST', 'PUT', 'DELETE'].includes(route.request().method())
         ? route.fulfill({ status: 500, json: { error: 'comments are closed' } })
         : route.fallback(),
     )
@@ -199,13 +200,67 @@ describe('history', () => {
     await replyBox.press('Control+Enter')
     await h.page.locator('.q-notification__message', { hasText: 'Failed to post reply: comments are closed' }).waitFor()
     await expect.poll(() => replyBox.inputValue()).toBe('Keep this reply')
-    await h.page.unroute(refuse)
     await replyBox.press('Escape')
     await box.press('Escape')
+    await reply.hover()
+    await reply.getByRole('button', { name: 'Delete' }).click()
+    await h.page.locator('.q-notification__message', { hasText: 'Failed to delete comment: comments are closed' }).waitFor()
+    expect(await commit.locator('.comment-item').count()).toBe(2)
+    await h.page.unroute(refuse)
 
     await reply.hover()
     await reply.getByRole('button', { name: 'Delete' }).click()
     await expect.poll(() => commit.locator('.comment-item').count()).toBe(1)
     expect(await commit.locator('.history-comments__header').innerText()).toContain('Comments (1)')
+  })
+})
+
+describe('submodules', () => {
+  // A working copy with the submodule lib, one commit ahead of its remote, and that remote gone.
+  beforeAll(async () => {
+    const remote = makeWorkingCopy(h, 'lib-seed')
+    remote.write('README.md', '# lib\n')
+    remote.git('add', '-A')
+    remote.git('commit', '-q', '-m', 'Lib')
+    const bare = join(h.service.home, 'lib.git')
+    remote.git('clone', '-q', '--bare', remote.dir, bare)
+    const copy = makeWorkingCopy(h, 'env-sub')
+    copy.write('a.txt', 'a\n')
+    copy.git('-c', 'protocol.file.allow=always', 'submodule', 'add', '-q', bare, 'lib')
+    copy.git('add', '-A')
+    copy.git('commit', '-q', '-m', 'With lib')
+    copy.write('lib/more.txt', 'more\n')
+    copy.git('-C', 'lib', 'add', '-A')
+    copy.git('-C', 'lib', 'commit', '-q', '-m', 'More')
+    rmSync(bare, { recursive: true, force: true })
+    await openOnWorkingCopy(h, copy)
+  })
+
+  const gone = /does not appear to be a git repository/
+
+  it('marks the submodule folder and shows why its fetch, pull and push failed', async () => {
+    const lib = h.page.locator('.file-tree-node[data-path="./lib"] > .tree-item')
+    await expect.poll(() => lib.locator('.tree-submodule').innerText()).toBe('arrow_upward')
+    for (const action of ['Fetch', 'Pull', 'Push']) {
+      await lib.click({ button: 'right' })
+      await h.page
+        .locator('.tree-menu .q-item')
+        .filter({ has: h.page.locator('.q-item__section--main', { hasText: new RegExp(`^${action}$`) }) })
+        .click()
+      const logged = `[TreeFileNode] Failed to ${action.toLowerCase()} submodule:`
+      await expect.poll(() => h.consoleLines.some((l) => l.includes(logged))).toBe(true)
+    }
+    // One notice, shown three times: the same text groups.
+    const notice = h.page.locator('.q-notification').filter({ hasText: gone })
+    await expect.poll(() => notice.locator('.q-notification__badge').innerText().catch(() => '')).toBe('3')
+  })
+
+  it('lists the submodule as a repository of the changes view, whose Push says why it failed', async () => {
+    await h.page.locator('[data-nav-tab="changes"]').click()
+    await h.page.locator('[data-repo="lib"]').click()
+    expect(await h.page.locator('[data-repo="parent"]').count()).toBe(0)
+    await h.page.getByRole('button', { name: 'Commit to lib' }).waitFor()
+    await h.page.getByRole('button', { name: 'Push' }).click()
+    await expect.poll(() => h.page.locator('.q-notification__message').last().innerText().catch(() => '')).toMatch(gone)
   })
 })
