@@ -139,8 +139,21 @@ void finish_drop(WebWindow* w) {
   w->drop_x = -1;  // no "leave" after a drop
 }
 
-gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+// Files dragged in from another program reach the page through the drag-and-drop events; their drop
+// is not the web view's, which would open the file in place of the page. Drags inside the page, and
+// drags of anything but files, stay the web view's.
+bool brings_files(GdkDragContext* context) {
+  if (gtk_drag_get_source_widget(context) != nullptr) return false;
+  const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+    if (GDK_POINTER_TO_ATOM(target->data) == uri_list) return true;
+  }
+  return false;
+}
+
+gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
+  if (!brings_files(context)) return FALSE;
   w->drop_x = x;
   w->drop_y = y;
   if (!w->dragging) {
@@ -178,16 +191,11 @@ void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
       new Pending{w->backend, w->label}, [](gpointer p) { delete static_cast<Pending*>(p); });
 }
 
-// Files dragged in from another program reach the page through the drag-and-drop events; their drop
-// is not the web view's, which would open the file in place of the page. Drags inside the page stay
-// the web view's.
-bool from_another_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
-
 gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
   w->drop_x = x;
   w->drop_y = y;
-  if (!from_another_program(context)) return FALSE;
+  if (!brings_files(context)) return FALSE;
   // The web view asks for the files as the drag enters; when they have not come yet, ask again.
   if (w->drag_paths.empty()) {
     w->drop_pending = true;

@@ -150,20 +150,22 @@ describe('Editor settings', () => {
     await setting('hidden-files').count()
   })
 
-  it.each([
-    { typed: '25', shown: '10', ms: 10000 },
-    { typed: '0.04', shown: '0.1', ms: 100 },
-    { typed: '', shown: '1', ms: 1000 },
-    { typed: '2.5', shown: '2.5', ms: 2500 },
-  ])('takes a delay of "$typed" as $shown s and stores $ms ms', async ({ typed, shown, ms }) => {
+  it('brings a delay back into 0.1 to 10 s and stores it in ms', async () => {
     await openEditorPage()
     const field = setting('auto-save-delay')
-    await field.fill(typed)
-    await field.press('Tab')
-    await expect.poll(() => field.inputValue()).toBe(shown)
-    await expect.poll(() => storedSetting(h.page, 'code-autoSaveDelay')).toBe(ms)
-    expect(await inStores(h.page, 'return store.autoSaveDelay')).toBe(ms)
-    expect(await h.page.locator('.code-settings').innerText()).toContain(`Files will be saved ${shown}s after you stop typing`)
+    for (const { typed, shown, ms } of [
+      { typed: '25', shown: '10', ms: 10000 },
+      { typed: '0.04', shown: '0.1', ms: 100 },
+      { typed: '', shown: '1', ms: 1000 },
+      { typed: '2.5', shown: '2.5', ms: 2500 },
+    ]) {
+      await field.fill(typed)
+      await field.press('Tab')
+      await expect.poll(() => field.inputValue()).toBe(shown)
+      await expect.poll(() => storedSetting(h.page, 'code-autoSaveDelay')).toBe(ms)
+      expect(await inStores(h.page, 'return store.autoSaveDelay')).toBe(ms)
+      expect(await h.page.locator('.code-settings').innerText()).toContain(`Files will be saved ${shown}s after you stop typing`)
+    }
     await closeSettings()
   })
 
