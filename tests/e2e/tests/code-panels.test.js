@@ -211,10 +211,13 @@ test('staged changes are committed to the branch, and the commit shows in the hi
     fill(await find('.changes-view__form input'), 'Plan the panels');
     const button = await find('.changes-view__form .q-btn', 'Commit to main');
     await until(() => !button.disabled);
-    (await find('.changes-view__form .q-btn', 'Commit to main')).click();
-    await find('.changes-view', 'No local changes');
     return button.textContent.trim();`);
   assert.equal(committed, 'Commit to main');
+  await screenshot('changes');
+  await inPage(`
+    (await find('.changes-view__form .q-btn', 'Commit to main')).click();
+    await find('.changes-view', 'No local changes');
+    return true;`);
   assert.equal(git(dir, 'log', '-1', '--format=%s').trim(), 'Plan the panels');
 
   const history = await inPage(`

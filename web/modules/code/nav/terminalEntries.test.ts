@@ -1,18 +1,25 @@
 import { describe, expect, it } from 'vitest';
-import type { CreateSessionOptions, TerminalSession } from '../../terminal/terminalStore';
+import type { TerminalSession } from '../../terminal/terminalStore';
 import type { FileTreeNode, SubmoduleInfo, TerminalTab, TerminalTabFields } from '../types';
-import { editorEntry, folderTerminalEntry, openTerminalEntry, submoduleTerminalEntry, type TerminalEntry } from './terminalEntries';
+import {
+  editorEntry,
+  folderTerminalEntry,
+  openTerminalEntry,
+  submoduleTerminalEntry,
+  type EntrySessionOptions,
+  type TerminalEntry,
+} from './terminalEntries';
 
 // A terminal store that records the sessions asked for, and a code store that records the tabs.
 function fakeStores() {
-  const sessions: CreateSessionOptions[] = [];
+  const sessions: EntrySessionOptions[] = [];
   const tabs: TerminalTabFields[] = [];
   return {
     sessions,
     tabs,
     stores: {
       terminal: {
-        createSession(options: CreateSessionOptions): TerminalSession {
+        createSession(options: EntrySessionOptions): TerminalSession {
           sessions.push(options);
           const n = sessions.length;
           return { id: `term-${n}`, tmuxSessionId: `sess-${n}`, name: options.name ?? '', type: 'container', state: 'disconnected', createdAt: 0, lastUsed: 0 };
@@ -33,7 +40,7 @@ const folder = (path: string): FileTreeNode => ({ name: path.split('/').pop()!, 
 const submodule: SubmoduleInfo = { name: 'vendor-lib', path: './vendor/lib', url: '', branch: 'main', status: 'clean', ahead: 0, behind: 0 };
 
 describe('terminal entries of the explorer', () => {
-  it.each<{ title: string; entry: TerminalEntry; session: CreateSessionOptions; tab: Omit<TerminalTabFields, 'sessionId' | 'tmuxSessionId'> }>([
+  it.each<{ title: string; entry: TerminalEntry; session: EntrySessionOptions; tab: Omit<TerminalTabFields, 'sessionId' | 'tmuxSessionId'> }>([
     {
       title: 'Open in Vim',
       entry: editorEntry('vim', file('./src/it\'s here.ts')),

@@ -1,7 +1,7 @@
 // The explorer's terminal entries: Open in Vim, Open in Nano and Open Terminal Here each start a
 // terminal session and show it as a tab. Paths typed into the terminal are single shell words.
 import { shellQuotePath } from '../../../services/shell-quote';
-import type { TerminalSession, CreateSessionOptions } from '../../terminal/terminalStore';
+import type { TerminalSession } from '../../terminal/terminalStore';
 import type { FileTreeNode, SubmoduleInfo, TerminalTab, TerminalTabFields } from '../types';
 import { CONTAINER_ROOT, relativePath } from './treePaths';
 
@@ -33,8 +33,15 @@ export function submoduleTerminalEntry(submodule: SubmoduleInfo): TerminalEntry 
   return { name: `Terminal: ${submodule.name}`, cwd: `${CONTAINER_ROOT}/${folder}`, command: `cd ${shellQuotePath(folder)}` };
 }
 
+/** What an entry asks of the terminal store's `createSession`. */
+export interface EntrySessionOptions {
+  environmentId: string;
+  name: string;
+  cwd: string;
+}
+
 export interface TerminalEntryStores {
-  terminal: { createSession(options: CreateSessionOptions): TerminalSession };
+  terminal: { createSession(options: EntrySessionOptions): TerminalSession };
   code: { openTerminalTab(fields: TerminalTabFields): TerminalTab };
 }
 
