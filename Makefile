@@ -42,7 +42,9 @@ bench: build
 	@node bench/page/tree-render.mjs
 	@node bench/page/mount-time.mjs
 	@node bench/page/markdown-core.mjs
+	@node bench/page/markdown-typing.mjs
 	@node bench/shell/startup.mjs 5
+	@node bench/terminal/terminal-bench.mjs
 
 clean:
 	rm -rf $(BUILD) dist

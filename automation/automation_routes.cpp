@@ -52,6 +52,12 @@ bool host_is_ours(const httplib::Request& req, int port) {
   return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
 }
 
+// Browsers mark every request with Sec-Fetch-Site; "none" is one the user made (typed or bookmarked).
+// Loads a page makes without Origin, such as an <img>, carry any other value.
+bool made_by_web_page(const httplib::Request& req) {
+  return req.has_header("Sec-Fetch-Site") && req.get_header_value("Sec-Fetch-Site") != "none";
+}
+
 void handle_health(int port, httplib::Response& res) {
   reply_json(res, 200, json{{"port", port}, {"status", "ok"}, {"version", AUTOMATION_VERSION}});
 }
@@ -155,7 +161,7 @@ void log_send_failures(httplib::Response& res) {
 
 bool route_automation_request(const RouteContext& context, const httplib::Request& req,
                               httplib::Response& res) {
-  if (req.has_header("Origin")) {
+  if (req.has_header("Origin") || made_by_web_page(req)) {
     reply_error(res, 403, "Requests from web pages are not allowed");
     return true;
   }

@@ -18,8 +18,8 @@ struct RouteContext {
 
 inline constexpr const char* kExecuteTarget = "/automation/execute";
 
-// Refuses browser pages (Origin) and foreign Host names, then routes by method and exact target. Returns
-// false only for POST on the execute target, whose body the library still has to read before
+// Refuses browser pages (an Origin, or a Sec-Fetch-Site other than "none") and foreign Host names, then
+// routes by method and exact target. Returns false only for POST on the execute target, whose body the library still has to read before
 // `handle_execute`.
 bool route_automation_request(const RouteContext& context, const httplib::Request& req,
                               httplib::Response& res);

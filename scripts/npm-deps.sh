@@ -6,6 +6,8 @@ export npm_config_nodedir=/usr
 cd "$(dirname "$0")/.."
 for dir in backend/services/native-backend web tests/e2e bench; do
   [ -f "$dir/package-lock.json" ] || continue
+  # A project without packages has nothing to install (npm ci would leave no stamp and run every time).
+  grep -q '"node_modules/' "$dir/package-lock.json" || continue
   stamp="$dir/node_modules/.package-lock.json"
   if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
     echo "npm ci in $dir"

@@ -3,16 +3,25 @@
 
 #include "commands/app_invoke_handler.h"
 #include "context_thread.h"
+#include "service/backend_process.h"
 #include "service/start_backend.h"
 #include "service/window_event.h"
 #include "setup_app.h"
+#include "signals/stop_signals.h"
 #include "zelvo/app.h"
 #include "zelvo/sets.h"
 
 int main() {
-  if (quorvel::service::BackendError error = quorvel::service::start_backend()) {
-    std::cerr << "Warning: " << *error << std::endl;
+  quorvel::shell::note_stop_signals_during_startup();
+  quorvel::service::StartBackendOptions startup;
+  startup.pause_between_attempts = quorvel::shell::sleep_unless_stop_signal;
+  quorvel::service::BackendError error = quorvel::service::start_backend(startup);
+  if (quorvel::shell::stop_signal_noted()) {
+    // Ended while waiting for the service: no window exists yet, so stop the child here.
+    quorvel::service::stop_backend_child();
+    return 0;
   }
+  if (error) std::cerr << "Warning: " << *error << std::endl;
 
   zelvo::Builder builder;
   builder.plugin(zelvo::sets::shell())
@@ -20,7 +29,10 @@ int main() {
       .plugin(zelvo::sets::dialog())
       .plugin(zelvo::sets::fs())
       .plugin(zelvo::sets::http())
-      .setup(quorvel::shell::setup_app)
+      .setup([](zelvo::AppHandle& app) {
+        quorvel::shell::quit_on_stop_signals(app);
+        return quorvel::shell::setup_app(app);
+      })
       .on_window_event(quorvel::service::handle_window_event)
       .invoke_handler(quorvel::shell::app_invoke_handler);
 

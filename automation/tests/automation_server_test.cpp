@@ -126,6 +126,10 @@ TEST_F(AutomationServerTest, BrowserPagesAndForeignHostsAreRefused) {
   const httplib::Headers refused[] = {
       {{"Origin", "http://evil.example"}},
       {{"Origin", "null"}},
+      // A page's <img> or link carries no Origin, but the browser names it as a page's request.
+      {{"Sec-Fetch-Site", "same-site"}},
+      {{"Sec-Fetch-Site", "cross-site"}},
+      {{"Sec-Fetch-Site", "same-origin"}},
       {{"Host", "evil.example:" + std::to_string(options_.port)}},
       {{"Host", "127.0.0.1:1"}},
       {{"Host", "localhost"}},
@@ -145,6 +149,10 @@ TEST_F(AutomationServerTest, BrowserPagesAndForeignHostsAreRefused) {
   auto ok = client_->Get("/automation/health", {{"Host", "localhost:" + std::to_string(options_.port)}});
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, 200);
+  // An address the user typed into a browser is the user's own request.
+  auto typed = client_->Get("/automation/health", {{"Sec-Fetch-Site", "none"}});
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->status, 200);
   EXPECT_TRUE(main_.scripts.empty());
 }
 

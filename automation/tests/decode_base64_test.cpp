@@ -64,6 +64,8 @@ TEST(DecodeBase64, RefusesCharactersOutsideTheStandardAlphabet) {
       {"Zm-_", "-"},                         // URL-safe alphabet is not accepted
       {"Zm9v\xC3\xA9", "\xC3\xA9"},          // a non-ASCII letter, reported whole
       {"Zm9v\xE2\x80\x8B", "\xE2\x80\x8B"},  // ZERO WIDTH SPACE is not white space
+      {"Zm9v\xC5\x81", "\xC5\x81"},          // U+0141, whose low byte is the letter "A"
+      {"Zm9v\xEF\xBD\x81", "\xEF\xBD\x81"},  // U+FF41, whose low byte is the letter "A"
       {"Zm.9", "."},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
-// Serving the largest embedded asset (decompressed on every request) against reading the same file
-// from disk, measured side by side in one run. Prints the ratio.
+// Serving the largest embedded asset against reading the same file from disk, measured side by side in
+// one run. The first request decompresses the asset; serving keeps the bytes for the requests after it
+// (a reload, a second window). Prints the ratio, and the first request on its own.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,9 @@ int main() {
       std::filesystem::path(QUORVEL_EMBEDDED_PAGE) / std::string(largest.substr(1));
   constexpr int kRounds = 40;
   std::size_t checksum = 0;
+  auto first_start = Clock::now();
+  checksum += zelvo::serve_asset(table, largest)->body.size();
+  const Clock::duration first = Clock::now() - first_start;
   Clock::duration served{}, read{};
   // Interleave the two so that both see the same machine state.
   for (int i = 0; i < kRounds; ++i) {
@@ -51,6 +55,8 @@ int main() {
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / kRounds; };
   std::printf("largest asset %.*s: %zu bytes (%zu compressed)\n", int(largest.size()), largest.data(),
               largest_size, table.find(largest)->size);
+  std::printf("first request      %8.3f ms (decompresses)\n",
+              std::chrono::duration<double, std::milli>(first).count());
   std::printf("serve from table  %8.3f ms per request\n", ms(served));
   std::printf("read from disk    %8.3f ms per request\n", ms(read));
   std::printf("ratio table/disk  %8.2f\n", ms(served) / ms(read));

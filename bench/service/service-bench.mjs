@@ -1,12 +1,14 @@
 // Workspace service benchmark, run by hand: node bench/service/service-bench.mjs
 // Prints, side by side in one run:
-//   - the database round trip (POST /db/query) against a bare node:http echo server;
+//   - the database round trip (POST /db/query) against a bare echo on the same server framework
+//     (fastify), and against one on node:http as it comes;
 //   - the tree listing of a folder with 100,000 files (GET /files/{p}/tree) against `find`.
 // Each figure is a ratio of medians measured on this machine in this run, never a bare time.
 import { spawn, execFile } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 // The service is started as its tests start it: a child on a free port with a temporary HOME.
 import { freePort, waitForPort, startService } from '../../backend/services/native-backend/tests/helpers/server.js';
 
@@ -54,11 +56,17 @@ async function timeEach(n, fn) {
   return times;
 }
 
-// A bare echo in a process of its own, like the service: reads the JSON body and answers
-// it back, as small as an HTTP server gets.
-const ECHO_SOURCE = `
-const http = require('node:http');
-http.createServer((req, res) => {
+// Bare echoes, each in a process of its own like the service: they read the JSON body and answer it
+// back. One on the service's framework with its defaults, one on node:http, as small as a server gets.
+const serviceFramework = fileURLToPath(new URL('../../backend/services/native-backend/node_modules/fastify', import.meta.url));
+const ECHO_SOURCES = {
+  framework: `
+const app = require(${JSON.stringify(serviceFramework)})({ logger: false });
+app.post('/db/query', async (req) => req.body);
+app.listen({ port: Number(process.argv[1]), host: '127.0.0.1' });
+`,
+  nodeHttp: `
+require('node:http').createServer((req, res) => {
   const chunks = [];
   req.on('data', (c) => chunks.push(c));
   req.on('end', () => {
@@ -66,10 +74,14 @@ http.createServer((req, res) => {
     res.end(Buffer.concat(chunks));
   });
 }).listen(Number(process.argv[1]), '127.0.0.1');
-`;
+`,
+};
 
-function startEcho(port) {
-  return spawn(process.execPath, ['-e', ECHO_SOURCE, String(port)], { stdio: ['ignore', 'ignore', 'inherit'] });
+async function startEcho(source) {
+  const port = await freePort();
+  const child = spawn(process.execPath, ['-e', source, String(port)], { stdio: ['ignore', 'ignore', 'inherit'] });
+  await waitForPort(port, child);
+  return { port, child };
 }
 
 function makeTree(root, count) {
@@ -90,10 +102,11 @@ function runFind(dir) {
 async function main() {
   const svc = await startService();
   const { port, home } = svc;
-  const echoPort = await freePort();
-  const echo = startEcho(echoPort);
+  const echoes = [];
   try {
-    await waitForPort(echoPort, echo);
+    const framework = await startEcho(ECHO_SOURCES.framework);
+    const nodeHttp = await startEcho(ECHO_SOURCES.nodeHttp);
+    echoes.push(framework, nodeHttp);
 
     // Database round trip: one keyed read of the settings table, as the page does most.
     await post(port, '/db/execute', {
@@ -101,17 +114,15 @@ async function main() {
       params: ['theme', '"dark"', new Date().toISOString()],
     });
     const body = { sql: 'SELECT value FROM settings WHERE key = ?', params: ['theme'] };
+    const targets = [port, framework.port, nodeHttp.port];
     const warm = Math.min(200, ROUND_TRIPS);
-    await timeEach(warm, () => post(port, '/db/query', body));
-    await timeEach(warm, () => post(echoPort, '/db/query', body));
-    // Interleave the two so that both see the same machine load.
-    const svcTimes = [];
-    const echoTimes = [];
+    for (const p of targets) await timeEach(warm, () => post(p, '/db/query', body));
+    // Interleave them so that all see the same machine load.
+    const times = targets.map(() => []);
     for (let i = 0; i < ROUND_TRIPS; i++) {
-      svcTimes.push(...(await timeEach(1, () => post(port, '/db/query', body))));
-      echoTimes.push(...(await timeEach(1, () => post(echoPort, '/db/query', body))));
+      for (const [k, p] of targets.entries()) times[k].push(...(await timeEach(1, () => post(p, '/db/query', body))));
     }
-    const dbRatio = median(svcTimes) / median(echoTimes);
+    const [dbMedian, frameworkMedian, nodeHttpMedian] = times.map(median);
 
     // Tree listing of a folder with TREE_FILES files.
     const project = path.join(home, 'Quorvel', 'bench');
@@ -128,10 +139,11 @@ async function main() {
     const treeRatio = median(treeTimes) / median(findTimes);
 
     console.log('workspace service benchmark (ratios of medians, lower is better)');
-    console.log(`  db round trip / bare HTTP echo:  ${dbRatio.toFixed(2)}x  (${ROUND_TRIPS} requests each)`);
+    console.log(`  db round trip / bare echo on the same framework:  ${(dbMedian / frameworkMedian).toFixed(2)}x  (${ROUND_TRIPS} requests each)`);
+    console.log(`  db round trip / bare node:http echo:  ${(dbMedian / nodeHttpMedian).toFixed(2)}x`);
     console.log(`  tree of ${TREE_FILES} files (${found} entries) / find:  ${treeRatio.toFixed(2)}x  (${TREE_RUNS} runs each)`);
   } finally {
-    echo.kill('SIGTERM');
+    for (const echo of echoes) echo.child.kill('SIGTERM');
     agent.destroy();
     await svc.close();
   }

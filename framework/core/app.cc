@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app_core.h"
 #include "invoke_key.h"
@@ -161,6 +162,11 @@ Result<int> Builder::run(Context context) {
   AppCore::mark_main_thread();
   auto core = std::make_shared<AppCore>(std::move(state_->key), std::move(state_->sets),
                                         std::move(state_->hooks), std::move(context));
+  // Decompress the assets while the toolkit starts and the windows are made, so that the first page load
+  // finds them ready; the copy of the table shares what it keeps with the context's.
+  std::thread([assets = core->context().assets] {
+    for (std::string_view key : assets.keys()) (void)assets.get_kept(key);
+  }).detach();
   Result<std::unique_ptr<detail::Backend>> backend = detail::make_platform_backend(core);
   if (!backend.ok()) return failure(backend.error());
   core->attach_backend(std::move(backend.value()));

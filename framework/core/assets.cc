@@ -5,11 +5,22 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 
 namespace zelvo {
 
+// One slot per entry, filled on the entry's first request.
+struct AssetTable::KeptBytes {
+  explicit KeptBytes(std::size_t count) : bytes(count) {}
+  std::mutex mutex;
+  std::vector<std::shared_ptr<const std::string>> bytes;
+};
+
 AssetTable::AssetTable(const AssetEntry* entries, std::size_t count, std::vector<ScriptHash> hashes)
-    : entries_(entries), count_(count), hashes_(std::move(hashes)) {}
+    : entries_(entries),
+      count_(count),
+      hashes_(std::move(hashes)),
+      kept_(std::make_shared<KeptBytes>(count)) {}
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
   const AssetEntry* end = entries_ + count_;
@@ -25,6 +36,23 @@ std::optional<std::string> AssetTable::get(std::string_view key) const {
   const AssetEntry* entry = find(key);
   if (!entry) return std::nullopt;
   return brotli_decompress(entry->data, entry->size);
+}
+
+std::shared_ptr<const std::string> AssetTable::get_kept(std::string_view key) const {
+  const AssetEntry* entry = find(key);
+  if (!entry) return nullptr;
+  std::shared_ptr<const std::string>& slot = kept_->bytes[std::size_t(entry - entries_)];
+  {
+    std::lock_guard lock(kept_->mutex);
+    if (slot) return slot;
+  }
+  // Decompressed outside the lock; when two first requests race, the first stored copy is kept.
+  std::optional<std::string> bytes = brotli_decompress(entry->data, entry->size);
+  if (!bytes) return nullptr;
+  auto decoded = std::make_shared<const std::string>(std::move(*bytes));
+  std::lock_guard lock(kept_->mutex);
+  if (!slot) slot = std::move(decoded);
+  return slot;
 }
 
 std::vector<std::string_view> AssetTable::keys() const {
@@ -107,10 +135,9 @@ std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view
   const std::string candidates[] = {as_key(path), as_key(path + ".html"), as_key(path + "/index.html"),
                                     "/index.html"};
   for (const std::string& key : candidates) {
-    if (!table.contains(key)) continue;
-    std::optional<std::string> body = table.get(key);
+    std::shared_ptr<const std::string> body = table.get_kept(key);
     if (!body) continue;  // a damaged entry is as good as a missing one
-    return ServedAsset{key, mime_type_for(key), std::move(*body)};
+    return ServedAsset{key, mime_type_for(key), *body};
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include "../core/last_drop.h"
 #include "../core/platform.h"
+#include "../sets/embedded_scripts.h"
 #include "../sets/resources.h"
 
 namespace zelvo::detail {
@@ -135,6 +136,11 @@ WebWindow* GtkBackend::make_window(const WindowConfig& config, WebKitWebView* re
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(w->content.get(), user_script);
   webkit_user_script_unref(user_script);
+  WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
+      std::string(scripts::kBridgeWorld).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+  webkit_user_content_manager_add_script(w->content.get(), bridge_script);
+  webkit_user_script_unref(bridge_script);
 
   GtkWidget* view_widget = related
                                ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
@@ -144,9 +150,10 @@ WebWindow* GtkBackend::make_window(const WindowConfig& config, WebKitWebView* re
   w->view = WEBKIT_WEB_VIEW(view_widget);
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_developer_extras(settings, TRUE);
-  if (config.url.kind == WindowUrl::Kind::App) {
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  }
+  // Clipboard access by script stays off: the setting holds for every frame of the page, remote ones
+  // included. Our pages use the clipboard through the bridge.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  w->app_page = config.url.kind == WindowUrl::Kind::App || related != nullptr;
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gw = GTK_WINDOW(w->window);
@@ -190,6 +197,7 @@ WebWindow* GtkBackend::make_window(const WindowConfig& config, WebKitWebView* re
       // The start page is served at the root, so the page's router sees "/".
       if (path == "index.html") path.clear();
       uri = "zelvo://localhost/" + path;
+      w->last_app_uri = uri;
     }
     webkit_web_view_load_uri(w->view, uri.c_str());
   }
@@ -202,6 +210,7 @@ void GtkBackend::forget(WebWindow* window) {
   const std::string label = window->label;
   ResourceTable::instance().close_window(label);
   LastDrops::instance().forget(label);
+  window_tickets_.forget(label);
   core_.window_destroyed(label);
   core_.deliver_window_event(label, WindowEvent{WindowEventKind::Destroyed});
   windows_.erase(label);

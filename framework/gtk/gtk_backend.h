@@ -12,6 +12,7 @@
 
 #include "../core/app_core.h"
 #include "../core/backend.h"
+#include "../core/window_tickets.h"
 #include "gobject_ptr.h"
 
 namespace zelvo::detail {
@@ -32,6 +33,8 @@ struct WebWindow {
   WebKitWebView* view = nullptr;  // child of window
   GtkWidget* box = nullptr;
   GObjectPtr<WebKitUserContentManager> content;
+  bool app_page = false;             // made for our pages: only they are shown at top level
+  std::string last_app_uri;          // where the window goes back to when something else commits
   bool committed = false;            // the first load has committed
   std::vector<std::string> pending;  // scripts evaluated before that
   bool follows_page_title = false;
@@ -60,6 +63,7 @@ class GtkBackend : public Backend {
   void show_dialog(const DialogRequest& request, std::function<void(Json)> done) override;
 
   AppCore& core() { return core_; }
+  WindowTickets& window_tickets() { return window_tickets_; }
   WebWindow* find(const std::string& label);
   WebWindow* find_by_view(WebKitWebView* view);
   WebWindow* focused_window();
@@ -75,6 +79,7 @@ class GtkBackend : public Backend {
 
   AppCore& core_;
   GObjectPtr<WebKitWebContext> context_;
+  WindowTickets window_tickets_;
   std::map<std::string, std::unique_ptr<WebWindow>> windows_;
   std::unique_ptr<Menu> menu_;
   GtkAccelGroup* accel_group_ = nullptr;
@@ -84,8 +89,14 @@ class GtkBackend : public Backend {
 
 // Scheme handlers (scheme_handlers.cc).
 void register_schemes(WebKitWebContext* context, GtkBackend* backend);
-// The script-message fallback of the bridge (scheme_handlers.cc).
+// The script-message fallback of the bridge, in a script world of its own (scheme_handlers.cc).
+inline constexpr const char* kBridgeWorld = "zelvo-bridge";
 void connect_message_bridge(WebWindow* window);
+// What the page's core interface asks of the native side beside commands: its window's label, a ticket
+// for a window it opens, the clipboard (page_services.cc). False for any other name; `answer` may be
+// called later, on the main thread.
+bool serve_page_service(GtkBackend* backend, WebWindow* window, const BridgeCall& call,
+                        std::function<void(int status, const Json& body)> answer);
 // Menu bar widgets for a menu (menu_bar.cc).
 GtkWidget* build_menu_bar(const Menu& menu, GtkBackend* backend, GtkAccelGroup* accel_group);
 // Drops, key handling and window.open (window_signals.cc).

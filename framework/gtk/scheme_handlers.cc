@@ -95,23 +95,22 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 403, "application/json", script_literal(Json("unknown web view")), headers);
     return;
   }
-  if (call->command == "__zelvo_window") {
-    finish(request, 200, "application/json", script_literal(Json(window->label)), headers);
-    return;
-  }
   g_object_ref(request);
+  auto reply = [request, headers](int status, const Json& body) {
+    finish(request, status, "application/json", script_literal(body), headers);
+    g_object_unref(request);
+  };
+  if (serve_page_service(backend, window, call.value(), reply)) return;
   auto responder = std::make_shared<Responder>(
-      [request, headers](bool ok, const Json& payload) {
-        finish(request, ok ? 200 : 400, "application/json", script_literal(payload), headers);
-        g_object_unref(request);
-      },
+      [reply](bool ok, const Json& payload) { reply(ok ? 200 : 400, payload); },
       [backend](std::function<void()> fn) { backend->post(std::move(fn)); });
   backend->core().dispatch(std::move(call.value()), window->label, responder);
 }
 
 // The fallback: webkit.messageHandlers.zelvoIpc.postMessage({cmd, args, key, label}) answered with
-// {ok, payload}.
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+// {ok, payload}. The channel exists only in the bridge's own script world, which only the top frame of
+// our pages has (bridge_world.js).
+gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* backend = static_cast<GtkBackend*>(data);
   GCharPtr text(jsc_value_to_json(value, 0));
@@ -131,14 +130,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     send(false, "invalid bridge message");
     return TRUE;
   }
-  // Pages opened by a page share its content manager, so the sender names its window; the key check
-  // below still applies, and only pages of our own scheme count as local.
+  // Pages opened by a page share its content manager, so the sender names its window: one whose view
+  // uses this content manager. The key check below still applies, and only pages of our own scheme
+  // count as local.
   auto text_field = [&](const char* key) {
     auto it = message.find(key);
     return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
   WebWindow* w = backend->find(text_field("label"));
-  if (!w) {
+  if (!w || webkit_web_view_get_user_content_manager(w->view) != manager) {
     send(false, "unknown window");
     return TRUE;
   }
@@ -176,7 +176,7 @@ void register_schemes(WebKitWebContext* context, GtkBackend* backend) {
 
 void connect_message_bridge(WebWindow* w) {
   webkit_user_content_manager_register_script_message_handler_with_reply(w->content.get(), "zelvoIpc",
-                                                                         nullptr);
+                                                                         kBridgeWorld);
   g_signal_connect(w->content.get(), "script-message-with-reply-received::zelvoIpc", G_CALLBACK(on_message),
                    w->backend);
 }

@@ -1,4 +1,5 @@
 // Signals of a window and its web view: lifecycle events, the first commit, keys, window.open and drops.
+#include <cstdio>
 #include <cstring>
 
 #include "../core/bridge_request.h"
@@ -39,9 +40,21 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   return FALSE;
 }
 
+// The last resort of the navigation policy below, for loads that never ask about a response (such as
+// about:blank): a window made for our pages goes back to where it was.
+bool returned_to_our_page(WebWindow* w, WebKitWebView* view) {
+  const gchar* uri = webkit_web_view_get_uri(view);
+  if (!w->app_page || (uri && is_app_uri(uri))) return false;
+  std::fprintf(stderr, "[Zelvo] window %s left our pages for %s; going back\n", w->label.c_str(), uri ? uri : "");
+  const std::string back = w->last_app_uri.empty() ? "zelvo://localhost/" : w->last_app_uri;
+  webkit_web_view_load_uri(view, back.c_str());
+  return true;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
-  if (event != WEBKIT_LOAD_COMMITTED || w->committed) return;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (returned_to_our_page(w, view) || w->committed) return;
   // Scripts evaluated before the first commit would land in the empty document and be lost.
   w->committed = true;
   std::vector<std::string> pending = std::move(w->pending);
@@ -49,6 +62,29 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
   }
+}
+
+void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  const gchar* uri = webkit_web_view_get_uri(view);
+  if (w->app_page && uri && is_app_uri(uri)) w->last_app_uri = uri;
+}
+
+// A window made for our pages shows only our pages at top level. WebKitGTK tells the main frame from
+// the others only when a response arrives, so any other main-frame load is stopped there; a web or mail
+// address goes to the desktop's handler instead, as the page's links do. Frames may load what they like.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !w->app_page) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  if (uri && is_app_uri(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  std::fprintf(stderr, "[Zelvo] window %s shows only our pages; refused %s\n", w->label.c_str(), uri ? uri : "");
+  if (uri && shell_open_allowed(uri)) (void)open_with_system(uri);
+  return TRUE;
 }
 
 void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -72,8 +108,9 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
   gtk_widget_show_all(w->window);
 }
 
-// window.open: same-scheme addresses from our pages become framework windows; web addresses go to the
-// system browser; everything else is refused.
+// window.open: a same-scheme address becomes a framework window when our page asked the bridge for it
+// first (WebKitGTK does not say which frame calls, so a frame of another origin has no ticket); web
+// addresses go to the system browser; everything else is refused.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
   if (!w->backend) return nullptr;
@@ -81,6 +118,10 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   const gchar* opener = webkit_web_view_get_uri(view);
   if (!uri || !opener || !is_app_uri(opener)) return nullptr;
   if (is_app_uri(uri)) {
+    if (!w->backend->window_tickets().redeem(w->label, uri)) {
+      std::fprintf(stderr, "[Zelvo] refused a window for %s: not opened by our page\n", uri);
+      return nullptr;
+    }
     const gchar* name = webkit_navigation_action_get_frame_name(action);
     WindowConfig config;
     config.label = w->backend->unique_label(name ? name : "");
@@ -90,6 +131,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     WebWindow* popup = w->backend->make_window(config, view, &error);
     if (!popup) return nullptr;
     popup->follows_page_title = true;
+    popup->last_app_uri = uri;
     g_signal_connect(popup->view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup);
     return GTK_WIDGET(popup->view);
   }
@@ -97,14 +139,10 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   return nullptr;
 }
 
-// Our own pages may read the clipboard (the terminal pastes through it); every other request is denied.
-gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
-  const gchar* uri = webkit_web_view_get_uri(view);
-  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && uri && is_app_uri(uri)) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
+// Every request is denied. A clipboard request does not say which frame asked, so granting it to our
+// pages would grant it to every frame they show; our pages use the clipboard through the bridge.
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
   return TRUE;
 }
 
@@ -241,6 +279,8 @@ void connect_window_signals(WebWindow* w) {
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), w);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
   g_signal_connect(w->view, "notify::title", G_CALLBACK(on_title), w);
+  g_signal_connect(w->view, "notify::uri", G_CALLBACK(on_uri), w);
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
   g_signal_connect(w->view, "permission-request", G_CALLBACK(on_permission), w);

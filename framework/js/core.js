@@ -23,30 +23,61 @@ function errorText(value) {
   return String(value);
 }
 
+// A synchronous request to the native side, for what a call must know before it returns. Answers
+// { value } or null when the request fails.
+function askNative(name, body) {
+  try {
+    const request = new XMLHttpRequest();
+    request.open('POST', 'ipc://localhost/' + name, false);
+    request.setRequestHeader('Zelvo-Invoke-Key', __ZELVO_KEY__);
+    request.send(JSON.stringify(body));
+    if (request.status === 200) return { value: JSON.parse(request.responseText) };
+  } catch (_) {
+    // the caller decides what a failure means
+  }
+  return null;
+}
+
 // Windows that a page opens share its injected scripts, so the label is asked for once, synchronously,
 // from the native side, which knows the requesting view.
 let cachedLabel = null;
 function currentLabel() {
   if (cachedLabel !== null) return cachedLabel;
-  try {
-    const request = new XMLHttpRequest();
-    request.open('POST', 'ipc://localhost/__zelvo_window', false);
-    request.setRequestHeader('Zelvo-Invoke-Key', __ZELVO_KEY__);
-    request.send('{}');
-    if (request.status === 200) cachedLabel = JSON.parse(request.responseText);
-  } catch (_) {
-    // fall through to the label the script was made for
-  }
-  if (cachedLabel === null) cachedLabel = __ZELVO_WINDOW__;
+  const answer = askNative('__zelvo_window', {});
+  cachedLabel = answer && typeof answer.value === 'string' ? answer.value : __ZELVO_WINDOW__;
   return cachedLabel;
 }
 
+// The fallback channel lives in a script world of its own that only our top frame has (bridge_world.js);
+// the page reaches it through events on its own document.
+const pendingMessages = new Map(); // message id -> { resolve, reject }
+let nextMessageId = 1;
+document.addEventListener('zelvo-bridge-reply', (event) => {
+  let answer;
+  try {
+    answer = JSON.parse(event.detail);
+  } catch (_) {
+    return;
+  }
+  const pending = answer && pendingMessages.get(answer.id);
+  if (!pending) return;
+  pendingMessages.delete(answer.id);
+  const reply = answer.reply;
+  if (reply && reply.ok) pending.resolve(reply.payload);
+  else pending.reject(reply ? reply.payload : 'the command bridge gave no answer');
+});
+
 function invokeByMessage(cmd, args) {
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvoIpc;
-  if (!channel) return Promise.reject('the command bridge is not available');
-  return channel.postMessage({ cmd, args, key: __ZELVO_KEY__, label: currentLabel() }).then((reply) => {
-    if (reply && reply.ok) return reply.payload;
-    throw reply ? reply.payload : 'the command bridge gave no answer';
+  return new Promise((resolve, reject) => {
+    const id = nextMessageId++;
+    pendingMessages.set(id, { resolve, reject });
+    const message = { cmd, args, key: __ZELVO_KEY__, label: currentLabel() };
+    const detail = JSON.stringify({ id, message });
+    const taken = !document.dispatchEvent(new CustomEvent('zelvo-bridge-message', { detail, cancelable: true }));
+    if (!taken) {
+      pendingMessages.delete(id);
+      reject('the command bridge is not available');
+    }
   });
 }
 
@@ -99,6 +130,50 @@ function runCallback(id, payload) {
   } catch (e) {
     console.error('[Zelvo] callback failed:', e);
   }
+}
+
+// window.open of an address of our scheme makes a window only with a ticket that the native side hands
+// to this page: the web view does not say which frame asked, and frames of other origins get none.
+// Every other address goes to the web view as it is.
+const openNatively = window.open;
+function isOurAddress(url) {
+  return url.protocol === 'zelvo:' && url.host === 'localhost';
+}
+window.open = function open(url, target, features) {
+  let address = null;
+  if (url !== undefined && url !== null && String(url) !== '') {
+    try {
+      address = new URL(String(url), document.baseURI);
+    } catch (_) {
+      address = null;
+    }
+  }
+  if (!address || !isOurAddress(address)) return openNatively.call(window, url, target, features);
+  askNative('__zelvo_open_window', { url: address.href });
+  return openNatively.call(window, address.href, target, features);
+};
+
+// The web view's own clipboard access is off: it would be open to every frame of the page, those of
+// other origins included. Our page reads and writes the clipboard through the native side instead.
+function clipboardCall(name, body) {
+  return fetch('ipc://localhost/' + name, {
+    method: 'POST',
+    body: JSON.stringify(body),
+    headers: { 'Content-Type': 'application/json', 'Zelvo-Invoke-Key': __ZELVO_KEY__ },
+  }).then(async (response) => {
+    const value = await response.json().catch(() => null);
+    if (response.ok) return value;
+    throw new DOMException(errorText(value), 'NotAllowedError');
+  });
+}
+if (window.navigator.clipboard) {
+  Object.defineProperties(window.navigator.clipboard, {
+    readText: { value: () => clipboardCall('__zelvo_clipboard_read', {}), configurable: true },
+    writeText: {
+      value: (text) => clipboardCall('__zelvo_clipboard_write', { text: String(text) }).then(() => undefined),
+      configurable: true,
+    },
+  });
 }
 
 // The native file chooser cannot tell whether the input asks for a folder; remember the last file input

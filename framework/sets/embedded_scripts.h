@@ -13,5 +13,6 @@ extern const std::string_view kProcess;
 extern const std::string_view kShell;
 extern const std::string_view kShellLinks;
 extern const std::string_view kDialogOverrides;
+extern const std::string_view kBridgeWorld;  // runs in the bridge's own script world
 
 }  // namespace zelvo::scripts

@@ -291,6 +291,20 @@ TEST(AssetServing, FollowsTheLookupOrder) {
   EXPECT_FALSE(serve_asset(empty.table(), "/missing"));
 }
 
+TEST(AssetServing, KeepsEachAssetDecompressedAfterItsFirstRequest) {
+  testing::FixtureTable fixture({{"/index.html", "<html>start</html>"}, {"/assets/a.1.js", "let a"}});
+  AssetTable table = fixture.table();
+  std::shared_ptr<const std::string> first = table.get_kept("/assets/a.1.js");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, "let a");
+  EXPECT_EQ(table.get_kept("/assets/a.1.js"), first) << "not decompressed again";
+  AssetTable copy = table;
+  EXPECT_EQ(copy.get_kept("/assets/a.1.js"), first) << "copies of the table share what is kept";
+  EXPECT_FALSE(table.get_kept("/assets/A.1.js"));
+  EXPECT_EQ(serve_asset(table, "/assets/a.1.js")->body, "let a");
+  EXPECT_EQ(table.get("/assets/a.1.js"), "let a") << "the lookup itself still decompresses";
+}
+
 TEST(AssetServing, DamagedStreamsGiveNothing) {
   const std::string good = testing::brotli_compress("hello");
   const std::string truncated = good.substr(0, good.size() - 1);

@@ -23,6 +23,10 @@ const char* kAppPage = R"html(<!doctype html>
 <a id="ftp" href="ftp://example.invalid/" target="_blank">ftp</a>
 <iframe id="frame" src="REMOTE/frame.html"></iframe>
 <script>
+window.addEventListener('message', (e) => {
+  if (e.data !== 'want-key') return;
+  if (window.__keyReady) window.__keyReady(e.source); else window.__frameAsked = e.source;
+});
 (async () => {
   const r = { zelvo: typeof window.__ZELVO__ };
   const attempt = async (name, cmd, args) => {
@@ -42,11 +46,38 @@ const char* kAppPage = R"html(<!doctype html>
       (e) => 'failed: ' + e);
   r.forgedKey = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"forged"}',
       headers: { 'Zelvo-Invoke-Key': '00000000000000000000000000000000' } }).then((x) => x.status, () => 'failed');
-  r.messageWithoutKey = await window.webkit.messageHandlers.zelvoIpc
-      .postMessage({ cmd: 'echo', args: { text: 'no key' } }).then((x) => x, (e) => 'failed: ' + e);
-  const channel = window.webkit.messageHandlers.zelvoIpc;
+  // The message channel is not in the page's own script world; the page reaches it through events.
+  r.mainWorldChannel = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvoIpc);
+  let nextId = 1000;
+  const viaChannel = (message) => new Promise((resolve) => {
+    const id = nextId++;
+    const onReply = (e) => {
+      const answer = JSON.parse(e.detail);
+      if (answer.id !== id) return;
+      document.removeEventListener('zelvo-bridge-reply', onReply);
+      resolve(answer.reply);
+    };
+    document.addEventListener('zelvo-bridge-reply', onReply);
+    const event = new CustomEvent('zelvo-bridge-message', { detail: JSON.stringify({ id, message }), cancelable: true });
+    if (document.dispatchEvent(event)) resolve('not taken');
+  });
+  r.messageWithoutKey = await viaChannel({ cmd: 'echo', args: { text: 'no key' }, label: 'main' });
   r.badMessages = await Promise.all(['x', 5, null, { cmd: 5 }, { cmd: 'echo', label: 7, key: {} },
-      { cmd: 'echo', args: 'x', label: 'main', key: 'k' }].map((m) => channel.postMessage(m).then((x) => x && x.ok, () => false)));
+      { cmd: 'echo', args: 'x', label: 'main', key: 'k' }].map((m) => viaChannel(m).then((x) => x && x.ok, () => false)));
+  // When the scheme request fails, the same call goes over the message channel. Reading the key off the
+  // page's own request is what a script in the page could do; the remote frame below is handed it.
+  const realFetch = window.fetch;
+  let key = null;
+  window.fetch = (url, options) => {
+    key = options.headers['Zelvo-Invoke-Key'];
+    return Promise.reject(new TypeError('Load failed'));
+  };
+  await attempt('byMessage', 'echo', { text: 'by message' });
+  window.fetch = realFetch;
+  // The frame asks for the key once it listens; it may have asked already.
+  const handOver = (source) => source.postMessage({ key }, '*');
+  if (window.__frameAsked) handOver(window.__frameAsked);
+  window.__keyReady = handOver;
   r.badBodies = await Promise.all(['{', '[1]', '"s"', 'nul'].map((body) => fetch('ipc://localhost/echo', { method: 'POST', body,
       headers: { 'Zelvo-Invoke-Key': '0' } }).then((x) => x.status, () => 'failed')));
   for (let i = 0; i < 200 && window.__early === undefined; i++) await new Promise((ok) => setTimeout(ok, 10));
@@ -61,6 +92,7 @@ const char* kAppPage = R"html(<!doctype html>
 </script></body></html>)html";
 
 const char* kRemotePage = R"html(<!doctype html><html><body><script>
+const keyGiven = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data.key)));
 (async () => {
   const out = { zelvo: typeof window.__ZELVO__, internals: typeof window.__ZELVO_INTERNALS__ };
   out.ipc = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"remote"}',
@@ -68,6 +100,19 @@ const char* kRemotePage = R"html(<!doctype html><html><body><script>
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvoIpc;
   out.message = channel ? await channel.postMessage({ cmd: 'echo', args: { text: 'remote' }, key: 'guess' })
       .then((x) => x, (e) => 'failed') : 'absent';
+  const event = new CustomEvent('zelvo-bridge-message', { cancelable: true,
+      detail: JSON.stringify({ id: 1, message: { cmd: 'echo', args: { text: 'remote' }, key: 'guess', label: 'main' } }) });
+  out.bridgeEvent = document.dispatchEvent(event) ? 'not taken' : 'taken';
+  if (window.top !== window) {
+    // A frame that was handed the right key still cannot reach the bridge.
+    window.parent.postMessage('want-key', '*');
+    const key = await keyGiven;
+    out.keyLength = typeof key === 'string' ? key.length : 0;
+    out.ipcWithKey = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"remote with key"}',
+        headers: { 'Zelvo-Invoke-Key': key } }).then((x) => x.status, () => 'failed');
+    out.messageWithKey = channel ? await channel.postMessage({ cmd: 'echo', args: { text: 'remote with key' },
+        key, label: 'main' }).then((x) => x, () => 'failed') : 'absent';
+  }
   await fetch('/report/' + (window.top === window ? 'page' : 'frame'), { method: 'POST', body: JSON.stringify(out) });
 })();
 </script></body></html>)html";
@@ -198,7 +243,9 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   EXPECT_FALSE(app["setTitle"]["ok"].get<bool>());
   EXPECT_FALSE(app["notInTable"]["ok"].get<bool>());
   EXPECT_EQ(app["forgedKey"], 403);
+  EXPECT_EQ(app["mainWorldChannel"], "undefined");
   EXPECT_EQ(app["messageWithoutKey"]["ok"], false);
+  EXPECT_EQ(app["byMessage"], Json({{"ok", true}, {"value", "by message"}}));
   EXPECT_EQ(app["early"], 42);
   EXPECT_EQ(app["badMessages"], Json::array({false, false, false, false, false, false}));
   EXPECT_EQ(app["badBodies"], Json::array({403, 403, 403, 403}));
@@ -207,8 +254,12 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
     EXPECT_EQ((*remote_report)["zelvo"], "undefined") << *remote_report;
     EXPECT_EQ((*remote_report)["internals"], "undefined") << *remote_report;
     EXPECT_NE((*remote_report)["ipc"], 200) << *remote_report;
-    if ((*remote_report)["message"].is_object()) EXPECT_EQ((*remote_report)["message"]["ok"], false);
+    EXPECT_EQ((*remote_report)["message"], "absent") << *remote_report;
+    EXPECT_EQ((*remote_report)["bridgeEvent"], "not taken") << *remote_report;
   }
+  EXPECT_GT(reports.frame["keyLength"], 0) << reports.frame;
+  EXPECT_NE(reports.frame["ipcWithKey"], 200) << reports.frame;
+  EXPECT_EQ(reports.frame["messageWithKey"], "absent") << reports.frame;
   EXPECT_EQ(app["alert"], "undefined");  // alert does not wait for the dialog
   EXPECT_EQ(app["confirm"], true);       // confirm answers with a promise of the choice
   EXPECT_EQ(app["readFile"], Json::array({"Uint8Array", {0, 1, 2, 255}}));  // decoded from base64
@@ -219,7 +270,7 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
                                    R"(plugin:dialog|confirm {"message":"sure?"})",
                                }));
   // Only the app page's own calls reached the handler.
-  EXPECT_EQ(reports.echoed, (std::vector<std::string>{"hello"}));
+  EXPECT_EQ(reports.echoed, (std::vector<std::string>{"hello", "by message"}));
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ struct Seen {
   std::mutex mutex;
   bool ready = false;
   Json report;
+  Json unticketed;
   std::vector<std::string> keys;
   std::vector<std::string> menu;
   std::vector<std::pair<std::string, WindowEventKind>> window_events;
@@ -119,6 +120,13 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
     std::thread([app, &seen, &finished, opened] {
       // Scripts evaluated by the shell count as a user gesture, so window.open is not blocked.
       if (wait_for(seen, [](Seen& s) { return s.ready; })) {
+        // The web view's own window.open, reached through a frame of the page, has no ticket: the
+        // window of our scheme is refused. The page's window.open asks for one and gets its window.
+        (void)app.get_window("main")->eval(
+            "const f = document.createElement('iframe'); document.body.appendChild(f);"
+            "const w = f.contentWindow.open('/popup', 'unticketed');"
+            "window.__ZELVO__.core.invoke('unticketed', { opened: w !== null });");
+        wait_for(seen, [](Seen& s) { return !s.unticketed.is_null(); });
         (void)app.get_window("main")->eval("window.open('/popup', 'popup');");
       }
       bool closed = wait_for(seen, [](Seen& s) {
@@ -151,6 +159,8 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
       seen.ready = true;
     } else if (invoke.command() == "report") {
       seen.report = invoke.args();
+    } else if (invoke.command() == "unticketed") {
+      seen.unticketed = invoke.args();
     } else if (invoke.command() == "key") {
       seen.keys.push_back(invoke.args().value("key", ""));
     } else {
@@ -171,6 +181,7 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
                                              "1|mailto:someone@example.invalid"}));
 
   std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.unticketed, Json({{"opened", false}}));
   // The popup is a framework window of its own, with the global object, its label and its opener.
   EXPECT_EQ(seen.report["label"], "main");
   const std::string popup = seen.report["popup"].value("label", "");

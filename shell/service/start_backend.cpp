@@ -1,11 +1,8 @@
 #include "service/start_backend.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <thread>
 #include <variant>
@@ -14,9 +11,8 @@
 #include "service/backend_port.h"
 #include "service/backend_process.h"
 #include "service/probe_backend.h"
+#include "service/spawn_service.h"
 #include "service/utf8.h"
-
-extern char** environ;
 
 namespace quorvel::service {
 namespace {
@@ -83,51 +79,6 @@ std::optional<std::string> find_bundled_runtime(const std::optional<std::string>
   return std::nullopt;
 }
 
-// The shell's environment with PORT set to the resolved port.
-std::vector<std::string> child_environment(std::uint16_t port) {
-  std::vector<std::string> env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "PORT=", 5) != 0) env.emplace_back(*entry);
-  }
-  env.push_back("PORT=" + std::to_string(port));
-  return env;
-}
-
-class SpawnActions {
- public:
-  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
-  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
-// Starts the child; returns its pid or the system's description of the failure.
-std::variant<pid_t, std::string> spawn_service(const std::string& program, const std::string& dir,
-                                               std::uint16_t port) {
-  SpawnActions actions;
-  if (int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), dir.c_str()); rc != 0) {
-    return std::string(std::strerror(rc));
-  }
-  std::vector<std::string> env = child_environment(port);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string arg0 = program;
-  std::string arg1 = "src/index.js";
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-
-  pid_t pid = -1;
-  int rc = program.find('/') == std::string::npos
-               ? ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv, envp.data())
-               : ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv, envp.data());
-  if (rc != 0) return std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")";
-  return pid;
-}
-
 }  // namespace
 
 BackendError start_backend() { return start_backend(StartBackendOptions{}); }
@@ -166,7 +117,11 @@ BackendError start_backend(const StartBackendOptions& options) {
       std::cout << "Backend ready on port " << port << std::endl;
       return std::nullopt;
     }
-    std::this_thread::sleep_for(options.pause);
+    if (options.pause_between_attempts) {
+      if (!options.pause_between_attempts(options.pause)) return std::nullopt;
+    } else {
+      std::this_thread::sleep_for(options.pause);
+    }
   }
   return "Backend failed to start on port " + std::to_string(port) + ". Check logs for details.";
 }

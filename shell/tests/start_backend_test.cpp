@@ -2,6 +2,7 @@
 #include "service/start_backend.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,10 +181,66 @@ TEST_F(StartBackendTest, ASecondStartReplacesTheHandleWithoutStoppingTheFirstChi
   ::waitpid(first->pid, nullptr, 0);
 }
 
+TEST_F(StartBackendTest, AWaitToldToStopEndsAtOnceAndLeavesTheChildToStop) {
+  write_service(kNeverListens);
+  int pauses = 0;
+  options_.attempts = 60;
+  options_.pause_between_attempts = [&](std::chrono::milliseconds) { return ++pauses < 2; };
+
+  EXPECT_EQ(run(options_), std::nullopt);
+  EXPECT_EQ(pauses, 2);
+  EXPECT_TRUE(out_.ends_with("Waiting for backend to be ready...\n")) << out_;
+  std::optional<BackendChild> child = current_backend_child();
+  ASSERT_TRUE(child);
+  testing::internal::CaptureStdout();
+  stop_backend_child();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Stopping backend...\n");
+  EXPECT_FALSE(process_exists(child->pid));
+}
+
+// A shell killed with SIGKILL takes its service child with it. The test adopts the orphan (subreaper), so
+// it can see how the child ended.
+TEST_F(StartBackendTest, TheChildDiesWithTheShellEvenOnSigkill) {
+  write_service(kNeverListens);
+  options_.attempts = 1;
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    start_backend(options_);
+    pid_t child = current_backend_child() ? current_backend_child()->pid : -1;
+    if (::write(pipe_fds[1], &child, sizeof child) != sizeof child) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  pid_t child = -1;
+  ASSERT_EQ(::read(pipe_fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  ::close(pipe_fds[0]);
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(process_exists(child));
+
+  ::kill(shell, SIGKILL);
+  ::waitpid(shell, nullptr, 0);
+  int status = 0;
+  pid_t reaped = 0;
+  for (int i = 0; i < 300 && reaped == 0; ++i) {  // a generous wait; it normally ends at once
+    reaped = ::waitpid(child, &status, WNOHANG);
+    if (reaped == 0) ::usleep(20 * 1000);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  if (reaped == 0) ::kill(child, SIGKILL);
+  ASSERT_EQ(reaped, child) << "the service child outlived the shell";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
 // The full wait, once: 60 attempts 500 ms apart, then the error; the child keeps running.
 TEST_F(StartBackendTest, AServiceThatNeverListensIsGivenSixtyAttempts) {
   write_service(kNeverListens);
-  EXPECT_EQ(run(StartBackendOptions{options_.executable_path}),
+  StartBackendOptions defaults;
+  defaults.executable_path = options_.executable_path;
+  EXPECT_EQ(run(defaults),
             "Backend failed to start on port " + std::to_string(port_) + ". Check logs for details.");
   std::optional<BackendChild> child = current_backend_child();
   ASSERT_TRUE(child);

@@ -1,9 +1,11 @@
 // The embedded asset table: brotli-compressed files keyed by their absolute path ("/index.html"),
-// decompressed on every lookup, plus the script hashes computed at build time.
+// decompressed on every lookup, plus the script hashes computed at build time. Serving keeps each asset's
+// decompressed bytes after its first request.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +40,17 @@ class AssetTable {
 
   const AssetEntry* find(std::string_view key) const;
 
+  // Like get(), but decompresses each entry once and keeps the bytes for the table and its copies. Any
+  // thread.
+  std::shared_ptr<const std::string> get_kept(std::string_view key) const;
+
  private:
+  struct KeptBytes;
+
   const AssetEntry* entries_ = nullptr;
   std::size_t count_ = 0;
   std::vector<ScriptHash> hashes_;
+  std::shared_ptr<KeptBytes> kept_;
 };
 
 // What the zelvo scheme answers for a request path.

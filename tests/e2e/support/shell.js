@@ -148,7 +148,16 @@ export class ShellRun {
       await this.exited;
     }
     this.x.stop();
-    rmSync(this.home, { recursive: true, force: true });
+    // The web processes may still write their caches for a moment after the shell has ended.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        rmSync(this.home, { recursive: true, force: true });
+        break;
+      } catch (err) {
+        if (err.code !== 'ENOTEMPTY' || attempt === 50) throw err;
+        await sleep(100);
+      }
+    }
   }
 }
 

@@ -52,11 +52,14 @@ const checkbox: NodeSpec = {
   ],
 }
 
+// Tables and cells are isolating: pasted and typed content stays inside a cell, and a pasted
+// table lands whole instead of pouring its first and last cells into the text around it.
 function cellSpec(tag: 'td' | 'th', tableRole: string): NodeSpec {
   return {
     content: 'inline*',
     attrs: { align: { default: null, validate: 'string|null' } },
     tableRole,
+    isolating: true,
     parseDOM: [{ tag, getAttrs: (dom: HTMLElement) => ({ align: dom.style.textAlign || null }) }],
     toDOM: (node) => [tag, node.attrs.align ? { style: `text-align: ${node.attrs.align}` } : {}, 0],
   }
@@ -66,6 +69,7 @@ const table: NodeSpec = {
   content: 'table_row+',
   group: 'block',
   tableRole: 'table',
+  isolating: true,
   parseDOM: [{ tag: 'table' }],
   toDOM: () => ['table', { class: 'markdown-table' }, ['tbody', 0]],
 }

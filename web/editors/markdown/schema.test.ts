@@ -30,6 +30,7 @@ describe('the schema', () => {
     expect(['table', 'table_row', 'table_cell', 'table_header'].map((name) => markdownSchema.nodes[name].spec.tableRole)).toEqual([
       'table', 'row', 'cell', 'header_cell',
     ])
+    expect(['table', 'table_cell', 'table_header'].map((name) => markdownSchema.nodes[name].spec.isolating)).toEqual([true, true, true])
   })
 
   it('fills a list item that does not begin with a paragraph', () => {

@@ -46,6 +46,12 @@ export interface SqliteRows {
   rows: Record<string, unknown>[];
 }
 
+// The answer of a statement run by /sqlite/execute.
+export interface SqliteChanges {
+  changes: number;
+  lastInsertRowid?: number;
+}
+
 export function listSqliteTables(projectId: string, path: string) {
   return call<{ tables: string[] }>(fileUrl(projectId, 'sqlite/tables', { path }), {}, 'Failed to load tables').then(
     (a) => a.tables,
@@ -68,17 +74,18 @@ export function getSqliteSchema(projectId: string, path: string, table: string) 
 }
 
 // Row save ("Failed to save") and delete ("Failed to delete") of the SQLite viewer.
-export async function executeSqlite(
+export function executeSqlite(
   projectId: string,
   path: string,
   sql: string,
   params: unknown[],
   fallback: string,
-): Promise<void> {
-  await call(fileUrl(projectId, 'sqlite/execute', { path }), postJson({ sql, params }), fallback);
+): Promise<SqliteChanges> {
+  return call<SqliteChanges>(fileUrl(projectId, 'sqlite/execute', { path }), postJson({ sql, params }), fallback);
 }
 
 // SQL embed ("Failed to execute query") and the SQLite viewer's console ("Query failed").
+// `truncated`: the service stopped at its row cap.
 export function selectSqlite(projectId: string, path: string, sql: string, fallback: string) {
-  return call<SqliteRows>(fileUrl(projectId, 'sqlite/select', { path }), postJson({ sql }), fallback);
+  return call<SqliteRows & { truncated?: boolean }>(fileUrl(projectId, 'sqlite/select', { path }), postJson({ sql }), fallback);
 }

@@ -80,9 +80,9 @@ function portAnswers(port: number): Promise<boolean> {
 }
 
 export interface RunningService {
-  // The service's HOME: environments are the folders below Quorvel/ there.
-  home: string
   stdout: string[]
+  // The service's temporary HOME: environments and imported folders live in <home>/Quorvel.
+  home: string
   waitForLine: (match: string | RegExp, timeoutMs?: number) => Promise<string>
   close: () => Promise<void>
 }
@@ -92,14 +92,20 @@ function lineMatches(line: string, match: string | RegExp): boolean {
 }
 
 // Starts `node src/index.js` on 4446 with a temporary HOME; the page's origin is allowed.
-export async function startService(pageOrigin: string): Promise<RunningService> {
+export async function startService(pageOrigin: string, extraEnv: Record<string, string> = {}): Promise<RunningService> {
   if (await portAnswers(SERVICE_PORT)) {
     throw new Error(`port ${SERVICE_PORT} is taken: stop whatever listens there before running the browser tests`)
   }
   const home = mkdtempSync(join(tmpdir(), 'quorvel-page-home-'))
   const child: ChildProcess = spawn(process.execPath, ['src/index.js'], {
     cwd: serviceDir,
-    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: pageOrigin },
+    env: {
+      PATH: process.env.PATH ?? '/usr/bin:/bin',
+      HOME: home,
+      PORT: String(SERVICE_PORT),
+      QUORVEL_ALLOWED_ORIGINS: pageOrigin,
+      ...extraEnv,
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   const stdout: string[] = []
@@ -163,7 +169,7 @@ export async function startService(pageOrigin: string): Promise<RunningService> 
     await close()
     throw error
   }
-  return { home, stdout, waitForLine, close }
+  return { stdout, home, waitForLine, close }
 }
 
 function isLoopback(url: string): boolean {
@@ -198,6 +204,8 @@ export interface PageHarness {
 export interface HarnessOptions {
   // Runs in every document before the page's own scripts (for example a stand-in for the shell's global object).
   initScript?: string
+  // Further environment of the service (for example another code-host fixture).
+  serviceEnv?: Record<string, string>
 }
 
 export async function startPageHarness(options: HarnessOptions = {}): Promise<PageHarness> {
@@ -210,7 +218,7 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
   try {
     const server = await startStaticServer(servedDir)
     cleanups.push(server.close)
-    const service = await startService(server.origin)
+    const service = await startService(server.origin, options.serviceEnv)
     cleanups.push(service.close)
     const profile = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'))
     cleanups.push(async () => rmSync(profile, { recursive: true, force: true }))

@@ -1,7 +1,7 @@
 // Builds the HTTP and WebSocket server: loopback only, Host and Origin checked, JSON everywhere.
 import Fastify from 'fastify';
 import websocket from '@fastify/websocket';
-import { allowedHosts, makeOriginPolicy } from './shared/origin.js';
+import { allowedHosts, makeOriginPolicy, refuse, upgradeVerifier } from './shared/origin.js';
 import { parseJsonBody } from './shared/json-body.js';
 import { errorReply } from './shared/errors.js';
 import { routeModules } from './routes/index.js';
@@ -37,12 +37,12 @@ export async function buildServer(config, services) {
   app.addHook('onRequest', async (req, reply) => {
     const host = String(req.headers.host || '').toLowerCase();
     if (!hosts.has(host)) {
-      return reply.code(403).send({ error: 'Forbidden host' });
+      return refuse(req, reply, 403, 'Forbidden host');
     }
     const origin = req.headers.origin;
     if (origin !== undefined) {
       if (!origins.isAllowed(origin)) {
-        return reply.code(403).send({ error: 'Forbidden origin' });
+        return refuse(req, reply, 403, 'Forbidden origin');
       }
       reply.header('Access-Control-Allow-Origin', origin);
       reply.header('Vary', 'Origin');
@@ -70,11 +70,7 @@ export async function buildServer(config, services) {
   await app.register(websocket, {
     options: {
       maxPayload: 64 * 1024 * 1024,
-      verifyClient: (info, next) => {
-        const origin = info.req.headers.origin;
-        const host = String(info.req.headers.host || '').toLowerCase();
-        next(hosts.has(host) && (origin === undefined || origins.isAllowed(origin)), 403);
-      },
+      verifyClient: upgradeVerifier(hosts, origins),
     },
   });
 

@@ -21,6 +21,7 @@ test('device flow against the offline code host: pending, slow-down, success', a
   assert.deepEqual(answers[0], { success: false, pending: true });
   assert.equal(answers[1].slowDown, true);
   assert.equal(answers[1].success, false);
+  assert.equal(answers[1].interval, start.interval + 5);
   assert.deepEqual(answers[2], {
     success: true,
     accessToken: 'alice-token',
@@ -42,6 +43,8 @@ test('device codes expire and slow down only once', () => {
     now = at;
     const r = flows.poll(deviceCode);
     seq.push(r.success ? 'success' : r.slowDown ? 'slowDown' : 'pending');
+    // A slow-down raises the interval by 5 seconds.
+    if (r.slowDown) assert.equal(r.interval, 10);
   }
   // The second poll comes too soon (slow down); the third is too soon as well but counts.
   assert.deepEqual(seq, ['pending', 'slowDown', 'pending', 'success']);

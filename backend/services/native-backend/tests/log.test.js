@@ -11,6 +11,14 @@ test('log lines, host and origin checks', async (t) => {
   await new Promise((res) => setTimeout(res, 100));
   assert.match(svc.stdout(), /^\[page:warn\] two\\nlines$/m);
 
+  // A lone carriage return cannot start a line of its own either.
+  const forged = await svc.request('POST', '/log', { level: 'log', message: 'x\r[page:log] FORGED' });
+  assert.equal(forged.status, 200);
+  await new Promise((res) => setTimeout(res, 100));
+  const entries = svc.stdout().split(/\r\n|\r|\n/);
+  assert.ok(entries.includes('[page:log] x\\r[page:log] FORGED'), svc.stdout());
+  assert.ok(!entries.includes('[page:log] FORGED'), svc.stdout());
+
   const cases = [
     { headers: { Origin: 'zelvo://localhost' }, status: 200, acao: 'zelvo://localhost' },
     { headers: { Origin: 'http://evil.example' }, status: 403 },

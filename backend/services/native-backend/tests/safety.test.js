@@ -25,6 +25,12 @@ test('bad input is refused with a clear error and changes nothing', async (t) =>
     ['container id with a slash', 'GET', '/containers/a%2Fb', undefined, 400],
     ['unknown project', 'GET', '/files/nope/tree', undefined, 404],
     ['.. in a path', 'GET', '/files/safe/read?path=..%2F..%2F.bashrc', undefined, 400],
+    // ".." alone and "a/../.." name $HOME/Quorvel itself, which is no file of the project.
+    ['path exactly ..', 'GET', '/files/safe/tree?path=..', undefined, 400],
+    ['delete ..', 'DELETE', '/files/safe?path=..', undefined, 400],
+    ['delete a/../..', 'DELETE', '/files/safe?path=a%2F..%2F..', undefined, 400],
+    ['move a/../..', 'POST', '/files/safe/move', { from: 'a/../..', to: 'moved' }, 400],
+    ['mkdir ..', 'POST', '/files/safe/mkdir', { path: '..' }, 400],
     ['absolute path outside', 'GET', '/files/safe/read?path=%2F..%2Fsafe2%2Fx', undefined, 400],
     ['read through a symlink out', 'GET', '/files/safe/read?path=link-out%2Fsecret.txt', undefined, 400],
     ['tree through a symlink out', 'GET', '/files/safe/tree?path=link-out', undefined, 400],
@@ -67,6 +73,7 @@ test('bad input is refused with a clear error and changes nothing', async (t) =>
   assert.equal(fs.readFileSync(path.join(root, 'dir/a.txt'), 'utf8'), 'a');
   assert.deepEqual(fs.readdirSync(outside), ['secret.txt']);
   assert.deepEqual(fs.readdirSync(root).sort(), ['dangling-out', 'dir', 'keep.txt', 'link-out']);
+  assert.deepEqual(fs.readdirSync(path.join(svc.home, 'Quorvel')), ['safe']);
   assert.ok(!fs.existsSync(path.join(svc.home, 'made')));
   const settings = await svc.request('POST', '/db/query', { sql: 'SELECT COUNT(*) AS n FROM plugins', params: [] });
   assert.deepEqual(settings.json.rows, [{ n: 0 }]);
@@ -77,4 +84,48 @@ test('bad input is refused with a clear error and changes nothing', async (t) =>
   const del = await svc.request('DELETE', '/files/safe?path=link-out');
   assert.equal(del.status, 200, del.text);
   assert.deepEqual(fs.readdirSync(outside), ['secret.txt']);
+});
+
+// A project folder that is itself a symbolic link must still lead below $HOME/Quorvel.
+test('a project folder that links out of the workspace is refused everywhere', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+  const workspace = path.join(svc.home, 'Quorvel');
+  makeProject(svc.home, 'inside', { 'a.txt': 'inside' });
+  const outside = path.join(svc.home, 'elsewhere');
+  fs.mkdirSync(path.join(outside, '.git'), { recursive: true });
+  fs.writeFileSync(path.join(outside, 'secret.txt'), 'secret');
+  fs.symlinkSync(outside, path.join(workspace, 'plink'));
+  fs.symlinkSync(workspace, path.join(workspace, 'wlink'));
+  // A link that stays inside the workspace is a project like any other.
+  fs.symlinkSync(path.join(workspace, 'inside'), path.join(workspace, 'alias'));
+
+  for (const id of ['plink', 'wlink']) {
+    const cases = [
+      ['GET', `/files/${id}/read?path=secret.txt`],
+      ['GET', `/files/${id}/tree`],
+      ['GET', `/files/${id}/raw?path=secret.txt`],
+      ['POST', `/files/${id}/write`, { path: 'x.txt', content: 'x' }],
+      ['GET', `/git/${id}/status`],
+      ['POST', '/containers', { projectId: id }],
+    ];
+    for (const [method, url, body] of cases) {
+      const r = await svc.request(method, url, body);
+      assert.equal(r.status, 400, `${method} ${url}: ${r.text}`);
+      assert.equal(r.json?.error, 'Path escapes its root', `${method} ${url}`);
+    }
+  }
+  const batch = await svc.request('POST', '/git/batch-status', { projectIds: ['plink', 'inside'] });
+  assert.equal(batch.status, 200, batch.text);
+  assert.equal(batch.json.statuses.plink.isGitRepo, false);
+  const alias = await svc.request('GET', '/files/alias/read?path=a.txt');
+  assert.equal(alias.json?.content, 'inside', alias.text);
+  assert.deepEqual(fs.readdirSync(outside).sort(), ['.git', 'secret.txt']);
+  assert.doesNotMatch(svc.stdout() + svc.stderr(), /secret/);
+
+  // Removing such a project removes the link and leaves what it points to.
+  const del = await svc.request('DELETE', '/containers/plink');
+  assert.equal(del.status, 200, del.text);
+  assert.ok(!fs.existsSync(path.join(workspace, 'plink')));
+  assert.deepEqual(fs.readdirSync(outside).sort(), ['.git', 'secret.txt']);
 });

@@ -91,6 +91,12 @@ test('SQLite viewer endpoints on a fixture database', async (t) => {
       assert.equal(r.status, status, `${sql}: ${r.text}`);
       assert.equal(typeof r.json.error, 'string');
     }
+    // Statements that SQLite counts as read-only but that are no query get the select rule's own text.
+    for (const sql of ['BEGIN', "ATTACH DATABASE 'x.db' AS x", "/* c */ ATTACH DATABASE 'x.db' AS x"]) {
+      const r = await select(sql);
+      assert.equal(r.status, 400, `${sql}: ${r.text}`);
+      assert.equal(r.json.error, 'Only a single read-only query (SELECT) is allowed', sql);
+    }
     assert.equal((await svc.request('GET', `${base}/query?${q({ table: 'people' })}`)).json.total, 250);
     assert.ok(!fs.existsSync(path.join(root, 'x.db')));
   });
@@ -113,5 +119,13 @@ test('SQLite viewer endpoints on a fixture database', async (t) => {
     assert.ok(!fs.existsSync(path.join(root, 'missing.db')));
     const attach = await svc.request('POST', `${base}/execute?${q({})}`, { sql: "-- c\nATTACH DATABASE '/tmp/q.db' AS q", params: [] });
     assert.equal(attach.status, 400);
+    // The block-comment form of the same statements, which would write files beside the project's.
+    const made = [path.join(root, 'attached.db'), path.join(root, 'copy.db')];
+    for (const sql of [`/* c */ ATTACH DATABASE '${made[0]}' AS q`, `/* c */ VACUUM INTO '${made[1]}'`, `/* a */ /* b */\nvacuum main into '${made[1]}'`]) {
+      const r = await svc.request('POST', `${base}/execute?${q({})}`, { sql, params: [] });
+      assert.equal(r.status, 400, `${sql}: ${r.text}`);
+      assert.equal(typeof r.json.error, 'string');
+    }
+    for (const file of made) assert.ok(!fs.existsSync(file), file);
   });
 });

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startCodeHostService } from './git-helpers.js';
+import { allowedHosts, makeOriginPolicy, upgradeVerifier } from '../src/shared/origin.js';
 import { openSocket } from './helpers/socket.js';
 
 test('file-change socket: subscribe, a new file arrives as an add event, errors, pong', async (t) => {
@@ -24,6 +25,12 @@ test('file-change socket: subscribe, a new file arrives as an add event, errors,
   s.send({ type: 'subscribe', projectId: '../etc' });
   assert.equal((await s.next((m) => m.type === 'error')).message, 'Invalid project id');
 
+  // A project folder that is a symbolic link out of the workspace is not watched.
+  const outside = fs.mkdtempSync(path.join(svc.home, 'outside-'));
+  fs.symlinkSync(outside, svc.projectDir('plink'));
+  s.send({ type: 'subscribe', projectId: 'plink' });
+  assert.deepEqual(await s.next((m) => m.type === 'error'), { type: 'error', message: 'Path escapes its root', projectId: 'plink' });
+
   s.send({ type: 'subscribe', projectId: 'watched' });
   assert.deepEqual(await s.next((m) => m.type === 'subscribed'), { type: 'subscribed', projectId: 'watched' });
 
@@ -40,4 +47,26 @@ test('file-change socket: subscribe, a new file arrives as an add event, errors,
 
   s.send({ type: 'unsubscribe', projectId: 'watched' });
   assert.deepEqual(await s.next((m) => m.type === 'unsubscribed'), { type: 'unsubscribed', projectId: 'watched' });
+});
+
+// The HTTP checks answer a foreign Origin before any upgrade starts, so the upgrade's own check is
+// tried on its own here.
+test('the socket upgrade checks Host and Origin by itself', () => {
+  const verify = upgradeVerifier(allowedHosts(4446), makeOriginPolicy(['http://localhost:9000']));
+  const cases = [
+    [{ host: '127.0.0.1:4446', origin: 'zelvo://localhost' }, true],
+    [{ host: 'localhost:4446', origin: 'http://localhost:9000' }, true],
+    [{ host: '[::1]:4446' }, true],
+    [{ host: '127.0.0.1:4446', origin: 'http://evil.example' }, false],
+    [{ host: '127.0.0.1:4446', origin: 'null' }, false],
+    [{ host: 'evil.example:4446', origin: 'zelvo://localhost' }, false],
+    [{ host: '127.0.0.1:4447' }, false],
+  ];
+  for (const [headers, allowed] of cases) {
+    let answer;
+    verify({ req: { headers } }, (ok, code) => {
+      answer = { ok, code };
+    });
+    assert.deepEqual(answer, { ok: allowed, code: 403 }, JSON.stringify(headers));
+  }
 });

@@ -16,7 +16,12 @@ const NOT_A_REPO = {
 
 export async function projectSummary(config, opts, projectId) {
   if (!isProjectId(projectId)) return { ...NOT_A_REPO };
-  const cwd = projectRoot(config, projectId);
+  let cwd;
+  try {
+    cwd = projectRoot(config, projectId);
+  } catch {
+    return { ...NOT_A_REPO };
+  }
   if (!fs.existsSync(path.join(cwd, '.git'))) return { ...NOT_A_REPO };
   const st = await git(['status', '--porcelain=v1', '-z'], { ...opts, cwd });
   if (!st.ok) return { ...NOT_A_REPO };

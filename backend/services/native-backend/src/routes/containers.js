@@ -3,7 +3,7 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import { bodyObject } from '../shared/json-body.js';
-import { HttpError, assertValidId, projectRoot } from '../shared/paths.js';
+import { HttpError, assertValidId, projectEntry, projectRoot } from '../shared/paths.js';
 import { knownMount } from '../tools/credential-tools.js';
 
 function record(row) {
@@ -99,7 +99,7 @@ export function register(app, { config, db }) {
   // Removes the row and the folder; a folder left without a row is removed too.
   app.delete('/containers/:id', async (req) => {
     const id = assertValidId(req.params.id, 'container id');
-    const dir = projectRoot(config, id);
+    const dir = projectEntry(config, id);
     const row = find.get(id);
     const hasFolder = fs.existsSync(dir) || isLink(dir);
     if (!row && !hasFolder) throw new HttpError(404, `Container not found: ${id}`);

@@ -3,7 +3,7 @@
 import { bearerCheck } from '../shared/auth.js';
 import { bodyObject } from '../shared/json-body.js';
 import { HttpError, existingProjectRoot, resolveInside, toDotPath } from '../shared/paths.js';
-import { listTree } from '../shared/file-tree.js';
+import { listTreeJson } from '../shared/file-tree/index.js';
 import {
   existing,
   readFileLimited,
@@ -23,12 +23,13 @@ export function register(app, { config, tokens }) {
   app.addHook('onRequest', bearerCheck(tokens));
   const rootOf = (req) => existingProjectRoot(config, req.params.p);
 
-  app.get('/files/:p/tree', async (req) => {
+  app.get('/files/:p/tree', async (req, reply) => {
     const root = rootOf(req);
     const rel = req.query.path ?? '/';
     const { abs } = existing(root, rel, { kind: 'directory' });
     const showHidden = req.query.showHidden === 'true' || req.query.showHidden === '1';
-    return { entries: listTree(abs, toDotPath(root, abs), { showHidden }) };
+    reply.type('application/json; charset=utf-8');
+    return reply.send(await listTreeJson(abs, toDotPath(root, abs), { showHidden }));
   });
 
   app.get('/files/:p/stat', async (req) => {

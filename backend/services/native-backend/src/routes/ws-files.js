@@ -60,7 +60,12 @@ export function register(app, { config }) {
 
     async function subscribe(projectId) {
       if (!isProjectId(projectId)) return fail('Invalid project id');
-      const root = projectRoot(config, projectId);
+      let root;
+      try {
+        root = projectRoot(config, projectId);
+      } catch (err) {
+        return fail(err.message, projectId);
+      }
       if (!fs.existsSync(root)) return fail(`Project not found: ${projectId}`, projectId);
       if (!watches.has(projectId)) {
         if (watches.size >= MAX_SUBSCRIPTIONS) return fail('Too many subscriptions', projectId);

@@ -27,8 +27,14 @@ export function isProjectId(id) {
   return isValidId(id) && id !== PLUGINS_FOLDER;
 }
 
-// The folder of an environment or container: $HOME/Quorvel/<id>.
+// The folder of an environment or container: $HOME/Quorvel/<id>, which must still lie below
+// $HOME/Quorvel once symbolic links are followed.
 export function projectRoot(config, id) {
+  return confineToWorkspace(config, projectEntry(config, id));
+}
+
+// $HOME/Quorvel/<id> as an entry of the workspace folder, not followed: what a removal removes.
+export function projectEntry(config, id) {
   if (!isProjectId(id)) throw new HttpError(400, 'Invalid project id');
   return path.join(config.workspaceRoot, id);
 }
@@ -81,6 +87,16 @@ function realpathLoose(p) {
 function isInside(root, candidate) {
   const rel = path.relative(root, candidate);
   return rel === '' || (!rel.startsWith('..' + path.sep) && rel !== '..' && !path.isAbsolute(rel));
+}
+
+// A project, plugin or import folder: returns `dir` when it resolves, after symbolic links, to a
+// folder strictly below the resolved $HOME/Quorvel; else 400. A folder that does not exist yet
+// is judged by where it would be made.
+export function confineToWorkspace(config, dir) {
+  const workspace = realpathLoose(path.resolve(config.workspaceRoot));
+  const real = realpathLoose(path.resolve(dir));
+  if (real === workspace || !isInside(workspace, real)) throw new HttpError(400, 'Path escapes its root');
+  return dir;
 }
 
 // "./x", "/x" and "x" name the same file below root. Throws 400 when the path leaves root,

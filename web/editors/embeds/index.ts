@@ -1,0 +1,2 @@
+export { default as JsonTableEmbed } from './JsonTableEmbed.vue'
+export { default as SqlTableEmbed } from './SqlTableEmbed.vue'

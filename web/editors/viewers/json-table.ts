@@ -1,0 +1,116 @@
+// A JSON array as a table: columns, cell texts, edits, sorting and the search filter.
+
+export type JsonRow = Record<string, unknown>;
+export type SortDirection = 'asc' | 'desc';
+
+// A row and its index in the data, which the "#" column shows whatever the view's order.
+export interface IndexedRow {
+  row: unknown;
+  index: number;
+}
+
+export function isObjectRow(value: unknown): value is JsonRow {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+// The keys of the object rows, in order of first appearance.
+export function columnsOf(rows: readonly unknown[]): string[] {
+  const seen = new Set<string>();
+  for (const row of rows) if (isObjectRow(row)) for (const key of Object.keys(row)) seen.add(key);
+  return [...seen];
+}
+
+export function valueAt(row: unknown, column: string): unknown {
+  return isObjectRow(row) && Object.hasOwn(row, column) ? row[column] : undefined;
+}
+
+function isNone(value: unknown): value is null | undefined {
+  return value === null || value === undefined;
+}
+
+// Plain text of a value: objects and lists as JSON text, null and missing as nothing.
+export function plainText(value: unknown): string {
+  if (isNone(value)) return '';
+  return typeof value === 'object' ? JSON.stringify(value) : String(value);
+}
+
+export function cellText(value: unknown): string {
+  return value === null ? 'null' : plainText(value);
+}
+
+export function cellTooltip(value: unknown): string {
+  return plainText(value);
+}
+
+// The value an edited cell's text stands for. Only a finite number counts as a number, so
+// "Infinity" and "1e999" stay text; a text of white space only reads as 0.
+export function parseCellText(text: string): unknown {
+  if (text === 'true') return true;
+  if (text === 'false') return false;
+  if (text === 'null') return null;
+  if (text !== '') {
+    const n = Number(text);
+    if (Number.isFinite(n)) return n;
+  }
+  return text;
+}
+
+// Stores an edit in the row. A text equal to the one the edit started from leaves the value
+// as it was ("007" stays text, an object stays an object). A cell that held an object or a
+// list takes JSON text of an object or a list as that structure.
+export function commitCell(row: unknown, column: string, text: string, startText: string): void {
+  if (!isObjectRow(row)) throw new Error('Only the cells of object rows can be edited');
+  if (text === startText) return;
+  const old = valueAt(row, column);
+  const structure = typeof old === 'object' && old !== null ? parseStructure(text) : undefined;
+  setOwn(row, column, structure ?? parseCellText(text));
+}
+
+// An own property whatever the key is called ("__proto__" included), as JSON.parse makes them.
+function setOwn(row: JsonRow, key: string, value: unknown): void {
+  Object.defineProperty(row, key, { value, writable: true, enumerable: true, configurable: true });
+}
+
+function parseStructure(text: string): object | undefined {
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return typeof parsed === 'object' && parsed !== null ? parsed : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+const collator = new Intl.Collator();
+
+// Ascending order of two cells: missing and null first, numbers by value, the rest by their
+// lower-cased text in the locale's collation order.
+export function compareCells(a: unknown, b: unknown): number {
+  if (isNone(a) || isNone(b)) return isNone(a) === isNone(b) ? 0 : isNone(a) ? -1 : 1;
+  if (typeof a === 'number' && typeof b === 'number') return a - b;
+  return collator.compare(plainText(a).toLowerCase(), plainText(b).toLowerCase());
+}
+
+export function indexRows(rows: readonly unknown[]): IndexedRow[] {
+  return rows.map((row, index) => ({ row, index }));
+}
+
+// Orders the view only; equal rows keep the data's order in both directions.
+export function sortRows(rows: readonly IndexedRow[], column: string | undefined, direction: SortDirection): IndexedRow[] {
+  if (column === undefined) return [...rows];
+  const sign = direction === 'asc' ? 1 : -1;
+  return [...rows].sort((x, y) => sign * compareCells(valueAt(x.row, column), valueAt(y.row, column)));
+}
+
+// Object rows any of whose values holds the text, in any letter case.
+export function filterRows(rows: readonly IndexedRow[], search: string): IndexedRow[] {
+  if (search === '') return [...rows];
+  const needle = search.toLowerCase();
+  return rows.filter(
+    ({ row }) => isObjectRow(row) && Object.values(row).some((v) => plainText(v).toLowerCase().includes(needle)),
+  );
+}
+
+// The row "Add Row" appends: every current column with the empty text.
+export function emptyRow(columns: readonly string[]): JsonRow {
+  return Object.fromEntries(columns.map((c) => [c, '']));
+}
