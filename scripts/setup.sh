@@ -9,7 +9,7 @@ PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev libbrotli-dev brotli
   googletest libgtest-dev libgmock-dev
   nodejs
-  xvfb xauth x11-utils openbox xdotool
+  xvfb xauth x11-utils openbox xdotool python3-gi gir1.2-gtk-3.0
   chromium chromium-driver
   tmux sqlite3 imagemagick xdg-utils
   fonts-dejavu-core

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "../core/last_drop.h"
 #include "../core/platform.h"
 #include "../sets/embedded_scripts.h"
 #include "../sets/resources.h"
@@ -208,6 +209,7 @@ WebWindow* GtkBackend::make_window(const WindowConfig& config, WebKitWebView* re
 void GtkBackend::forget(WebWindow* window) {
   const std::string label = window->label;
   ResourceTable::instance().close_window(label);
+  LastDrops::instance().forget(label);
   window_tickets_.forget(label);
   core_.window_destroyed(label);
   core_.deliver_window_event(label, WindowEvent{WindowEventKind::Destroyed});

@@ -40,6 +40,8 @@ struct WebWindow {
   bool follows_page_title = false;
   bool dragging = false;
   double drop_x = 0, drop_y = 0;
+  std::vector<std::string> drag_paths;  // the files of the drag over the view, once known
+  bool drop_pending = false;            // dropped before its files were known
 };
 
 class GtkBackend : public Backend {

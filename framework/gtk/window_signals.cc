@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../core/bridge_request.h"
+#include "../core/last_drop.h"
 #include "../sets/shell_open.h"
 #include "gtk_backend.h"
 
@@ -156,21 +157,50 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-void emit_drag(WebWindow* w, const char* type, const Json& paths) {
+// Drop positions go to the page in device pixels: widget coordinates times the scale factor.
+void emit_drag(WebWindow* w, const char* type, const std::vector<std::string>& paths) {
   if (!w->backend) return;
-  Json payload = {{"paths", paths}, {"position", {{"x", w->drop_x}, {"y", w->drop_y}}}};
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->view));
+  Json payload = {{"paths", paths}, {"position", {{"x", w->drop_x * scale}, {"y", w->drop_y * scale}}}};
   w->backend->core().emit(std::string("zelvo://drag-") + type, payload, w->label);
 }
 
-gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+// The drop, once both the release and the files are known. The page of this window may then read
+// these files, and only these.
+void finish_drop(WebWindow* w) {
+  w->dragging = false;
+  w->drop_pending = false;
+  std::vector<std::string> paths = std::move(w->drag_paths);
+  w->drag_paths.clear();
+  LastDrops::instance().record(w->label, paths);
+  emit_drag(w, "drop", paths);
+  w->drop_x = -1;  // no "leave" after a drop
+}
+
+// Files dragged in from another program reach the page through the drag-and-drop events; their drop
+// is not the web view's, which would open the file in place of the page. Drags inside the page, and
+// drags of anything but files, stay the web view's.
+bool brings_files(GdkDragContext* context) {
+  if (gtk_drag_get_source_widget(context) != nullptr) return false;
+  const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+    if (GDK_POINTER_TO_ATOM(target->data) == uri_list) return true;
+  }
+  return false;
+}
+
+gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
+  if (!brings_files(context)) return FALSE;
   w->drop_x = x;
   w->drop_y = y;
   if (!w->dragging) {
     w->dragging = true;
-    emit_drag(w, "enter", Json::array());
+    w->drop_pending = false;
+    w->drag_paths.clear();
+    emit_drag(w, "enter", w->drag_paths);
   } else {
-    emit_drag(w, "over", Json::array());
+    emit_drag(w, "over", w->drag_paths);
   }
   return FALSE;
 }
@@ -190,36 +220,52 @@ void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
       [](gpointer p) -> gboolean {
         auto* pending = static_cast<Pending*>(p);
         WebWindow* win = pending->backend->find(pending->label);
-        if (win && !win->dragging && win->drop_x >= 0) emit_drag(win, "leave", Json::array());
+        if (win && !win->dragging && !win->drop_pending && win->drop_x >= 0) {
+          win->drag_paths.clear();
+          emit_drag(win, "leave", win->drag_paths);
+        }
         return G_SOURCE_REMOVE;
       },
       new Pending{w->backend, w->label}, [](gpointer p) { delete static_cast<Pending*>(p); });
 }
 
-gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
   w->drop_x = x;
   w->drop_y = y;
-  return FALSE;
+  if (!brings_files(context)) return FALSE;
+  // The web view asks for the files as the drag enters; when they have not come yet, ask again.
+  if (w->drag_paths.empty()) {
+    w->drop_pending = true;
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+  }
+  finish_drop(w);
+  gtk_drag_finish(context, TRUE, FALSE, time);
+  return TRUE;
 }
 
-void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint, guint,
-                  gpointer data) {
+void on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+                  guint time, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
-  gchar** uris = gtk_selection_data_get_uris(selection);
-  if (!uris) return;
-  Json paths = Json::array();
-  for (gchar** uri = uris; *uri; ++uri) {
-    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
-    if (path) paths.push_back(path.get());
+  std::vector<std::string> paths;
+  if (gchar** uris = gtk_selection_data_get_uris(selection)) {
+    for (gchar** uri = uris; *uri; ++uri) {
+      GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+      if (path) paths.emplace_back(path.get());
+    }
+    g_strfreev(uris);
   }
-  g_strfreev(uris);
-  if (paths.empty()) return;
-  w->dragging = false;
-  w->drop_x = x;
-  w->drop_y = y;
-  emit_drag(w, "drop", paths);
-  w->drop_x = -1;  // no "leave" after a drop
+  if (!paths.empty()) w->drag_paths = std::move(paths);
+  if (!w->drop_pending) return;
+  const bool dropped = !w->drag_paths.empty();
+  if (dropped) {
+    finish_drop(w);
+  } else {
+    w->drop_pending = false;
+    emit_drag(w, "leave", w->drag_paths);
+  }
+  gtk_drag_finish(context, dropped, FALSE, time);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "../core/app_core.h"
 #include "../core/fs_scope.h"
+#include "../core/last_drop.h"
 #include "fs_watch.h"
 #include "page_calls.h"
 #include "resources.h"
@@ -32,6 +33,18 @@ Result<std::string> path_arg(AppHandle& app, const Invoke& invoke) {
   Result<std::string> path = invoke.arg<std::string>("path");
   if (!path.ok()) return path;
   return scoped_path(app, invoke, path.value());
+}
+
+// A file the user dropped on this window from the desktop may be read wherever it lies; nothing else
+// leaves the scope.
+Result<std::string> readable_path(AppHandle& app, const Invoke& invoke) {
+  Result<std::string> path = invoke.arg<std::string>("path");
+  if (!path.ok()) return path;
+  Result<std::string> scoped = scoped_path(app, invoke, path.value());
+  if (scoped.ok()) return scoped;
+  if (std::optional<std::string> dropped = LastDrops::instance().find(invoke.window_label(), path.value()))
+    return *dropped;
+  return scoped;
 }
 
 std::string os_error(const std::string& what, const std::string& path) {
@@ -144,7 +157,8 @@ CommandSet fs() {
       return invoke.resolve(Json::array({line, false}));
     }
     if (command == "read") return invoke.reject("no such resource");
-    Result<std::string> path = path_arg(app, invoke);
+    const bool reads_file = command == "read_file" || command == "read_text_file";
+    Result<std::string> path = reads_file ? readable_path(app, invoke) : path_arg(app, invoke);
     if (!path.ok()) return invoke.reject(path.error());
     if (command == "exists") {
       struct stat st;
@@ -157,7 +171,7 @@ CommandSet fs() {
       mode_t mode = mode_t(options.value("mode", 0777));
       return invoke.answer(make_directories(*path, options.value("recursive", false), mode));
     }
-    if (command == "read_file" || command == "read_text_file") {
+    if (reads_file) {
       Result<std::string> bytes = read_whole(*path);
       if (!bytes.ok()) return invoke.reject(bytes.error());
       if (command == "read_file") return invoke.resolve(base64_encode(bytes.value()));

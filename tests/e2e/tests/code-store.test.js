@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { ShellRun, isAlive } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
-import { pageStores } from '../support/page-stores.js';
+import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-e2e';
 const REPO = { path: ENV, name: 'e2e', isGitRepo: true, environmentId: ENV };
@@ -22,7 +22,7 @@ function git(...args) {
 
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
-  inPage = pageStores(shell, 'code');
+  inPage = pageRunner(shell);
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
   dir = path.join(shell.home, 'Quorvel', ENV);
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });

@@ -3,13 +3,13 @@ import { defineExtensionPoint } from '../host/extensionPoints';
 import { registerSettingsPanel } from '../host/settingsRegistry';
 import { registerContextProvider } from '../host/contextProviders';
 import { registerService } from '../host/moduleServices';
-import { placeholderView } from '../placeholderView';
 import type { ModuleDefinition } from '../host/types';
-import { CodeNav } from './codeNavigation';
+import CodeNav from './nav/CodeNav.vue';
+import CodeContext from './context/CodeContext.vue';
+import CodeSettings from './settings/CodeSettings.vue';
+import { registerCodeServices } from './codeServices';
 
 const CodeMain = defineAsyncComponent(() => import('./CodeMain.vue'));
-const CodeContext = placeholderView('CodeContext', 'File Info');
-const CodeSettings = placeholderView('CodeSettings', 'Editor settings');
 
 export const codeModule: ModuleDefinition = {
   id: 'code',
@@ -43,12 +43,7 @@ export const codeModule: ModuleDefinition = {
     });
     registerSettingsPanel({ id: 'code-settings', name: 'Editor', icon: 'code', order: 10, component: CodeSettings });
     registerContextProvider({ id: 'code', name: 'File Info', icon: 'code', component: CodeContext, closeable: true });
-    // Stand-ins until the code store has files to open and save.
-    registerService('code', 'openFile', () => undefined, 'Open a file in the current project');
-    registerService('code', 'getActiveFile', () => null, 'The active file');
-    registerService('code', 'getOpenFiles', () => [], 'The open files');
-    registerService('code', 'saveActiveFile', () => undefined, 'Save the active file');
-    registerService('code', 'saveAllFiles', () => undefined, 'Save every modified file');
+    registerCodeServices(registerService);
   },
   onActivate() {
     console.log('[Code] Module activated');

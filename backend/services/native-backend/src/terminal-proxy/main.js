@@ -16,11 +16,14 @@ try {
   process.exit(0);
 }
 
-// The proxy lives as long as the service that started it.
+// The proxy lives as long as the service that started it. Closing waits for open connections; an
+// orphan that waited for ever would hold the service's standard streams, so it gives them a moment.
+const CLOSE_GRACE_MS = 2000;
 let stopping = false;
 function stop() {
   if (stopping) return;
   stopping = true;
+  setTimeout(() => process.exit(0), CLOSE_GRACE_MS).unref();
   app.close().finally(() => process.exit(0));
 }
 process.on('disconnect', stop);

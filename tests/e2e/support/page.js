@@ -1,0 +1,46 @@
+// Runs page code in the shell's main window with the stores and a few DOM helpers at hand, and returns
+// what it answers. The answer travels as a console line under a tag of its own (the page's console
+// reaches the service log, which the shell prints).
+import { evalInPage } from './http.js';
+
+const PRELUDE = `
+  const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (check, ms = 15000) => {
+    for (const start = Date.now(); Date.now() - start < ms; await sleep(100)) {
+      if (await check()) return true;
+    }
+    return false;
+  };
+  // The first element matching the selector (and holding the text, when given), once it is there.
+  const find = async (selector, text) => {
+    let found = null;
+    await until(() => (found = [...document.querySelectorAll(selector)].find((el) => text === undefined || el.textContent.includes(text))));
+    if (!found) throw new Error('nothing matches ' + selector + (text ? ' with ' + text : ''));
+    return found;
+  };
+  const fill = (input, value) => {
+    input.value = value;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const rightClick = (el) => el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 }));
+  await until(() => pinia._s.get('code-module') && pinia._s.get('global'));
+  const store = pinia._s.get('code-module');
+  const global = pinia._s.get('global');
+`;
+
+export function pageRunner(shell) {
+  let calls = 0;
+  return async function inPage(body, timeoutMs = 20000) {
+    const tag = `[E2E] page ${++calls}`;
+    const from = shell.stdout.lines.length;
+    await evalInPage(
+      `${PRELUDE}
+       let result;
+       try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
+       console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result === undefined ? null : result));`,
+    );
+    const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
+    return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
+  };
+}

@@ -1,0 +1,287 @@
+// The code module's panels in the real shell, on a cloned repository: the explorer with its git marks
+// and menus, a file dropped from the desktop, staging and committing, the history with a comment
+// thread, the file panel and the "Editor" settings page.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { ShellRun, isAlive, sleep } from '../support/shell.js';
+import { evalInPage, request } from '../support/http.js';
+import { pageRunner } from '../support/page.js';
+
+const ENV = 'env-panels';
+const REPO = { path: ENV, name: 'panels', isGitRepo: true, environmentId: ENV };
+const shotsDir = path.join(process.env.TMPDIR || '/tmp', 'quorvel-e2e-shots');
+const dragSource = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'support', 'drag-source.py');
+let shell;
+let inPage;
+let dir;
+let desktop;
+
+function git(cwd, ...args) {
+  const identity = { GIT_AUTHOR_NAME: 'E2E', GIT_AUTHOR_EMAIL: 'e2e@example.com', GIT_COMMITTER_NAME: 'E2E', GIT_COMMITTER_EMAIL: 'e2e@example.com' };
+  return execFileSync('git', ['-c', 'init.defaultBranch=main', ...args], { cwd, env: { ...process.env, ...identity, HOME: shell.home }, encoding: 'utf8' });
+}
+
+async function screenshot(name) {
+  const answer = await request('GET', '/automation/screenshot');
+  assert.equal(answer.status, 200, answer.text);
+  fs.mkdirSync(shotsDir, { recursive: true });
+  fs.writeFileSync(path.join(shotsDir, `code-panels-${name}.png`), answer.buffer);
+}
+
+// Where the page's point (0, 0) lies on the screen: the pointer is moved to a known place and the page
+// says where it saw it.
+async function pageOrigin() {
+  await inPage(`window.__lastPointer = null;
+    document.addEventListener('pointermove', (e) => (window.__lastPointer = [e.clientX, e.clientY]));
+    return true;`);
+  shell.xdotool('mousemove', '700', '500');
+  shell.xdotool('mousemove', '702', '502');
+  await sleep(150);
+  const [x, y] = await inPage(`await until(() => window.__lastPointer); return window.__lastPointer;`);
+  return { x: 702 - x, y: 502 - y };
+}
+
+// The centre of a tree row on the screen.
+async function rowOnScreen(treePath) {
+  const origin = await pageOrigin();
+  const [x, y] = await inPage(`const row = await find('.file-tree-node[data-path="${treePath}"] > .tree-item');
+    const r = row.getBoundingClientRect();
+    return [Math.round(r.left + 40), Math.round(r.top + r.height / 2)];`);
+  return { x: origin.x + x, y: origin.y + y };
+}
+
+// Moves the pointer in small steps, as a hand does; drags need the motion in between.
+async function glide(from, to, steps = 12) {
+  for (let i = 1; i <= steps; i++) {
+    shell.xdotool('mousemove', String(Math.round(from.x + ((to.x - from.x) * i) / steps)), String(Math.round(from.y + ((to.y - from.y) * i) / steps)));
+    await sleep(30);
+  }
+}
+
+before(async () => {
+  shell = await ShellRun.start({ env: { PORT: undefined } });
+  inPage = pageRunner(shell);
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  // A repository cloned from its origin, with a change, a new file, and files on the desktop.
+  const seed = path.join(shell.home, 'seed');
+  fs.mkdirSync(path.join(seed, 'docs'), { recursive: true });
+  fs.mkdirSync(path.join(seed, 'src'), { recursive: true });
+  fs.writeFileSync(path.join(seed, 'readme.md'), '# Panels\n');
+  fs.writeFileSync(path.join(seed, 'docs', 'guide.md'), '# Guide\n');
+  fs.writeFileSync(path.join(seed, 'src', 'main.ts'), 'export const main = 1;\n');
+  git(seed, 'init', '-q');
+  git(seed, 'add', '-A');
+  git(seed, 'commit', '-q', '-m', 'Start');
+  git(shell.home, 'clone', '-q', '--bare', seed, path.join(shell.home, 'origin.git'));
+  fs.mkdirSync(path.join(shell.home, 'Quorvel'), { recursive: true });
+  dir = path.join(shell.home, 'Quorvel', ENV);
+  git(shell.home, 'clone', '-q', path.join(shell.home, 'origin.git'), dir);
+  fs.writeFileSync(path.join(dir, 'src', 'main.ts'), 'export const main = 2;\n');
+  fs.writeFileSync(path.join(dir, 'notes.txt'), 'notes\n');
+  desktop = path.join(shell.home, 'Desktop');
+  fs.mkdirSync(desktop);
+  fs.writeFileSync(path.join(desktop, 'dropped notes.md'), '# Dropped\n\nfrom the desktop\n');
+  fs.writeFileSync(path.join(desktop, 'private.md'), 'not dropped\n');
+
+  const shown = await inPage(`
+    await global.init();
+    await global.setRepository(${JSON.stringify(REPO)});
+    global.setBranch({ name: 'main' });
+    await find('.file-tree-node[data-path="./docs"]');
+    return true;`);
+  assert.equal(shown, true);
+});
+
+after(async () => {
+  const service = shell?.serviceChildPid();
+  await shell?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+});
+
+test('the explorer shows the tree with its git marks', async () => {
+  const tree = await inPage(`
+    (await find('.file-tree-node[data-path="./src"] > .tree-item')).click();
+    await find('.file-tree-node[data-path="./src/main.ts"]');
+    await until(() => document.querySelector('.tree-mark'));
+    return [...document.querySelectorAll('.file-tree .file-tree-node')].map((n) => {
+      const mark = n.querySelector(':scope > .tree-item .tree-mark');
+      return n.getAttribute('data-path') + (mark ? ' ' + mark.textContent : '');
+    });`);
+  assert.deepEqual(tree, ['./.git', './docs', './src', './src/main.ts M', './notes.txt U', './readme.md']);
+  await screenshot('explorer');
+});
+
+test('a file dropped from the desktop into a folder is imported there; other desktop files stay unreadable', async () => {
+  const source = spawn('/usr/bin/python3', [dragSource, path.join(desktop, 'dropped notes.md'), '1300', '760'], {
+    env: { ...process.env, DISPLAY: shell.display },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  try {
+    await new Promise((resolve, reject) => {
+      source.stdout.on('data', (d) => String(d).includes('ready') && resolve());
+      source.on('exit', (code) => reject(new Error(`drag source exited with ${code}`)));
+    });
+    await sleep(300);
+    const id = shell.xdotool('search', '--name', '^E2E Drag Source$').split('\n')[0];
+    const geometry = Object.fromEntries(
+      shell.xdotool('getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]),
+    );
+    const target = await rowOnScreen('./docs');
+    const start = { x: geometry.X + 80, y: geometry.Y + 50 };
+    shell.xdotool('mousemove', String(start.x), String(start.y));
+    await sleep(100);
+    shell.xdotool('mousedown', '1');
+    await glide(start, { x: start.x - 30, y: start.y - 30 }, 6);
+    await glide({ x: start.x - 30, y: start.y - 30 }, target, 20);
+    await sleep(300);
+    const during = await inPage(`return { target: store.dropTargetPath, ghost: document.querySelector('.drag-ghost')?.textContent };`);
+    shell.xdotool('mouseup', '1');
+    assert.deepEqual(during, { target: './docs', ghost: 'insert_drive_file1 file' });
+    await shell.stdout.waitFor('[CodeNav] Import successful: ./docs/dropped notes.md', 20000);
+  } finally {
+    source.kill();
+  }
+  assert.equal(fs.readFileSync(path.join(dir, 'docs', 'dropped notes.md'), 'utf8'), '# Dropped\n\nfrom the desktop\n');
+  const reads = await inPage(`
+    const docs = () => store.fileTree.children.find((n) => n.path === './docs');
+    await until(() => docs().children.some((n) => n.path === './docs/dropped notes.md'));
+    const read = (path) => window.__ZELVO__.core.invoke('plugin:fs|read_file', { path }).then(() => 'read', (e) => String(e.message || e));
+    return [await read(${JSON.stringify(path.join(desktop, 'dropped notes.md'))}), await read(${JSON.stringify(path.join(desktop, 'private.md'))}),
+      document.querySelector('.drag-ghost'), store.dropTargetPath];`);
+  assert.deepEqual(reads, ['read', `forbidden path: ${path.join(desktop, 'private.md')}`, null, null]);
+});
+
+test('files are created, renamed, duplicated, dragged and deleted from the explorer', async () => {
+  const made = await inPage(`
+    const toolbar = (label) => find('.code-nav__toolbar [aria-label="' + label + '"]');
+    const menu = async (treePath, entry) => {
+      rightClick(await find('.file-tree-node[data-path="' + treePath + '"] > .tree-item'));
+      (await find('.tree-menu .q-item .q-item__section--main', entry)).click();
+      await until(() => !document.querySelector('.tree-menu'));
+    };
+    const prompt = async (value, button) => {
+      fill(await find('.q-dialog input'), value);
+      (await find('.q-dialog .q-btn', button)).click();
+      await until(() => !document.querySelector('.q-dialog'));
+    };
+    const has = (p) => !!document.querySelector('.file-tree .file-tree-node[data-path="' + p + '"]');
+
+    (await toolbar('New File')).click();
+    fill(await find('[data-dialog="New File"] input'), 'draft.md');
+    (await find('[data-dialog="New File"] .q-btn', 'Create')).click();
+    await until(() => has('./draft.md') && !document.querySelector('[data-dialog="New File"]'));
+    await menu('./draft.md', 'Rename');
+    await prompt('plan.md', 'Rename');
+    await until(() => has('./plan.md'));
+    await menu('./plan.md', 'Duplicate');
+    await until(() => has('./plan-copy.md'));
+    await menu('./plan-copy.md', 'Delete');
+    (await find('.q-dialog .q-btn', 'Delete')).click();
+    await until(() => !has('./plan-copy.md'));
+    return { active: store.activeFilePath, notices: [...document.querySelectorAll('.q-notification__message')].map((n) => n.textContent) };`);
+  assert.deepEqual(made, { active: './plan.md', notices: ['Renamed to "plan.md"', 'Created "plan-copy.md"'] });
+  assert.equal(fs.existsSync(path.join(dir, 'plan.md')), true);
+  assert.equal(fs.existsSync(path.join(dir, 'plan-copy.md')), false);
+
+  // A real pointer drag moves notes.txt into src.
+  const from = await rowOnScreen('./notes.txt');
+  const to = await rowOnScreen('./src');
+  shell.xdotool('mousemove', String(from.x), String(from.y));
+  shell.xdotool('mousedown', '1');
+  await glide(from, to);
+  shell.xdotool('mouseup', '1');
+  await shell.stdout.waitFor('[CodeNav] Moving file: ./notes.txt ./src/notes.txt', 10000);
+  const moved = await inPage(`
+    await until(() => document.querySelector('.file-tree-node[data-path="./src/notes.txt"]'));
+    return [!!document.querySelector('.file-tree-node[data-path="./notes.txt"]'), document.body.classList.contains('file-dragging'), store.draggingItem];`);
+  assert.deepEqual(moved, [false, false, null]);
+  assert.equal(fs.readFileSync(path.join(dir, 'src', 'notes.txt'), 'utf8'), 'notes\n');
+});
+
+test('staged changes are committed to the branch, and the commit shows in the history with its files and a comment thread', async () => {
+  const committed = await inPage(`
+    (await find('[data-nav-tab="changes"]')).click();
+    await find('.changes-view__row[data-change="src/main.ts"]');
+    (await find('.changes-view__all')).click();
+    await until(() => document.querySelector('.changes-view__all').getAttribute('aria-checked') === 'true');
+    fill(await find('.changes-view__form input'), 'Plan the panels');
+    const button = await find('.changes-view__form .q-btn', 'Commit to main');
+    await until(() => !button.disabled);
+    return button.textContent.trim();`);
+  assert.equal(committed, 'Commit to main');
+  await screenshot('changes');
+  await inPage(`
+    (await find('.changes-view__form .q-btn', 'Commit to main')).click();
+    await find('.changes-view', 'No local changes');
+    return true;`);
+  assert.equal(git(dir, 'log', '-1', '--format=%s').trim(), 'Plan the panels');
+
+  const history = await inPage(`
+    (await find('[data-nav-tab="history"]')).click();
+    const header = await find('.history-commit__header', 'Plan the panels');
+    header.click();
+    const commit = header.closest('.history-commit');
+    await until(() => commit.querySelector('[data-file]'));
+    (await find('.history-comments__header')).click();
+    (await find('.history-comments .q-btn', 'Add comment')).click();
+    const box = await find('textarea[placeholder="Add a comment..."]');
+    fill(box, 'Looks <i>right</i> to me');
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true }));
+    await find('.comment-item__body', 'Looks');
+    const top = document.querySelector('.comment-item');
+    top.querySelector('.comment-item__action').click();
+    const reply = await find('textarea[placeholder="Write a reply..."]');
+    fill(reply, 'Agreed');
+    reply.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true }));
+    await find('.comment-thread__replies .comment-item__body', 'Agreed');
+    return {
+      files: [...commit.querySelectorAll('[data-file]')].map((f) => f.getAttribute('data-file')),
+      comments: [...commit.querySelectorAll('.comment-item__body')].map((b) => b.innerHTML),
+      count: commit.querySelector('.history-comments__header').textContent.replace('expand_more', '').trim(),
+    };`);
+  assert.deepEqual(history, {
+    files: ['docs/dropped notes.md', 'plan.md', 'src/main.ts', 'src/notes.txt'],
+    comments: ['Looks &lt;i&gt;right&lt;/i&gt; to me', 'Agreed'],
+    count: 'Comments (2)',
+  });
+  await screenshot('history');
+});
+
+test('the file panel shows the active file, and an Editor setting is kept', async () => {
+  const details = await inPage(`
+    (await find('[data-nav-tab="explorer"]')).click();
+    (await find('.file-tree-node[data-path="./readme.md"] > .tree-item')).click();
+    (await find('[data-context-tab="file"]')).click();
+    await find('[data-detail="size"]');
+    await until(() => document.querySelector('[data-detail="name"]').textContent === 'readme.md');
+    return ['name', 'path', 'location', 'size', 'language'].map((d) => document.querySelector('[data-detail="' + d + '"]').textContent.trim());`);
+  assert.deepEqual(details, ['readme.md', './readme.md', path.join(dir, 'readme.md'), '9 B', 'Markdown']);
+  await screenshot('file-panel');
+
+  // The application menu opens the settings by raising this event in the page.
+  const chosen = await inPage(`
+    window.dispatchEvent(new Event('native-open-settings'));
+    (await find('[data-panel="code-settings"]')).click();
+    (await find('[data-setting="tab-size"] .q-btn', '8')).click();
+    await sleep(300);
+    return document.querySelector('[data-setting="tab-size"] [aria-pressed="true"]').textContent;`);
+  assert.equal(chosen, '8');
+  await screenshot('settings');
+  await inPage(`
+    (await find('[aria-label="Close settings"]')).click();
+    await until(() => !document.querySelector('.settings-modal'));
+    return true;`);
+  const from = shell.stdout.lines.length;
+  await evalInPage('location.reload()');
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000, from);
+  const after = await inPage(`
+    window.dispatchEvent(new Event('native-open-settings'));
+    (await find('[data-panel="code-settings"]')).click();
+    await find('[data-setting="tab-size"] [aria-pressed="true"]');
+    return document.querySelector('[data-setting="tab-size"] [aria-pressed="true"]').textContent;`);
+  assert.equal(after, '8');
+});
