@@ -1,5 +1,5 @@
 // Runs the built page (dist/spa) in Debian's Chromium against the real workspace service.
-import { spawn, type ChildProcess } from 'node:child_process'
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process'
 import { cpSync, createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
 import { connect, type AddressInfo } from 'node:net'
@@ -80,6 +80,7 @@ function portAnswers(port: number): Promise<boolean> {
 }
 
 export interface RunningService {
+  home: string
   stdout: string[]
   waitForLine: (match: string | RegExp, timeoutMs?: number) => Promise<string>
   close: () => Promise<void>
@@ -89,15 +90,25 @@ function lineMatches(line: string, match: string | RegExp): boolean {
   return typeof match === 'string' ? line.includes(match) : match.test(line)
 }
 
-// Starts `node src/index.js` on 4446 with a temporary HOME; the page's origin is allowed.
-export async function startService(pageOrigin: string): Promise<RunningService> {
+export interface ServiceOptions {
+  // Fills the temporary HOME before the service starts.
+  prepareHome?: (home: string) => void
+}
+
+// Starts `node src/index.js` on 4446 with a temporary HOME; the page's origin is allowed. Its tmux
+// server keeps its socket in that HOME and ends with the service.
+export async function startService(pageOrigin: string, options: ServiceOptions = {}): Promise<RunningService> {
   if (await portAnswers(SERVICE_PORT)) {
     throw new Error(`port ${SERVICE_PORT} is taken: stop whatever listens there before running the browser tests`)
   }
   const home = mkdtempSync(join(tmpdir(), 'quorvel-page-home-'))
+  const tmuxDir = join(home, '.tmux-sockets')
+  mkdirSync(tmuxDir)
+  options.prepareHome?.(home)
+  const env = { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, TMUX_TMPDIR: tmuxDir, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: pageOrigin }
   const child: ChildProcess = spawn(process.execPath, ['src/index.js'], {
     cwd: serviceDir,
-    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: pageOrigin },
+    env,
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   const stdout: string[] = []
@@ -147,6 +158,7 @@ export async function startService(pageOrigin: string): Promise<RunningService> 
       child.kill('SIGTERM')
       await exited
     }
+    spawnSync('tmux', ['-L', 'quorvel', 'kill-server'], { env, stdio: 'ignore' })
     rmSync(home, { recursive: true, force: true })
   }
 
@@ -161,7 +173,7 @@ export async function startService(pageOrigin: string): Promise<RunningService> 
     await close()
     throw error
   }
-  return { stdout, waitForLine, close }
+  return { home, stdout, waitForLine, close }
 }
 
 function isLoopback(url: string): boolean {
@@ -193,7 +205,7 @@ export interface PageHarness {
   close: () => Promise<void>
 }
 
-export interface HarnessOptions {
+export interface HarnessOptions extends ServiceOptions {
   // Runs in every document before the page's own scripts (for example a stand-in for the shell's global object).
   initScript?: string
 }
@@ -208,7 +220,7 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
   try {
     const server = await startStaticServer(servedDir)
     cleanups.push(server.close)
-    const service = await startService(server.origin)
+    const service = await startService(server.origin, options)
     cleanups.push(service.close)
     const profile = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'))
     cleanups.push(async () => rmSync(profile, { recursive: true, force: true }))
