@@ -70,6 +70,7 @@ afterAll(async () => {
   await h?.close()
 })
 beforeEach(async () => {
+  if ((await h.page.locator('.settings-modal').count()) > 0) await h.page.getByRole('button', { name: 'Close settings' }).click()
   await resetTerminals(h.page)
 })
 afterEach(async (context) => {
@@ -303,5 +304,159 @@ describe('terminal overlay in cloud mode', () => {
     } finally {
       await h.page.unrouteAll()
     }
+  })
+
+  it('shows the active session in the Info tab; its Connect attaches the same tmux session', async () => {
+    const id = await addTerminal(h.page)
+    const { tmuxSessionId } = await inStores<{ tmuxSessionId: string }>(h.page, 'return terminal.sessions.find((s) => s.id === arg)', id)
+    await h.page.locator('.terminal-context__tabs').getByRole('tab', { name: 'Info' }).click()
+    const info = h.page.locator('[data-tab="info"]')
+    await info.locator('[data-field="status"]', { hasText: 'connected' }).waitFor()
+    const field = (name: string) => info.locator(`[data-field="${name}"]`).innerText()
+    expect(await field('name')).toBe('app 1')
+    expect(await field('type')).toBe('Container')
+    expect(await field('environment')).toBe(ENV)
+    expect(await field('created')).toBe('Just now')
+    expect(await field('session-id')).toBe(`${tmuxSessionId.slice(0, 6)}...${tmuxSessionId.slice(-4)}`)
+    expect(await field('clients')).toBe('1 connected')
+    await h.page.waitForTimeout(400)
+    await shot(h.page, 'context-info')
+
+    await info.getByRole('button', { name: 'Disconnect' }).click()
+    await h.page.locator(`[data-pane="${id}"] [data-overlay-kind="disconnected"]`).waitFor()
+    const sockets = (await sentFrames(h.page)).length
+    await info.getByRole('button', { name: 'Connect' }).click()
+    await waitConnected(h.page, id)
+    const after = (await sentFrames(h.page)).slice(sockets)
+    expect(after[0]!.url).toContain(`/terminal/${ENV}/${tmuxSessionId}?`)
+    // The pane shows the connection the tab made: typing reaches the same shell.
+    await h.page.locator(`[data-pane="${id}"] .xterm-screen`).click()
+    await typeLine(h.page, 'echo "again $((2*21))"')
+    await waitForPaneText(h.page, id, 'again 42')
+
+    // Quick settings act on every terminal at once.
+    const slider = info.locator('[data-setting="quick-font-size"]')
+    await slider.focus()
+    await h.page.keyboard.press('ArrowRight')
+    expect(await inStores(h.page, 'return terminal.settings.fontSize')).toBe(15)
+    await h.page.keyboard.press('ArrowLeft')
+    await h.page.locator('.terminal-context__tabs').getByRole('tab', { name: 'Sessions' }).click()
+  })
+
+  it('edits the settings on their page: labels, presets, typing and reset', async () => {
+    const id = await addTerminal(h.page)
+    await h.page.locator('.settings-button').click()
+    await h.page.locator('.settings-modal__entry', { hasText: 'Terminal' }).click()
+    const page = h.page.locator('[data-view="terminal-settings"]')
+    await page.waitFor()
+    const value = (name: string) => page.locator(`[data-value="${name}"]`).innerText()
+    expect([await value('font-size'), await value('line-height'), await value('scrollback'), await value('border-width')]).toEqual(['14px', '1.2', '5,000 lines', '2px'])
+    expect(await page.locator('[data-preview="theme"]').innerText()).toBe('$ echo "Hello, World!"\nHello, World!')
+    await shot(h.page, 'settings')
+
+    const stored = () =>
+      h.page.evaluate(async () => {
+        const answer = await fetch('http://localhost:4446/db/query', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-User-Id': 'default' },
+          body: JSON.stringify({ sql: 'SELECT value FROM settings WHERE key = ?', params: ['terminal-settings'] }),
+        })
+        const { rows } = (await answer.json()) as { rows: { value: string }[] }
+        return JSON.parse(JSON.parse(rows[0]!.value) as string) as Record<string, unknown>
+      })
+    await page.locator('[data-preset="Blue"]').click()
+    await h.page.waitForFunction(() => document.querySelector<HTMLElement>('[data-overlay-border]')?.style.border.includes('rgb(59, 130, 246)'))
+    expect((await stored()).overlayBorderColor).toBe('#3b82f6')
+
+    // Typing a colour stores every text on the way.
+    await h.page.evaluate(() => {
+      const w = window as unknown as { __colours: unknown[] }
+      w.__colours = []
+    })
+    await inStores(h.page, 'terminal.$onAction(({ name, args }) => name === "updateSettings" && window.__colours.push(args[0].overlayBorderColor))')
+    await page.locator('[data-setting="border-color"] input').fill('')
+    await page.locator('[data-setting="border-color"] input').pressSequentially('#0f0')
+    expect(await h.page.evaluate(() => (window as unknown as { __colours: unknown[] }).__colours)).toEqual(['', '#', '#0', '#0f', '#0f0'])
+    await h.page.waitForFunction(() => document.querySelector<HTMLElement>('[data-overlay-border]')?.style.border.includes('rgb(0, 255, 0)'))
+
+    // A theme reaches the open terminals at once.
+    await page.locator('[data-setting="theme"]').click()
+    await h.page.locator('.q-menu .q-item', { hasText: 'Light' }).click()
+    await h.page.waitForFunction(
+      (sid) => getComputedStyle(document.querySelector(`[data-pane="${sid}"] .xterm-scrollable-element`)!).backgroundColor === 'rgb(255, 255, 255)',
+      id,
+    )
+    expect(await page.locator('[data-preview="theme"]').evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(255, 255, 255)')
+
+    await page.locator('[data-action="reset-settings"]').click()
+    await h.page.waitForFunction(() => document.querySelector('[data-value="font-size"]')?.textContent === '14px')
+    expect(await stored()).toMatchObject({ theme: 'dark', fontSize: 14, overlayBorderColor: '#f59e0b' })
+    expect(await inStores(h.page, 'return [terminal.settings.theme, terminal.settings.overlayBorderColor]')).toEqual(['dark', '#f59e0b'])
+    await h.page.getByRole('button', { name: 'Close settings' }).click()
+    await h.page.locator('.settings-modal').waitFor({ state: 'detached' })
+  })
+
+  it('detects the tools of the home folder, switches them on in order and restarts the environment with them', async () => {
+    await addTerminal(h.page)
+    await h.page.locator('.terminal-context__tabs').getByRole('tab', { name: 'Tools' }).click()
+    const tab = h.page.locator('[data-tab="tools"]')
+    await tab.locator('[data-empty="tools"]').getByText('Click "Detect Tools" to scan for available CLI tools on your system', { exact: true }).waitFor()
+    await tab.locator('[data-action="detect-tools"]').click()
+    await tab.locator('[data-tool="ssh"]').waitFor()
+    const available = await tab.locator('[data-tool]').evaluateAll((rows) =>
+      rows.filter((row) => !row.textContent!.includes('Not found on system')).map((row) => row.getAttribute('data-tool')),
+    )
+    expect(available).toEqual(['claude', 'ssh'])
+    expect(await tab.locator('[data-tool="gh"] .q-toggle').getAttribute('aria-disabled')).toBe('true')
+    await tab.locator('[data-tool="ssh"] .q-toggle').click()
+    await tab.locator('[data-tool="claude"] .q-toggle').click()
+    await tab.locator('[data-restart-notice]', { hasText: 'Changes take effect when container restarts' }).waitFor()
+    await tab.locator('[data-mount-details]').getByText('Mount Details').click()
+    const mounts = await tab.locator('[data-mount]').allInnerTexts()
+    expect(mounts.map((m) => m.replace(/\s+/g, ' ').replace('arrow_forward', '→').trim())).toEqual([
+      '~/.ssh → /home/developer/.ssh read-only',
+      '~/.claude → /home/developer/.claude',
+    ])
+    await tab.locator('[data-mount]').last().scrollIntoViewIfNeeded()
+    await shot(h.page, 'context-tools')
+
+    // The environment has no container record yet: the service's answer is shown.
+    await tab.locator('[data-action="restart-container"]').click()
+    await h.page.locator('.q-notification', { hasText: `Container not found: ${ENV}` }).waitFor()
+    const container = (method: string, path: string, body?: unknown) =>
+      h.page.evaluate(
+        async ([m, p, b]) => (await fetch(`http://localhost:4446${p}`, { method: m, headers: { 'Content-Type': 'application/json' }, body: b === undefined ? undefined : JSON.stringify(b) })).json(),
+        [method, path, body] as const,
+      )
+    await container('POST', '/containers', { projectId: ENV })
+    await tab.locator('[data-action="restart-container"]').click()
+    await h.page.waitForFunction(() => document.querySelector('[data-action="restart-container"] .q-spinner') === null)
+    await expect.poll(() => h.consoleLines.some((l) => l.includes('[TerminalTools] Container restarted with new mounts'))).toBe(true)
+    expect(await container('GET', `/containers/${ENV}`)).toMatchObject({
+      status: 'running',
+      mounts: [
+        { hostPath: '~/.ssh', containerPath: '/home/developer/.ssh', readOnly: true },
+        { hostPath: '~/.claude', containerPath: '/home/developer/.claude', readOnly: false },
+      ],
+    })
+  })
+
+  it('keeps the settings and the enabled tools across a reload; availability is detected again', async () => {
+    await inStores(h.page, 'await terminal.updateSettings({ fontSize: 16, theme: "monokai" })')
+    await h.open('/')
+    await h.page.locator('[data-module="code"]').waitFor()
+    await inStores(h.page, 'await global.init(); await global.setRepository(arg);', REPO)
+    await h.page.locator('[data-overlay="terminal"]').click()
+    await h.page.locator('[data-view="terminal-main"]').waitFor()
+    expect(await inStores(h.page, 'return [terminal.settings.fontSize, terminal.settings.theme]')).toEqual([16, 'monokai'])
+    await h.page.locator('.terminal-context__tabs').getByRole('tab', { name: 'Tools' }).click()
+    const tab = h.page.locator('[data-tab="tools"]')
+    await tab.locator('[data-tool="ssh"]').waitFor()
+    expect(await inStores(h.page, 'return terminal.enabledTools')).toEqual(['ssh', 'claude'])
+    expect(await tab.locator('[data-tool="ssh"] .q-toggle').getAttribute('aria-disabled')).toBe('true')
+    expect(await tab.locator('[data-tool="ssh"] .q-toggle').getAttribute('aria-checked')).toBe('true')
+    expect(await tab.getByText('Not found on system').count()).toBe(7)
+    await inStores(h.page, 'await terminal.resetSettings()')
+    await h.page.locator('.terminal-context__tabs').getByRole('tab', { name: 'Sessions' }).click()
   })
 })
