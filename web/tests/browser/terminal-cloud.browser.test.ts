@@ -50,6 +50,7 @@ beforeAll(async () => {
       const dir = join(home, 'Quorvel', ENV, 'src', 'app')
       mkdirSync(dir, { recursive: true })
       writeFileSync(join(dir, 'main.ts'), 'export const main = 1;\n')
+      mkdirSync(join(home, 'Quorvel', 'env-other'))
       mkdirSync(join(home, '.ssh'))
       mkdirSync(join(home, '.claude'))
     },
@@ -97,6 +98,26 @@ describe('terminal overlay in cloud mode', () => {
     // Each key reached the proxy once.
     expect((await inputFrames(h.page, session!.tmuxSessionId)).join('')).toContain('echo "QV$((40+2))"\r')
     await shot(h.page, 'single')
+
+    // Pop Out: the pop-out page in a window of the session's own name; the session stays here.
+    const [popup] = await Promise.all([h.context.waitForEvent('page'), h.page.locator(`[data-pane="${session!.id}"] [aria-label="Pop Out to Window"]`).click()])
+    await popup!.waitForLoadState()
+    expect(popup!.url()).toBe(`${h.origin}/terminal-popup?environmentId=${ENV}&name=app+1&tmuxSessionId=${session!.tmuxSessionId}&sessionId=${session!.id}`)
+    expect(await popup!.evaluate(() => window.name)).toBe(`terminal-${session!.id}`)
+    await popup!.close()
+    expect(await inStores(h.page, 'return terminal.tiledSessionIds')).toEqual([session!.id])
+  })
+
+  it("focusing a terminal of another repository's environment makes that repository current", async () => {
+    const other = { path: 'env-other', name: 'other', isGitRepo: true, environmentId: 'env-other' }
+    await inStores(h.page, 'global.availableRepositories = [arg.app, arg.other]', { app: REPO, other })
+    const id = await inStores<string>(h.page, 'return terminal.addTiledTerminal({ environmentId: "env-other", repoName: "other" }).id')
+    await waitConnected(h.page, id)
+    expect(await inStores(h.page, 'return global.currentRepository.name')).toBe('app')
+    await h.page.locator(`[data-pane="${id}"] .xterm-screen`).click()
+    await expect.poll(() => inStores(h.page, 'return global.currentRepository.name')).toBe('other')
+    expect(h.consoleLines).toContain('log: [TerminalPane] Switching global repo context to: other')
+    await inStores(h.page, 'await global.setRepository(arg)', REPO)
   })
 
   it('tiles one to four panes in both directions, with close buttons and toggles', async () => {
