@@ -48,6 +48,7 @@ bench: build
 	@node bench/page/import.mjs
 	@node bench/shell/startup.mjs 5
 	@node bench/terminal/terminal-bench.mjs
+	@node bench/terminal/pane-bench.mjs
 
 clean:
 	rm -rf $(BUILD) dist

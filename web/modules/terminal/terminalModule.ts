@@ -2,15 +2,20 @@ import { defineExtensionPoint } from '../host/extensionPoints';
 import { registerSettingsPanel } from '../host/settingsRegistry';
 import { registerContextProvider } from '../host/contextProviders';
 import { registerService } from '../host/moduleServices';
-import { placeholderView } from '../placeholderView';
 import type { ModuleDefinition } from '../host/types';
 import { useTerminalStore } from './terminalStore';
 import { DISCOVERY_INTERVAL_MS } from './discovery/sessionDiscovery';
+import TerminalNav from './views/TerminalNav.vue';
+import TerminalMain from './views/TerminalMain.vue';
+import TerminalContext from './context/TerminalContext.vue';
+import TerminalSettings from './settings/TerminalSettings.vue';
 
-const TerminalNav = placeholderView('TerminalNav', 'Terminals');
-const TerminalMain = placeholderView('TerminalMain', 'Terminal');
-const TerminalContext = placeholderView('TerminalContext', 'Sessions');
-const TerminalSettings = placeholderView('TerminalSettings', 'Terminal settings');
+const text = (value: unknown): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);
+
+// Sessions opened by other modules; they are not placed in the layout.
+function openSession(args: Record<string, unknown>) {
+  return useTerminalStore().createSession({ cwd: text(args.cwd), environmentId: text(args.environmentId) });
+}
 
 export const terminalModule: ModuleDefinition = {
   id: 'terminal',
@@ -57,11 +62,32 @@ export const terminalModule: ModuleDefinition = {
       component: TerminalContext,
       closeable: true,
     });
-    // Stand-ins until the terminal store has sessions.
-    registerService('terminal', 'open', () => undefined, 'Open a terminal session');
-    registerService('terminal', 'execute', () => undefined, 'Open a terminal session for a command');
-    registerService('terminal', 'sendToActive', () => undefined, 'Send text to the active session');
-    registerService('terminal', 'getActive', () => null, 'The active session');
+    registerService(
+      'terminal',
+      'open',
+      (args) => {
+        openSession(args);
+      },
+      'Open a terminal session',
+    );
+    registerService(
+      'terminal',
+      'execute',
+      (args) => {
+        const session = openSession(args);
+        console.log('[Terminal] Execute command:', args.command, 'in session:', session.id);
+      },
+      'Open a terminal session for a command',
+    );
+    registerService(
+      'terminal',
+      'sendToActive',
+      (args) => {
+        if (useTerminalStore().activeSession) console.log('[Terminal] Send to active:', args.text);
+      },
+      'Send text to the active session',
+    );
+    registerService('terminal', 'getActive', () => useTerminalStore().activeSession, 'The active session');
   },
   async onActivate() {
     console.log('[Terminal] Module activated');

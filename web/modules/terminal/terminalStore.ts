@@ -21,6 +21,7 @@ import {
 import { newSessionId, newTmuxSessionId, nextSessionName } from './sessionNaming';
 import { isTokenFresh, restoreToken, saveToken } from './tokenStorage';
 import { createSessionDiscovery } from './discovery/sessionDiscovery';
+import { createToolState } from './tools/toolState';
 
 export * from './terminalTypes';
 
@@ -47,7 +48,7 @@ export const useTerminalStore = defineStore('terminal', () => {
   const splitDirection = ref<SplitDirection>('horizontal');
   const layoutMode = ref<LayoutMode>('stacked');
   const mainTerminalSide = ref<MainTerminalSide>('left');
-  // Credential tools (their operations belong to the tools tab).
+  // Credential tools.
   const availableTools = ref<string[]>([]);
   const enabledTools = ref<string[]>([]);
   const detectingTools = ref(false);
@@ -227,6 +228,7 @@ export const useTerminalStore = defineStore('terminal', () => {
   }
 
   const discovery = createSessionDiscovery({ sessions, tiledSessionIds });
+  const tools = createToolState({ availableTools, enabledTools, detectingTools, toolDetectionError });
 
   return {
     sessions,
@@ -278,5 +280,6 @@ export const useTerminalStore = defineStore('terminal', () => {
     discoverTmuxSessions: discovery.discoverTmuxSessions,
     startDiscoveryPolling: discovery.startDiscoveryPolling,
     stopDiscoveryPolling: discovery.stopDiscoveryPolling,
+    ...tools,
   };
 });

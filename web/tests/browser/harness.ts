@@ -1,5 +1,5 @@
 // Runs the built page (dist/spa) in Debian's Chromium against the real workspace service.
-import { spawn, type ChildProcess } from 'node:child_process'
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process'
 import { cpSync, createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
 import { connect, type AddressInfo } from 'node:net'
@@ -91,21 +91,27 @@ function lineMatches(line: string, match: string | RegExp): boolean {
   return typeof match === 'string' ? line.includes(match) : match.test(line)
 }
 
-// Starts `node src/index.js` on 4446 with a temporary HOME; the page's origin is allowed.
-export async function startService(pageOrigin: string, extraEnv: Record<string, string> = {}): Promise<RunningService> {
+export interface ServiceOptions {
+  // Fills the temporary HOME before the service starts.
+  prepareHome?: (home: string) => void
+  // Further environment of the service (for example another code-host fixture).
+  serviceEnv?: Record<string, string>
+}
+
+// Starts `node src/index.js` on 4446 with a temporary HOME; the page's origin is allowed. Its tmux
+// server keeps its socket in that HOME and ends with the service.
+export async function startService(pageOrigin: string, options: ServiceOptions = {}): Promise<RunningService> {
   if (await portAnswers(SERVICE_PORT)) {
     throw new Error(`port ${SERVICE_PORT} is taken: stop whatever listens there before running the browser tests`)
   }
   const home = mkdtempSync(join(tmpdir(), 'quorvel-page-home-'))
+  const tmuxDir = join(home, '.tmux-sockets')
+  mkdirSync(tmuxDir)
+  options.prepareHome?.(home)
+  const env = { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, TMUX_TMPDIR: tmuxDir, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: pageOrigin }
   const child: ChildProcess = spawn(process.execPath, ['src/index.js'], {
     cwd: serviceDir,
-    env: {
-      PATH: process.env.PATH ?? '/usr/bin:/bin',
-      HOME: home,
-      PORT: String(SERVICE_PORT),
-      QUORVEL_ALLOWED_ORIGINS: pageOrigin,
-      ...extraEnv,
-    },
+    env: { ...env, ...options.serviceEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   const stdout: string[] = []
@@ -155,6 +161,7 @@ export async function startService(pageOrigin: string, extraEnv: Record<string, 
       child.kill('SIGTERM')
       await exited
     }
+    spawnSync('tmux', ['-L', 'quorvel', 'kill-server'], { env, stdio: 'ignore' })
     rmSync(home, { recursive: true, force: true })
   }
 
@@ -201,11 +208,9 @@ export interface PageHarness {
   close: () => Promise<void>
 }
 
-export interface HarnessOptions {
+export interface HarnessOptions extends ServiceOptions {
   // Runs in every document before the page's own scripts (for example a stand-in for the shell's global object).
   initScript?: string
-  // Further environment of the service (for example another code-host fixture).
-  serviceEnv?: Record<string, string>
 }
 
 export async function startPageHarness(options: HarnessOptions = {}): Promise<PageHarness> {
@@ -218,7 +223,7 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
   try {
     const server = await startStaticServer(servedDir)
     cleanups.push(server.close)
-    const service = await startService(server.origin, options.serviceEnv)
+    const service = await startService(server.origin, options)
     cleanups.push(service.close)
     const profile = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'))
     cleanups.push(async () => rmSync(profile, { recursive: true, force: true }))

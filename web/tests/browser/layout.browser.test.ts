@@ -78,10 +78,10 @@ describe('root layout in a browser', () => {
   it('opens the terminal overlay over the page and context but not the navigation; a click there closes it', async () => {
     const toggle = h.page.locator('[data-overlay="terminal"]')
     await toggle.click()
-    await h.page.locator('[data-placeholder="TerminalMain"]').waitFor()
+    await h.page.locator('[data-view="terminal-main"]').waitFor()
     await shot(h.page, 'overlay')
     expect(await toggle.getAttribute('class')).toContain('module-tab-bar__overlay--open')
-    expect(await h.page.locator('[data-placeholder="TerminalContext"]').count()).toBe(1)
+    expect(await h.page.locator('[data-view="terminal-context"]').count()).toBe(1)
     expect(await h.page.locator('[data-placeholder="BrowserNavigation"]').count()).toBe(1)
     // The tab selection stays with the active module.
     expect(await h.page.locator('[data-module="browser"]').getAttribute('aria-selected')).toBe('true')

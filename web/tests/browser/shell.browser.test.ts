@@ -98,6 +98,14 @@ describe('inside the shell', () => {
   })
 
   it('captures the page as a PNG with its own renderer and hands it to the shell', async () => {
+    // The kit mixes the colours of list captions: their computed colour is "color(srgb …)".
+    await h.page.evaluate(() => {
+      const caption = document.createElement('div')
+      caption.className = 'q-item__label q-item__label--caption'
+      caption.style.boxShadow = '0 1px 3px color-mix(in srgb, currentColor 30%, transparent)'
+      caption.textContent = 'a mixed colour'
+      document.querySelector('#q-app')!.append(caption)
+    })
     await h.page.evaluate(() => window.__ZELVO_AUTOMATION__!.captureAndSend())
     const sent = await h.page.evaluate(() => window.__invoked.filter((call) => call.cmd === 'automation_screenshot_data'))
     expect(sent).toHaveLength(1)

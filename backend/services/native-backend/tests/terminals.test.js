@@ -48,6 +48,15 @@ test('terminals: type and read, reattach to a live shell, client counts, listing
   const { t: third } = await started(svc, { tmuxSessionId: hello.tmuxSessionId });
   for (const s of [second, third]) await s.control('clientCount', (m) => m.count === 2);
 
+  // A session the page names is made beside the running one.
+  const { t: named, started: made } = await started(svc, { tmuxSessionId: 'sess-1-pagemade' });
+  assert.equal(made.tmuxSessionId, 'sess-1-pagemade');
+  named.type('echo QV$((3+3))DONE\r');
+  await named.waitOutput('QV6DONE');
+  named.ws.close();
+  await named.whenClosed();
+  assert.equal((await svc.request('DELETE', '/terminal/p1/sessions/sess-1-pagemade')).status, 200);
+
   const [entry] = await sessionsOf(svc);
   assert.equal(entry.id, hello.tmuxSessionId);
   assert.equal(entry.name, '');

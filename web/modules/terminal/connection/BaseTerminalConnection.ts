@@ -55,7 +55,15 @@ export abstract class BaseTerminalConnection {
     return this.socket !== null && this.socket.readyState === SOCKET_OPEN;
   }
 
+  /**
+   * Whether this connection still speaks for its session. A connection closed by its last view
+   * reports its close later; by then a new view may have made the session a new connection, whose
+   * state that report must not overwrite. The registry answers this.
+   */
+  servesSession: () => boolean = () => true;
+
   protected setState(state: TerminalSessionState, error?: string): void {
+    if (!this.servesSession()) return;
     useTerminalStore().updateSessionState(this.sessionId, state, error);
   }
 

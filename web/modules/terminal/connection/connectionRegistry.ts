@@ -26,8 +26,18 @@ export function getConnection(
     console.log('[Terminal] Creating TerminalConnection for cloud mode');
     connection = new TerminalConnection(sessionId, environmentId, tmuxSessionId);
   }
+  // Once closed, it speaks for the session only while no newer connection does.
+  connection.servesSession = () => {
+    const current = connections.get(sessionId);
+    return current === undefined || current === connection;
+  };
   connections.set(sessionId, connection);
   return connection;
+}
+
+/** The session's connection when it has one; nothing is made. */
+export function findConnection(sessionId: string): AnyTerminalConnection | undefined {
+  return connections.get(sessionId);
 }
 
 export function closeConnection(sessionId: string): void {

@@ -277,4 +277,26 @@ describe('registry', () => {
     expect(registry.getConnection('term-1', 'env1')).not.toBe(a);
     registry.closeConnection('unknown');
   });
+
+  it("the late close of a released connection leaves the session to its new connection", async () => {
+    const s = store.createSession({ environmentId: 'env1' });
+    const old = registry.getConnection(s.id, 'env1', s.tmuxSessionId);
+    await old.connect();
+    const oldSocket = lastSocket();
+    oldSocket.open();
+    oldSocket.receive(started());
+    // The view goes and a new one comes (a layout switch): a new connection for the session.
+    registry.closeConnection(s.id);
+    const fresh = registry.getConnection(s.id, 'env1', s.tmuxSessionId);
+    expect(registry.findConnection(s.id)).toBe(fresh);
+    await fresh.connect();
+    lastSocket().open();
+    lastSocket().receive(started());
+    oldSocket.closed(1000, 'User disconnected');
+    expect(state(s.id)).toBe('connected');
+    // Without a newer connection the close still counts.
+    registry.closeConnection(s.id);
+    lastSocket().closed(1000, 'User disconnected');
+    expect(state(s.id)).toBe('disconnected');
+  });
 });

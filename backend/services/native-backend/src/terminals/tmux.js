@@ -65,7 +65,10 @@ export async function sessionExists(id) {
 }
 
 // The project a session belongs to: null when there is no such session, "" when it has none.
+// With -q, show-options answers a missing target with nothing and success, as it answers a
+// session without the option: the session's existence is asked first.
 export async function sessionProject(id) {
+  if (!(await sessionExists(id))) return null;
   const result = await tmux('show-options', '-qv', '-t', exactPane(id), PROJECT_OPTION);
   if (result.code !== 0) return null;
   return result.stdout.replace(/\n$/, '');

@@ -1,0 +1,138 @@
+// The terminal overlay in the real shell: a terminal named after the repository takes real keys,
+// follows a layout switch, and after a reload is found again and reattached from the Sessions tab.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { ShellRun, isAlive } from '../support/shell.js';
+import { evalInPage, request } from '../support/http.js';
+
+const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
+const ENV = 'env-app';
+const REPO = { path: ENV, name: 'app', isGitRepo: true, environmentId: ENV };
+const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
+let shell;
+let tmuxDir;
+
+// Runs page code with the stores at hand and returns what it answers.
+let calls = 0;
+async function inPage(body, timeoutMs = 20000) {
+  const tag = `[E2E] overlay ${++calls}`;
+  const from = shell.stdout.lines.length;
+  await evalInPage(
+    `const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
+     const until = async (check, ms = 15000) => {
+       for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
+         if (await check()) return true;
+       }
+       return false;
+     };
+     await until(() => pinia._s.get('global') && document.querySelector('[data-overlay="terminal"]'));
+     const global = pinia._s.get('global');
+     const terminal = () => pinia._s.get('terminal');
+     const paneText = (id) => document.querySelector('[data-pane="' + id + '"] .xterm-rows')?.innerText ?? '';
+     let result;
+     try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
+     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result));`,
+  );
+  const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
+  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
+}
+
+// Real keys into the focused page.
+async function typeKeys(text) {
+  const id = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', id);
+  shell.xdotool('type', '--delay', '15', text);
+  shell.xdotool('key', '--clearmodifiers', 'Return');
+}
+
+async function screenshot(name) {
+  let r = await request('GET', '/automation/screenshot');
+  console.log('SHOT', r.status, shell.stdout.lines.filter((l) => l.includes('Screenshot') || l.includes('pagecanvas')).slice(-5).join('\n'));
+  assert.equal(r.status, 200, r.text.slice(0, 300));
+  mkdirSync(shotsDir, { recursive: true });
+  writeFileSync(path.join(shotsDir, `terminal-overlay-${name}.png`), r.buffer);
+}
+
+const openOverlay = `
+  await global.init();
+  global.availableRepositories = [${JSON.stringify(REPO)}];
+  await global.setRepository(${JSON.stringify(REPO)});
+  document.querySelector('[data-overlay="terminal"]').click();
+  return until(() => document.querySelector('[data-view="terminal-main"]'));`;
+
+before(async () => {
+  tmuxDir = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
+  shell = await ShellRun.start({ env: { PORT: undefined, TMUX_TMPDIR: tmuxDir, HISTFILE: '' } });
+  await shell.stdout.waitFor(READY, 60000);
+  mkdirSync(path.join(shell.home, 'Quorvel', ENV), { recursive: true });
+});
+
+after(async () => {
+  const service = shell?.serviceChildPid();
+  await shell?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+  spawnSync('tmux', ['-L', 'quorvel', 'kill-server'], { env: { ...process.env, TMUX_TMPDIR: tmuxDir }, stdio: 'ignore' });
+  rmSync(tmuxDir, { recursive: true, force: true });
+});
+
+let first;
+
+test('"Add Terminal" opens a terminal named after the repository that takes real keys', { timeout: 60000 }, async () => {
+  assert.equal(await inPage(openOverlay), true);
+  first = await inPage(`
+    document.querySelector('[data-action="add-terminal"]').click();
+    const s = terminal().tiledSessions[0];
+    await until(() => paneText(s.id).includes('#'));
+    return { id: s.id, name: s.name, tmuxSessionId: s.tmuxSessionId };`);
+  assert.equal(first.name, 'app 1');
+  await typeKeys('export QV_MARK=kept-$((6*7)); echo "QV$((40+2)) in $PWD"');
+  const shown = await inPage(`return until(() => paneText(${JSON.stringify(first.id)}).includes('QV42 in '), 10000);`);
+  assert.equal(shown, true);
+  const text = await inPage(`return paneText(${JSON.stringify(first.id)});`);
+  assert.match(text, new RegExp(`QV42 in ${shell.home}/Quorvel/${ENV}`));
+});
+
+test('Ctrl+Shift+T adds a second terminal; the layouts keep both shells', { timeout: 60000 }, async () => {
+  const id = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', id);
+  shell.xdotool('key', '--clearmodifiers', 'ctrl+shift+t');
+  const layout = await inPage(`
+    await until(() => terminal().tiledSessions.length === 2 && paneText(terminal().tiledSessions[1].id).includes('#'));
+    document.querySelector('[data-action="toggle-layout"]').click();
+    await until(() => document.querySelector('[data-layout="tiled"].layout-2'));
+    await new Promise((r) => setTimeout(r, 1500));
+    return {
+      names: terminal().tiledSessions.map((s) => s.name),
+      states: terminal().tiledSessions.map((s) => s.state),
+      overlays: document.querySelectorAll('.terminal-has-overlay').length,
+    };`);
+  assert.deepEqual(layout, { names: ['app 1', 'app 2'], states: ['connected', 'connected'], overlays: 0 });
+  await screenshot('tiled');
+  // The first pane's shell is the one typed into before the switch.
+  await inPage(`document.querySelector('[data-pane="${first.id}"] .xterm-screen').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true;`);
+  await typeKeys('echo "still $QV_MARK"');
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(first.id)}).includes('still kept-42'), 10000);`), true);
+});
+
+test('after a reload the session is found again and reattached from the Sessions tab', { timeout: 90000 }, async () => {
+  const from = shell.stdout.lines.length;
+  await evalInPage('location.reload();');
+  await shell.stdout.waitFor(READY, 30000, from);
+  assert.equal(await inPage(openOverlay), true);
+  const found = await inPage(`
+    await until(() => terminal().sessions.some((s) => s.tmuxSessionId === ${JSON.stringify(first.tmuxSessionId)}));
+    const s = terminal().sessions.find((x) => x.tmuxSessionId === ${JSON.stringify(first.tmuxSessionId)});
+    await until(() => document.querySelector('[data-session-row="' + s.id + '"]'));
+    document.querySelector('[data-session-row="' + s.id + '"]').click();
+    await until(() => paneText(s.id).includes('#'));
+    return { id: s.id, name: s.name, inLayout: terminal().tiledSessionIds.includes(s.id), state: s.state };`);
+  assert.match(found.name, /^Terminal [12]$/);
+  assert.deepEqual([found.inLayout, found.state], [true, 'connected']);
+  await typeKeys('echo "back $QV_MARK"');
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(found.id)}).includes('back kept-42'), 10000);`), true);
+  await screenshot('reattached');
+});

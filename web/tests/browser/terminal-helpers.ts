@@ -1,0 +1,162 @@
+// Driving the terminal module of the built page: its stores, its panes and what its sockets sent.
+import { request } from 'node:http'
+import type { Page } from 'playwright-core'
+import { SERVICE_PORT } from './harness'
+
+// Records every frame the page's sockets send, as text (binary frames decoded), with the address.
+export const recordSocketFrames = `
+  window.__sent = [];
+  const send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (data) {
+    const text = typeof data === 'string' ? data : new TextDecoder().decode(data);
+    window.__sent.push({ url: this.url, text });
+    return send.call(this, data);
+  };
+`
+
+export interface SentFrame {
+  url: string
+  text: string
+}
+
+declare global {
+  interface Window {
+    __sent: SentFrame[]
+  }
+}
+
+/** Runs page code with the stores at hand: `terminal`, `code` and `global`. */
+export function inStores<T>(page: Page, body: string, arg?: unknown): Promise<T> {
+  return page.evaluate(
+    async ([code, value]) => {
+      const app = (document.querySelector('#q-app') as unknown as { __vue_app__: { config: { globalProperties: { $pinia: { _s: Map<string, unknown> } } } } }).__vue_app__
+      const stores = app.config.globalProperties.$pinia._s
+      const run = new Function('terminal', 'code', 'global', 'arg', `return (async () => { ${code} })()`)
+      return run(stores.get('terminal'), stores.get('code-module'), stores.get('global'), value)
+    },
+    [body, arg] as const,
+  ) as Promise<T>
+}
+
+/** A terminal token the service issued, for a page that has one from an earlier visit. */
+export function issueTerminalToken(): Promise<{ token: string; expiresIn: number }> {
+  return new Promise((resolve, reject) => {
+    const req = request(
+      { host: '127.0.0.1', port: SERVICE_PORT, method: 'POST', path: '/terminal/token', headers: { 'X-GitHub-Token': 'gh-test' } },
+      (res) => {
+        let body = ''
+        res.setEncoding('utf8').on('data', (chunk: string) => (body += chunk))
+        res.on('end', () => (res.statusCode === 200 ? resolve(JSON.parse(body)) : reject(new Error(`token: ${res.statusCode} ${body}`))))
+      },
+    )
+    req.on('error', reject)
+    req.end()
+  })
+}
+
+/** The visible text of a pane's terminal. */
+export const paneText = (page: Page, sessionId: string) =>
+  page.locator(`[data-pane="${sessionId}"] .xterm-rows`).innerText()
+
+export async function waitForPaneText(page: Page, sessionId: string, text: string, timeout = 15_000): Promise<void> {
+  await page.waitForFunction(
+    ([id, expected]) => (document.querySelector(`[data-pane="${id}"] .xterm-rows`) as HTMLElement | null)?.innerText.includes(expected) ?? false,
+    [sessionId, text] as const,
+    { timeout },
+  )
+}
+
+export const sentFrames = (page: Page) => page.evaluate(() => window.__sent)
+
+/** Takes every session out of the layout and the store; their views release their sockets. */
+export async function resetTerminals(page: Page): Promise<void> {
+  await inStores(page, `
+    terminal.tiledSessionIds = [];
+    for (const s of [...terminal.sessions]) terminal.removeSession(s.id);
+    if (terminal.layoutMode !== 'stacked') terminal.toggleLayoutMode();
+    if (terminal.splitDirection !== 'horizontal') terminal.toggleSplitDirection();
+    if (terminal.mainTerminalSide !== 'left') terminal.toggleMainTerminalSide();`)
+}
+
+/** Waits until the pane's terminal shows no overlay. */
+export async function waitConnected(page: Page, sessionId: string): Promise<void> {
+  await page.locator(`[data-pane="${sessionId}"] .xterm-rows`).waitFor()
+  await page.waitForFunction(
+    (id) => {
+      const view = document.querySelector(`[data-pane="${id}"] .terminal-instance`)
+      return view !== null && !view.classList.contains('terminal-has-overlay')
+    },
+    sessionId,
+    { timeout: 15_000 },
+  )
+}
+
+/** Clicks "Add Terminal" and waits for the new pane's shell prompt; the session id. */
+export async function addTerminal(page: Page): Promise<string> {
+  const before = await inStores<string[]>(page, 'return terminal.tiledSessionIds')
+  await page.locator('[data-action="add-terminal"]').click()
+  const ids = await inStores<string[]>(page, 'return terminal.tiledSessionIds')
+  const id = ids.find((x) => !before.includes(x))!
+  await waitConnected(page, id)
+  await waitForPaneText(page, id, '#')
+  return id
+}
+
+/** Types a command line into the focused terminal and runs it. */
+export async function typeLine(page: Page, line: string): Promise<void> {
+  await page.keyboard.type(line)
+  await page.keyboard.press('Enter')
+}
+
+/** Where each pane sits in the layout: L, R or LR (both halves) and T, B or TB. */
+export function arrangement(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const layout = document.querySelector('[data-layout]')!.getBoundingClientRect()
+    const midX = layout.left + layout.width / 2
+    const midY = layout.top + layout.height / 2
+    return [...document.querySelectorAll('[data-layout] > [data-pane]')].map((el) => {
+      const r = el.getBoundingClientRect()
+      const cols = r.left < midX && r.right > midX ? 'LR' : r.left < midX ? 'L' : 'R'
+      const rows = r.top < midY && r.bottom > midY ? 'TB' : r.top < midY ? 'T' : 'B'
+      return cols + rows
+    })
+  })
+}
+
+/** The top of a pane's current search match (the widget selects it), or null without one. */
+export async function activeMatchTop(page: Page, sessionId: string): Promise<number | null> {
+  await page.waitForTimeout(150)
+  return page.evaluate((id) => {
+    const selected = document.querySelector(`[data-pane="${id}"] .xterm-selection div`)
+    return selected ? selected.getBoundingClientRect().top : null
+  }, sessionId)
+}
+
+/** Whether each pane highlights search matches. */
+export const highlightsMatches = (page: Page, sessionIds: string[]) =>
+  page.evaluate((ids) => ids.map((id) => document.querySelectorAll(`[data-pane="${id}"] .xterm-find-result-decoration`).length > 0), sessionIds)
+
+/** Hovers a text shown in a pane until the widget offers a link there, and clicks it. */
+export async function clickLink(page: Page, sessionId: string, text: string): Promise<void> {
+  const point = await page.evaluate(
+    ([id, wanted]) => {
+      const rows = document.querySelector(`[data-pane="${id}"] .xterm-rows`)!
+      const walker = document.createTreeWalker(rows, NodeFilter.SHOW_TEXT)
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const at = node.textContent!.indexOf(wanted)
+        if (at < 0) continue
+        const range = document.createRange()
+        range.setStart(node, at)
+        range.setEnd(node, at + wanted.length)
+        const r = range.getBoundingClientRect()
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 }
+      }
+      throw new Error(`"${wanted}" is not shown`)
+    },
+    [sessionId, text] as const,
+  )
+  await page.mouse.move(point.x - 30, point.y)
+  await page.mouse.move(point.x, point.y, { steps: 3 })
+  await page.locator(`[data-pane="${sessionId}"] .xterm-cursor-pointer`).waitFor()
+  await page.mouse.click(point.x, point.y)
+}
