@@ -1,6 +1,6 @@
 // The chat-history panel's rules that need no screen: date groups, start times, tool summaries,
 // result texts, which messages show, and the in-conversation search.
-import { chatTimeOf, formatChatTime } from './chatTime';
+import { chatDateFormat, chatTimeOf, formatChatTime } from './chatTime';
 import type { ChatConversation, ChatMessage, ChatToolCall, ChatToolResult } from './chatTypes';
 
 const HOUR = 60 * 60 * 1000;
@@ -54,7 +54,7 @@ export function startTimeText(startedAt: string | null | undefined, now: Date, l
   const group = dateGroup(startedAt, now);
   if (group === 'Today') return formatChatTime(startedAt, locales);
   if (group === 'Yesterday') return `Yesterday ${formatChatTime(startedAt, locales)}`;
-  return new Date(time).toLocaleString(locales, { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
+  return chatDateFormat({ month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' }, locales).format(time);
 }
 
 export const conversationTitle = (c: Pick<ChatConversation, 'summary'>) => c.summary || 'Untitled Conversation';

@@ -80,6 +80,8 @@ function portAnswers(port: number): Promise<boolean> {
 }
 
 export interface RunningService {
+  // The service's HOME: environments live in <home>/Quorvel.
+  home: string
   stdout: string[]
   waitForLine: (match: string | RegExp, timeoutMs?: number) => Promise<string>
   close: () => Promise<void>
@@ -90,14 +92,14 @@ function lineMatches(line: string, match: string | RegExp): boolean {
 }
 
 // Starts `node src/index.js` on 4446 with a temporary HOME; the page's origin is allowed.
-export async function startService(pageOrigin: string): Promise<RunningService> {
+export async function startService(pageOrigin: string, extraEnv: Record<string, string> = {}): Promise<RunningService> {
   if (await portAnswers(SERVICE_PORT)) {
     throw new Error(`port ${SERVICE_PORT} is taken: stop whatever listens there before running the browser tests`)
   }
   const home = mkdtempSync(join(tmpdir(), 'quorvel-page-home-'))
   const child: ChildProcess = spawn(process.execPath, ['src/index.js'], {
     cwd: serviceDir,
-    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: pageOrigin },
+    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: pageOrigin, ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   const stdout: string[] = []
@@ -161,7 +163,7 @@ export async function startService(pageOrigin: string): Promise<RunningService> 
     await close()
     throw error
   }
-  return { stdout, waitForLine, close }
+  return { home, stdout, waitForLine, close }
 }
 
 function isLoopback(url: string): boolean {
@@ -196,6 +198,11 @@ export interface PageHarness {
 export interface HarnessOptions {
   // Runs in every document before the page's own scripts (for example a stand-in for the shell's global object).
   initScript?: string
+  // More environment of the service (for example where it reads transcripts from).
+  serviceEnv?: Record<string, string>
+  // The browser's locale and time zone, for tests of dates and times.
+  locale?: string
+  timezoneId?: string
 }
 
 export async function startPageHarness(options: HarnessOptions = {}): Promise<PageHarness> {
@@ -208,7 +215,7 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
   try {
     const server = await startStaticServer(servedDir)
     cleanups.push(server.close)
-    const service = await startService(server.origin)
+    const service = await startService(server.origin, options.serviceEnv)
     cleanups.push(service.close)
     const profile = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'))
     cleanups.push(async () => rmSync(profile, { recursive: true, force: true }))
@@ -217,6 +224,8 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
       args: CHROMIUM_ARGS,
       headless: true,
       viewport: { width: 1280, height: 800 },
+      locale: options.locale,
+      timezoneId: options.timezoneId,
     })
     cleanups.push(() => context.close())
     const blockedRequests: string[] = []
