@@ -42,6 +42,7 @@ bench: build
 	@node bench/page/mount-time.mjs
 	@node bench/page/markdown-core.mjs
 	@node bench/page/markdown-typing.mjs
+	@node bench/page/chat-panel.mjs
 	@node bench/shell/startup.mjs 5
 
 clean:
