@@ -44,6 +44,7 @@ bench: build
 	@node bench/page/markdown-typing.mjs
 	@node bench/page/chat-panel.mjs
 	@node bench/shell/startup.mjs 5
+	@node bench/terminal/terminal-bench.mjs
 
 clean:
 	rm -rf $(BUILD) dist

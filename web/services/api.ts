@@ -1,6 +1,6 @@
 // The two request helpers of the page: apiFetch (terminal token as bearer) and serviceRequest (GitHub token).
 import { getServiceBaseUrl } from './config';
-import { errorTextOf } from './errors';
+import { errorTextOf, serviceError } from './errors';
 import { getCachedTerminalToken, setCachedTerminalToken } from './terminal-token';
 import { useAccountsStore } from './stores/accounts';
 
@@ -16,7 +16,7 @@ function jsonHeaders(callerHeaders?: HeadersInit): Headers {
 
 async function send<T>(path: string, init: RequestOptions, headers: Headers): Promise<T> {
   const response = await fetch(getServiceBaseUrl() + path, { ...init, method: init.method ?? 'GET', headers });
-  if (!response.ok) throw new Error(await errorTextOf(response, REQUEST_FAILED));
+  if (!response.ok) throw serviceError(await errorTextOf(response, REQUEST_FAILED), response.status);
   return (await response.json()) as T;
 }
 

@@ -6,6 +6,21 @@ function text(value: unknown): string | undefined {
   return typeof value === 'string' && value !== '' ? value : undefined;
 }
 
+// The error of a request the service answered with a failure status: its text, with the status kept
+// (not enumerable, so the error reads as any other) for the callers that tell "not found" apart.
+export function serviceError(message: string, status: number): Error {
+  const error = new Error(message);
+  Object.defineProperty(error, 'status', { value: status });
+  return error;
+}
+
+function statusOf(err: unknown): number | undefined {
+  const status = err instanceof Error ? (err as { status?: unknown }).status : undefined;
+  return typeof status === 'number' ? status : undefined;
+}
+
+export const isNotFound = (err: unknown): boolean => statusOf(err) === 404;
+
 // `error`, else `message`, else the fallback; a body that is no JSON gives the fallback.
 export async function errorTextOf(response: Response, fallback: string): Promise<string> {
   let body: ErrorBody;

@@ -7,6 +7,8 @@ export const BUILD_SETTING_DEFAULTS = {
   NATIVE_BACKEND_PORT: '4446',
   TERMINAL_PROXY_HOST: 'localhost',
   TERMINAL_PROXY_PORT: '4445',
+  // The product site the About page links to; the service serves a stand-in page there.
+  PRODUCT_SITE_URL: 'http://localhost:4446/site/',
 } as const
 
 export type BuildSettingName = keyof typeof BUILD_SETTING_DEFAULTS

@@ -84,7 +84,7 @@ test('a file changed on disk shows in its open tab, and a new folder appears in 
   fs.mkdirSync(path.join(dir, 'docs'));
   fs.writeFileSync(path.join(dir, 'docs', 'guide.md'), '# Guide\n');
   const followed = await inPage(`
-    await until(() => store.openFiles[0].content.includes('2') && store.fileTree.children.some((n) => n.path === './docs'));
+    await until(() => store.openFiles[0].content.includes('2') && store.fileTree.children.some((n) => n.path === './docs') && store.getFileGitStatus('src/main.ts')?.status === 'M');
     const docs = store.fileTree.children.find((n) => n.path === './docs');
     return { content: store.openFiles[0].content, docs: docs && [docs.type, docs.children.map((n) => n.path)], status: store.getFileGitStatus('src/main.ts')?.status };
   `);

@@ -8,6 +8,9 @@ import { freshHost } from '../../modules/host/testing/freshHost';
 vi.mock('../../services', async () => await import('../../modules/host/testing/memorySettings'));
 // No built-in modules: the layout starts empty.
 vi.mock('../../modules/host/builtinModules', () => ({ registerBuiltinModules: () => undefined }));
+// The workspace parts talk to the whole service; they are tested on their own.
+vi.mock('../../workspace/TopBar.vue', () => ({ default: { name: 'TopBar', render: () => null } }));
+vi.mock('../../workspace/PublishRepoDialog.vue', () => ({ default: { name: 'PublishRepoDialog', render: () => null } }));
 const plugins = vi.hoisted(() => ({ release: () => undefined as void }));
 vi.mock('../../modules/host/pluginStartup', () => ({
   loadPendingPlugins: () => new Promise<void>((resolve) => (plugins.release = resolve)),

@@ -265,7 +265,7 @@ describe('repository switch', () => {
     store.currentBranch = { name: 'main' };
     code.contextTab = 'file';
     code.expandedDirs = { './lib': true };
-    terminal.repoState = { layoutMode: 'stacked' };
+    terminal.layoutMode = 'tiled';
 
     await store.setRepository(repoB);
     expect(settings.stored('repo:me/a:code:state')).toEqual({
@@ -279,11 +279,17 @@ describe('repository switch', () => {
       drawerTerminalIds: [],
       activeDrawerTerminalId: null,
     });
-    expect(settings.stored('repo:me/a:terminal:state')).toEqual({ layoutMode: 'stacked' });
+    expect(settings.stored('repo:me/a:terminal:state')).toEqual({
+      tabs: [],
+      layoutMode: 'tiled',
+      splitDirection: 'horizontal',
+      mainTerminalSide: 'left',
+    });
     // The code state of B is restored in B's environment.
     expect(reads.requests.map((r) => new URL(r.url).pathname + new URL(r.url).search)).toEqual(['/files/env-b/read?path=x.ts']);
     expect(code.exportRepoState()).toEqual(savedCodeState);
-    expect(terminal.environmentId).toBe('env-b');
+    // The terminal layout is the page's: a repository's saved record is not applied.
+    expect(terminal.layoutMode).toBe('tiled');
     expect(browser.repoState).toEqual({ tabs: 1 });
     expect(store.currentBranch).toBeNull();
     expect(settings.stored('currentRepositoryPath')).toBe('me/b');
@@ -291,7 +297,7 @@ describe('repository switch', () => {
     await store.setRepository(null);
     expect(code.openFiles).toEqual([]);
     expect([code.contextTab, code.drawerTerminalIds, code.expandedDirs]).toEqual(['terminals', [], {}]);
-    expect([terminal.repoState, browser.repoState]).toEqual([null, null]);
+    expect(browser.repoState).toBeNull();
     expect(settings.stored('currentRepositoryPath')).toBeNull();
   });
 

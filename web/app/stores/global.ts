@@ -288,6 +288,13 @@ export const useGlobalStore = defineStore('global', () => {
     return run;
   }
 
+  // The current repository gained a remote (a publish): no switch, so the modules keep their state.
+  async function setRepositoryRemoteUrl(remoteUrl: string): Promise<void> {
+    if (!currentRepository.value) return;
+    currentRepository.value.remoteUrl = remoteUrl;
+    await persistSelection();
+  }
+
   function setDrawerOpen(side: 'left' | 'right', open: boolean): void {
     const uiModule = uiModuleId();
     const flag = side === 'left' ? 'leftPanelOpen' : 'rightPanelOpen';
@@ -479,6 +486,7 @@ export const useGlobalStore = defineStore('global', () => {
     setOwner,
     setProject,
     setRepository,
+    setRepositoryRemoteUrl,
     setBranch,
     toggleTopBar,
     setLeftDrawerOpen,

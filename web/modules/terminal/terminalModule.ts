@@ -4,6 +4,8 @@ import { registerContextProvider } from '../host/contextProviders';
 import { registerService } from '../host/moduleServices';
 import { placeholderView } from '../placeholderView';
 import type { ModuleDefinition } from '../host/types';
+import { useTerminalStore } from './terminalStore';
+import { DISCOVERY_INTERVAL_MS } from './discovery/sessionDiscovery';
 
 const TerminalNav = placeholderView('TerminalNav', 'Terminals');
 const TerminalMain = placeholderView('TerminalMain', 'Terminal');
@@ -61,10 +63,14 @@ export const terminalModule: ModuleDefinition = {
     registerService('terminal', 'sendToActive', () => undefined, 'Send text to the active session');
     registerService('terminal', 'getActive', () => null, 'The active session');
   },
-  onActivate() {
+  async onActivate() {
     console.log('[Terminal] Module activated');
+    const store = useTerminalStore();
+    await store.init();
+    store.startDiscoveryPolling(DISCOVERY_INTERVAL_MS);
   },
   onDeactivate() {
     console.log('[Terminal] Module deactivated');
+    useTerminalStore().stopDiscoveryPolling();
   },
 };

@@ -35,10 +35,17 @@ export async function createImportContainer(name: string): Promise<string> {
   return containerId;
 }
 
-// Removal from the repositories page: the answer's status is all that counts.
-export async function removeImportContainer(containerId: string): Promise<boolean> {
+export interface ContainerRemoval {
+  status: number;
+  // The answer's error text when the status is no success.
+  error?: string;
+}
+
+// Removal from the repositories page: the answer's status, with its error text when it failed.
+export async function removeImportContainer(containerId: string): Promise<ContainerRemoval> {
   const response = await fetch(`${getContainerManagerUrl()}/containers/${containerId}`, { method: 'DELETE' });
-  return response.ok;
+  if (response.ok) return { status: response.status };
+  return { status: response.status, error: await errorTextOf(response, `Server returned ${response.status}`) };
 }
 
 export interface BulkFile {

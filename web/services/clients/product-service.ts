@@ -39,16 +39,9 @@ export async function registerGitHubToken(githubToken: string): Promise<Registra
   return answer;
 }
 
-// The remote service's health: the answer's status, or null when none came within 5000 ms.
-export async function checkProductServiceHealth(timeoutMs = 5000): Promise<{ ok: boolean; status: number } | null> {
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), timeoutMs);
-  try {
-    const response = await fetch(`${CLOUD_SERVICE_URL}/health`, { signal: controller.signal });
-    return { ok: response.ok, status: response.status };
-  } catch {
-    return null;
-  } finally {
-    clearTimeout(timer);
-  }
+// The remote service's health: fails with "Server returned <status>" for an answer that is no success,
+// and with the request's own failure (the platform's time-out text after 5000 ms) when none came.
+export async function checkProductServiceHealth(timeoutMs = 5000): Promise<void> {
+  const response = await fetch(`${CLOUD_SERVICE_URL}/health`, { signal: AbortSignal.timeout(timeoutMs) });
+  if (!response.ok) throw new Error(`Server returned ${response.status}`);
 }

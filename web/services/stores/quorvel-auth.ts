@@ -60,11 +60,14 @@ export const useQuorvelAuthStore = defineStore('quorvelAuth', () => {
     }
   }
 
-  async function clearStorage(): Promise<void> {
+  // The failure's text when the keys could not be deleted, else null.
+  async function clearStorage(): Promise<string | null> {
     try {
       await deleteSettings(Object.values(AUTH_STORAGE_KEYS));
+      return null;
     } catch (err) {
       console.error(`${TAG} Failed to clear storage:`, err);
+      return messageOf(err, 'Failed to clear storage');
     }
   }
 
@@ -94,12 +97,15 @@ export const useQuorvelAuthStore = defineStore('quorvelAuth', () => {
     }
   }
 
-  async function signOut(): Promise<void> {
+  // Never fails: a session whose keys could not be deleted is answered with the failure's text
+  // (null when they were), for a view that has to tell the user the session would come back.
+  async function signOut(): Promise<string | null> {
     console.log(`${TAG} Signing out...`);
     clearMemory();
     error.value = null;
-    await clearStorage();
+    const storageFailure = await clearStorage();
     console.log(`${TAG} Signed out`);
+    return storageFailure;
   }
 
   function firstUserToken(): string | null {

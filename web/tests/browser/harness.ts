@@ -80,9 +80,9 @@ function portAnswers(port: number): Promise<boolean> {
 }
 
 export interface RunningService {
-  // The service's HOME: environments live in <home>/Quorvel.
-  home: string
   stdout: string[]
+  // The service's temporary HOME: environments and imported folders live in <home>/Quorvel.
+  home: string
   waitForLine: (match: string | RegExp, timeoutMs?: number) => Promise<string>
   close: () => Promise<void>
 }
@@ -99,7 +99,13 @@ export async function startService(pageOrigin: string, extraEnv: Record<string, 
   const home = mkdtempSync(join(tmpdir(), 'quorvel-page-home-'))
   const child: ChildProcess = spawn(process.execPath, ['src/index.js'], {
     cwd: serviceDir,
-    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, PORT: String(SERVICE_PORT), QUORVEL_ALLOWED_ORIGINS: pageOrigin, ...extraEnv },
+    env: {
+      PATH: process.env.PATH ?? '/usr/bin:/bin',
+      HOME: home,
+      PORT: String(SERVICE_PORT),
+      QUORVEL_ALLOWED_ORIGINS: pageOrigin,
+      ...extraEnv,
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   const stdout: string[] = []
@@ -163,7 +169,7 @@ export async function startService(pageOrigin: string, extraEnv: Record<string, 
     await close()
     throw error
   }
-  return { home, stdout, waitForLine, close }
+  return { stdout, home, waitForLine, close }
 }
 
 function isLoopback(url: string): boolean {
@@ -198,7 +204,7 @@ export interface PageHarness {
 export interface HarnessOptions {
   // Runs in every document before the page's own scripts (for example a stand-in for the shell's global object).
   initScript?: string
-  // More environment of the service (for example where it reads transcripts from).
+  // Further environment of the service (for example another code-host fixture).
   serviceEnv?: Record<string, string>
   // The browser's locale and time zone, for tests of dates and times.
   locale?: string

@@ -2,7 +2,7 @@
 import os from 'node:os';
 import path from 'node:path';
 
-function parsePort(text, fallback) {
+export function parsePort(text, fallback) {
   if (text === undefined || text === '') return fallback;
   const m = /^\+?(\d+)$/.exec(text.trim());
   if (!m) return fallback;

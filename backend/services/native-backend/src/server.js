@@ -1,7 +1,7 @@
 // Builds the HTTP and WebSocket server: loopback only, Host and Origin checked, JSON everywhere.
 import Fastify from 'fastify';
 import websocket from '@fastify/websocket';
-import { allowedHosts, makeOriginPolicy, upgradeVerifier } from './shared/origin.js';
+import { allowedHosts, makeOriginPolicy, refuse, upgradeVerifier } from './shared/origin.js';
 import { parseJsonBody } from './shared/json-body.js';
 import { errorReply } from './shared/errors.js';
 import { routeModules } from './routes/index.js';
@@ -37,12 +37,12 @@ export async function buildServer(config, services) {
   app.addHook('onRequest', async (req, reply) => {
     const host = String(req.headers.host || '').toLowerCase();
     if (!hosts.has(host)) {
-      return reply.code(403).send({ error: 'Forbidden host' });
+      return refuse(req, reply, 403, 'Forbidden host');
     }
     const origin = req.headers.origin;
     if (origin !== undefined) {
       if (!origins.isAllowed(origin)) {
-        return reply.code(403).send({ error: 'Forbidden origin' });
+        return refuse(req, reply, 403, 'Forbidden origin');
       }
       reply.header('Access-Control-Allow-Origin', origin);
       reply.header('Vary', 'Origin');

@@ -26,25 +26,24 @@ function freePort(): Promise<number> {
   });
 }
 
-function answers(port: number): Promise<boolean> {
-  return new Promise((resolve) => {
-    const socket = net.connect({ host: '127.0.0.1', port }, () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once('error', () => resolve(false));
-  });
-}
-
 export function serviceAvailable(): boolean {
   return fs.existsSync(path.join(SERVICE_DIR, 'src', 'index.js')) && fs.existsSync(path.join(SERVICE_DIR, 'node_modules'));
 }
 
-export async function startWorkspaceService(allowedOrigin: string): Promise<RunningService> {
+export async function startWorkspaceService(allowedOrigin: string, attempt = 1): Promise<RunningService> {
   const port = await freePort();
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-svc-'));
   const output: string[] = [];
-  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, PORT: String(port), QUORVEL_ALLOWED_ORIGINS: allowedOrigin };
+  // The service's terminal proxy and tmux server stay the test's own.
+  fs.mkdirSync(path.join(home, 'tmux'));
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    HOME: home,
+    PORT: String(port),
+    QUORVEL_ALLOWED_ORIGINS: allowedOrigin,
+    QUORVEL_TERMINAL_PROXY_PORT: String(await freePort()),
+    TMUX_TMPDIR: path.join(home, 'tmux'),
+  };
   for (const name of ['XDG_DATA_HOME', 'QUORVEL_DB_PATH', 'QUORVEL_DATA_DIR', 'QUORVEL_GITHUB_CLIENT_ID', 'QUORVEL_CODEHOST_FIXTURE']) {
     delete env[name];
   }
@@ -53,9 +52,15 @@ export async function startWorkspaceService(allowedOrigin: string): Promise<Runn
   child.stderr!.on('data', (d) => output.push(String(d)));
   const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
 
-  // Up to 30 s for the service to listen; a loaded machine starts node slowly.
-  for (let i = 0; !(await answers(port)); i++) {
-    if (child.exitCode !== null) throw new Error(`service exited: ${output.join('')}`);
+  // Up to 30 s for our own child to say it listens (a loaded machine starts node slowly): another
+  // test's service may have taken the free port between the probe and the bind.
+  const listening = `listening on 127.0.0.1:${port}`;
+  for (let i = 0; !output.join('').includes(listening); i++) {
+    if (child.exitCode !== null) {
+      fs.rmSync(home, { recursive: true, force: true });
+      if (/EADDRINUSE/.test(output.join('')) && attempt < 3) return startWorkspaceService(allowedOrigin, attempt + 1);
+      throw new Error(`service exited: ${output.join('')}`);
+    }
     if (i >= 600) {
       child.kill('SIGKILL');
       throw new Error(`service did not listen on ${port}: ${output.join('')}`);

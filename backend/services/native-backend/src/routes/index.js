@@ -17,5 +17,6 @@ import * as chatHistory from './chat-history.js';
 import * as tools from './tools.js';
 import * as site from './site.js';
 import * as plugins from './plugins.js';
+import * as terminals from './terminals.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools, site, plugins];
+export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools, site, plugins, terminals];

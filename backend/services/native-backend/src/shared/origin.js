@@ -23,3 +23,10 @@ export function upgradeVerifier(hosts, origins) {
     next(hosts.has(host) && (origin === undefined || origins.isAllowed(origin)), 403);
   };
 }
+
+// Answers a refusal. A refused WebSocket upgrade has been handed its raw socket, which nothing
+// else closes: the connection ends with the answer.
+export function refuse(req, reply, status, error) {
+  if (req.headers.upgrade !== undefined) reply.raw.once('finish', () => req.raw.socket?.destroy());
+  return reply.code(status).send({ error });
+}

@@ -1,0 +1,28 @@
+// Entry point of the terminal proxy's process, started by the service (see launch.js).
+import { loadConfig, parsePort } from '../config.js';
+import { buildProxyServer } from './server.js';
+import { createTokenCheck } from './token-check.js';
+
+const DEFAULT_PORT = 4445;
+const port = parsePort(process.env.QUORVEL_TERMINAL_PROXY_PORT, DEFAULT_PORT);
+const app = await buildProxyServer(loadConfig(), { port, isValidToken: createTokenCheck() });
+
+try {
+  await app.listen({ port, host: '127.0.0.1' });
+  console.log(`Terminal proxy listening on 127.0.0.1:${port}`);
+} catch (err) {
+  // The service goes on without a proxy.
+  console.error(`Terminal proxy not started: ${err.code === 'EADDRINUSE' ? `port ${port} is in use` : err.message}`);
+  process.exit(0);
+}
+
+// The proxy lives as long as the service that started it.
+let stopping = false;
+function stop() {
+  if (stopping) return;
+  stopping = true;
+  app.close().finally(() => process.exit(0));
+}
+process.on('disconnect', stop);
+process.on('SIGTERM', stop);
+process.on('SIGINT', stop);

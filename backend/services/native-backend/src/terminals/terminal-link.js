@@ -1,0 +1,73 @@
+// The life of one terminal socket, for both protocols: its first frame opens a terminal
+// process; then the process's output goes to the socket and the socket's frames drive the
+// process, until either side ends. A socket that goes away ends its process only: a tmux
+// session lives on.
+import { forwardOutput } from './pty.js';
+
+const NORMAL_CLOSE = 1000;
+
+const toBuffer = (data) => (Buffer.isBuffer(data) ? data : Array.isArray(data) ? Buffer.concat(data) : Buffer.from(data));
+
+// protocol: open(firstFrame) → {proc, tmuxSessionId}, openedFrames(link), countFrame(n),
+// errorFrame(text), outputFrames(chunk), input(frame, proc, send), exitFrames(link, code).
+export function linkTerminal(socket, { protocol, attachments, live }) {
+  let phase = 'waiting'; // waiting → opening → attached → ended
+  let link = null;
+  const send = (frame) => {
+    if (socket.readyState === socket.OPEN) socket.send(frame);
+  };
+  const member = { tellCount: (count) => send(protocol.countFrame(count)) };
+
+  function refuse(message) {
+    phase = 'ended';
+    send(protocol.errorFrame(message));
+    socket.close(NORMAL_CLOSE);
+  }
+
+  function announce(members) {
+    for (const m of members) m.tellCount(members.length);
+  }
+
+  function detach() {
+    live.delete(link.proc);
+    if (link.tmuxSessionId) announce(attachments.remove(link.tmuxSessionId, member));
+  }
+
+  async function open(frame) {
+    link = await protocol.open(frame);
+    if (socket.readyState !== socket.OPEN) {
+      phase = 'ended';
+      return void link.proc.kill();
+    }
+    phase = 'attached';
+    live.add(link.proc);
+    for (const f of protocol.openedFrames(link)) send(f);
+    if (link.tmuxSessionId) announce(attachments.add(link.tmuxSessionId, member));
+    else member.tellCount(1);
+    forwardOutput(link.proc, socket, protocol.outputFrames);
+    link.proc.onExit(async ({ exitCode }) => {
+      if (phase !== 'attached') return;
+      phase = 'ended';
+      detach();
+      for (const f of await protocol.exitFrames(link, exitCode)) send(f);
+      socket.close(NORMAL_CLOSE);
+    });
+  }
+
+  socket.on('message', (data) => {
+    const frame = toBuffer(data);
+    if (phase === 'waiting') {
+      phase = 'opening';
+      return void open(frame).catch((err) => refuse(err.message));
+    }
+    if (phase === 'attached') protocol.input(frame, link.proc, send);
+  });
+
+  socket.on('close', () => {
+    const wasAttached = phase === 'attached';
+    phase = 'ended';
+    if (!wasAttached) return;
+    detach();
+    link.proc.kill();
+  });
+}

@@ -1,0 +1,123 @@
+// The service's own tmux server (`tmux -L quorvel`): it keeps every terminal's shell alive
+// between sockets, page loads and service restarts. tmux is always run from an argument
+// vector, with exact targets (`=<id>`), and without the TMUX variables of an enclosing tmux.
+import crypto from 'node:crypto';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { run } from '../shared/run.js';
+import { terminalEnv, userShell } from './shell.js';
+
+export const TMUX_SOCKET_NAME = 'quorvel';
+export const TMUX_SESSION_ID = /^[A-Za-z0-9_-]{1,80}$/;
+export const PROJECT_OPTION = '@quorvel-project';
+// The shell a session was started with: a foreground command other than it is "running".
+const SHELL_OPTION = '@quorvel-shell';
+const CONFIG_FILE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tmux.conf');
+const TMUX_TIMEOUT_MS = 10000;
+
+// Field and record separators of the listing: a working directory may hold tabs or newlines.
+const FIELD = '\x1f';
+const RECORD = '\x1e';
+const LIST_FORMAT = [
+  '#{session_name}',
+  `#{${PROJECT_OPTION}}`,
+  `#{${SHELL_OPTION}}`,
+  '#{pane_current_path}',
+  '#{session_created}',
+  '#{session_activity}',
+  '#{pane_current_command}',
+  '#{session_attached}',
+].join(FIELD) + RECORD;
+
+export class TmuxError extends Error {}
+
+export function isTmuxSessionId(id) {
+  return typeof id === 'string' && TMUX_SESSION_ID.test(id);
+}
+
+// "sess-<ms>-<random>", as the page makes them.
+export function newTmuxSessionId() {
+  return `sess-${Date.now()}-${crypto.randomBytes(8).toString('hex').slice(0, 13)}`;
+}
+
+// The arguments of every tmux call: UTF-8 forced, our socket name and our configuration.
+export function tmuxArgs(...args) {
+  return ['-u', '-L', TMUX_SOCKET_NAME, '-f', CONFIG_FILE, ...args];
+}
+
+const exact = (id) => `=${id}`;
+// Options take a pane target: the session's current pane.
+const exactPane = (id) => `=${id}:`;
+
+async function tmux(...args) {
+  return run('tmux', tmuxArgs(...args), { env: terminalEnv(), timeoutMs: TMUX_TIMEOUT_MS });
+}
+
+function failure(result, what) {
+  const text = (result.stderr || '').trim().split('\n')[0] || `exit code ${result.code}`;
+  return new TmuxError(`${what}: ${text}`);
+}
+
+const noServer = (result) => /no server running|error connecting to/i.test(result.stderr || '');
+
+export async function sessionExists(id) {
+  return (await tmux('has-session', '-t', exact(id))).code === 0;
+}
+
+// The project a session belongs to: null when there is no such session, "" when it has none.
+export async function sessionProject(id) {
+  const result = await tmux('show-options', '-qv', '-t', exactPane(id), PROJECT_OPTION);
+  if (result.code !== 0) return null;
+  return result.stdout.replace(/\n$/, '');
+}
+
+// Creates the detached session `id` in `cwd`, marked with its project. Resolves true when it
+// was created, false when a session of that id already existed.
+export async function createSession(id, { projectId, cwd, cols, rows }) {
+  const shell = userShell();
+  const result = await tmux(
+    'new-session', '-d', '-s', id, '-c', cwd, '-x', String(cols), '-y', String(rows), '--', shell, '-l',
+    ';', 'set-option', '-t', exactPane(id), PROJECT_OPTION, projectId,
+    ';', 'set-option', '-t', exactPane(id), SHELL_OPTION, path.basename(shell),
+  );
+  if (result.code === 0) return true;
+  if (/duplicate session/i.test(result.stderr) && (await sessionExists(id))) return false;
+  throw failure(result, 'Failed to create terminal session');
+}
+
+export async function killSession(id) {
+  const result = await tmux('kill-session', '-t', exact(id));
+  if (result.code !== 0) throw failure(result, 'Failed to end terminal session');
+}
+
+function secondsToMs(text) {
+  const n = Number(text);
+  return Number.isFinite(n) && n > 0 ? n * 1000 : undefined;
+}
+
+function entryOf(fields) {
+  const [name, projectId, shellName, cwd, created, activity, command, attached] = fields;
+  const running = command !== '' && command !== (shellName || path.basename(userShell()));
+  const entry = { id: name, name: '' };
+  if (projectId) entry.projectId = projectId;
+  if (cwd) entry.cwd = cwd;
+  entry.clientCount = Number(attached) || 0;
+  const createdMs = secondsToMs(created);
+  if (createdMs !== undefined) entry.created = createdMs;
+  entry.status = { isRunning: running, processName: running ? command : '', lastActivity: secondsToMs(activity) ?? createdMs ?? Date.now() };
+  return entry;
+}
+
+// Every session of our server that a start message can name; [] when no server runs.
+export async function listSessions() {
+  const result = await tmux('list-sessions', '-F', LIST_FORMAT);
+  if (result.code !== 0) {
+    if (noServer(result)) return [];
+    throw failure(result, 'Failed to list terminal sessions');
+  }
+  return result.stdout
+    .split(RECORD + '\n')
+    .map((record) => record.split(FIELD))
+    .filter((fields) => fields.length === 8 && isTmuxSessionId(fields[0]))
+    .map(entryOf);
+}

@@ -1,0 +1,105 @@
+// Makes the store's sessions agree with the service's list of tmux sessions: known sessions
+// are refreshed, a session the page has just made is linked, unknown entries are adopted, and
+// sessions whose tmux session is gone are dropped.
+import type { Ref } from 'vue';
+import type { TerminalSession, TmuxSessionInfo } from '../terminalTypes';
+import { newSessionId, nextSessionName } from '../sessionNaming';
+
+/** Environment key of tmux sessions that belong to no environment. */
+export const LOCAL_ENVIRONMENT_KEY = '__local__';
+const LINK_WINDOW_MS = 30_000;
+
+export interface DiscoveryTarget {
+  sessions: Ref<TerminalSession[]>;
+  tiledSessionIds: Ref<string[]>;
+}
+
+function refresh(session: TerminalSession, entry: TmuxSessionInfo, mayRename: boolean): void {
+  session.hasRunningProcess = entry.status?.isRunning ?? false;
+  session.currentCommand = entry.status?.processName || undefined;
+  session.wsClientCount = entry.clientCount;
+  if (entry.cwd) session.cwd = entry.cwd;
+  if (mayRename && entry.name && session.name.startsWith('Terminal ')) session.name = entry.name;
+}
+
+function adopted(entry: TmuxSessionInfo, key: string, names: string[], now: number): TerminalSession {
+  const session: TerminalSession = {
+    id: newSessionId(),
+    name: nextSessionName(names, entry.name || undefined),
+    type: key === LOCAL_ENVIRONMENT_KEY || key === 'unknown' ? 'local' : 'container',
+    environmentId: key,
+    state: 'disconnected',
+    createdAt: entry.created ?? now,
+    lastUsed: entry.status?.lastActivity ?? entry.created ?? now,
+    tmuxSessionId: entry.id,
+  };
+  refresh(session, entry, false);
+  return session;
+}
+
+function linkable(session: TerminalSession, key: string, entryId: string, now: number): boolean {
+  return (
+    session.environmentId === key &&
+    (session.state === 'connecting' || session.state === 'disconnected') &&
+    now - session.createdAt < LINK_WINDOW_MS &&
+    (!session.tmuxSessionId || session.tmuxSessionId === entryId)
+  );
+}
+
+function remove(target: DiscoveryTarget, session: TerminalSession, line: string): void {
+  console.log(line, session.id);
+  target.sessions.value = target.sessions.value.filter((s) => s !== session);
+  target.tiledSessionIds.value = target.tiledSessionIds.value.filter((id) => id !== session.id);
+}
+
+/**
+ * One reconciliation with a listing that was asked for at `requestedAt`. A session that changed
+ * while the listing was under way (it was made, connected or used since) may not be in it yet,
+ * so it is neither turned "disconnected" nor removed by this run.
+ */
+export function reconcileSessions(
+  target: DiscoveryTarget,
+  list: TmuxSessionInfo[],
+  requestedAt: number,
+  now = Date.now(),
+): void {
+  const index = new Map<string, TerminalSession>();
+  for (const session of target.sessions.value) if (session.tmuxSessionId) index.set(session.tmuxSessionId, session);
+  const listed = new Set<string>();
+
+  for (const entry of list) {
+    listed.add(entry.id);
+    const known = index.get(entry.id);
+    if (known) {
+      refresh(known, entry, true);
+      continue;
+    }
+    const key = entry.projectId || LOCAL_ENVIRONMENT_KEY;
+    const link = target.sessions.value.find((s) => linkable(s, key, entry.id, now));
+    if (link) {
+      link.tmuxSessionId = entry.id;
+      refresh(link, entry, false);
+      index.set(entry.id, link);
+      console.log('[Terminal] Linked tmux session to connecting frontend session:', entry.id, link.id);
+      continue;
+    }
+    const names = target.sessions.value.map((s) => s.name);
+    target.sessions.value.push(adopted(entry, key, names, now));
+    // The store's own (reactive) record from here on.
+    index.set(entry.id, target.sessions.value[target.sessions.value.length - 1]!);
+    console.log('[Terminal] Discovered tmux session:', entry.id, entry.name || '(unnamed)');
+  }
+
+  for (const session of [...target.sessions.value]) {
+    if (!session.tmuxSessionId || listed.has(session.tmuxSessionId) || session.lastUsed >= requestedAt) continue;
+    if (session.state === 'connected' || session.state === 'connecting') session.state = 'disconnected';
+    else remove(target, session, '[Terminal] Removing stale session (no tmux backing):');
+  }
+
+  const seen = new Set<string>();
+  for (const session of [...target.sessions.value]) {
+    if (!session.tmuxSessionId) continue;
+    if (seen.has(session.tmuxSessionId)) remove(target, session, '[Terminal] Removing duplicate session:');
+    else seen.add(session.tmuxSessionId);
+  }
+}

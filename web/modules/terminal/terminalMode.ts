@@ -1,0 +1,6 @@
+// Which of the two terminal protocols the page speaks: the local one inside the desktop shell.
+import { isZelvo } from '../../app/platform/shell-detection';
+
+export function isNativeMode(): boolean {
+  return isZelvo();
+}

@@ -1,0 +1,277 @@
+// The repository workspace on the built page, with the real service and its offline code host.
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync, existsSync, readFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import type { Page, Request } from 'playwright-core'
+import { shotsDir, startPageHarness, type PageHarness } from './harness'
+
+const FIXTURE = fileURLToPath(new URL('../../../backend/services/native-backend/fixtures/test-codehost.json', import.meta.url))
+
+let h: PageHarness
+let scratch: string
+const requests: Request[] = []
+
+const shot = (name: string) => h.page.screenshot({ path: join(shotsDir, `workspace-${name}.png`) })
+const git = (cwd: string, ...args: string[]) =>
+  execFileSync('git', ['-c', 'user.name=Test', '-c', 'user.email=test@example.test', ...args], { cwd, encoding: 'utf8' })
+const bareRoot = () => join(h.service.home, '.local', 'share', 'quorvel', 'codehost')
+const workspaceRoot = () => join(h.service.home, 'Quorvel')
+
+const selector = (page: Page, name: string) => page.locator(`[data-test="${name}-selector"]`)
+const label = async (page: Page, name: string) => (await selector(page, name).innerText()).replace('expand_more', '').trim()
+
+async function openMenu(page: Page, name: string): Promise<void> {
+  await selector(page, name).click()
+  await page.locator(`[data-test="${name}-menu"]`).waitFor()
+}
+
+async function closeMenus(page: Page): Promise<void> {
+  await page.keyboard.press('Escape')
+  await page.locator('.q-menu').waitFor({ state: 'detached' })
+}
+
+beforeAll(async () => {
+  scratch = mkdtempSync(join(tmpdir(), 'quorvel-workspace-'))
+  h = await startPageHarness({ serviceEnv: { QUORVEL_CODEHOST_FIXTURE: FIXTURE } })
+  h.page.on('request', (request) => requests.push(request))
+  await h.open('/')
+  await h.page.locator('[data-test="top-bar"]').waitFor()
+})
+afterAll(async () => {
+  await h?.close()
+  rmSync(scratch, { recursive: true, force: true })
+})
+
+describe('top bar', () => {
+  it('signs in with the device flow and selects the new account', async () => {
+    expect(await label(h.page, 'owner')).toBe('Select Owner')
+    await openMenu(h.page, 'owner')
+    await h.page.locator('[data-test="add-account"]').click()
+    const dialog = h.page.locator('[data-test="sign-in-dialog"]')
+    await dialog.waitFor()
+    expect(await dialog.locator('[data-test="user-code"]').innerText()).toMatch(/^[A-Z]{4}-[A-Z]{4}$/)
+    await shot('sign-in')
+    await dialog.waitFor({ state: 'detached', timeout: 20_000 })
+    await expect.poll(() => label(h.page, 'owner')).toBe('Alice Example')
+    await shot('signed-in')
+  })
+
+  it('lists the repositories once within five minutes however often the menu opens', async () => {
+    const listings = () => requests.filter((r) => r.method() === 'GET' && new URL(r.url()).pathname === '/github/repos')
+    await openMenu(h.page, 'repository')
+    await h.page.locator('[data-repo="alice/notes"]').waitFor()
+    await shot('repository-menu')
+    const menuText = await h.page.locator('[data-test="repository-menu"]').innerText()
+    expect(menuText).toContain('Owned (1)')
+    expect(menuText).toContain('Shared (1)')
+    await closeMenus(h.page)
+    await openMenu(h.page, 'repository')
+    await h.page.locator('[data-repo="alice/notes"]').waitFor()
+    await closeMenus(h.page)
+    expect(listings()).toHaveLength(1)
+    expect(new URL(listings()[0]!.url()).search).toBe('?owner=alice&owner_type=user')
+  })
+
+  it('clones a repository, shows its branch, and pushes a local commit with "Push (1)"', async () => {
+    await openMenu(h.page, 'repository')
+    await h.page.locator('[data-repo="alice/notes"]').click()
+    await h.page.locator('[data-test="cloning-dialog"]').waitFor()
+    await shot('cloning')
+    await h.page.locator('[data-test="cloning-dialog"]').waitFor({ state: 'detached', timeout: 20_000 })
+    await expect.poll(() => label(h.page, 'branch')).toBe('main')
+    expect(await label(h.page, 'repository')).toBe('notes')
+    expect(await h.page.locator('[data-test="sync"]').innerText()).toContain('Fetch Origin')
+
+    const [environmentId] = readdirSync(workspaceRoot())
+    const workingCopy = join(workspaceRoot(), environmentId!)
+    writeFileSync(join(workingCopy, 'local.md'), 'a local change\n')
+    git(workingCopy, 'add', 'local.md')
+    git(workingCopy, 'commit', '-m', 'Local change')
+    // Choosing the repository again reads its branches.
+    await openMenu(h.page, 'repository')
+    await h.page.locator('[data-repo="alice/notes"]').click()
+    await expect.poll(() => h.page.locator('[data-test="sync"]').innerText()).toContain('Push (1)')
+    await shot('push-one')
+    await h.page.locator('[data-test="sync"]').click()
+    await expect.poll(() => h.page.locator('[data-test="sync"]').innerText()).toContain('Fetch Origin')
+    const log = git(join(bareRoot(), 'alice', 'notes.git'), 'log', '--format=%s', '-1')
+    expect(log.trim()).toBe('Local change')
+  })
+
+  it('shows a refused push in a notification', async () => {
+    const [environmentId] = readdirSync(workspaceRoot())
+    const workingCopy = join(workspaceRoot(), environmentId!)
+    // Someone else pushes first.
+    const other = join(scratch, 'other-notes')
+    git(scratch, 'clone', '--quiet', join(bareRoot(), 'alice', 'notes.git'), other)
+    writeFileSync(join(other, 'theirs.md'), 'theirs\n')
+    git(other, 'add', 'theirs.md')
+    git(other, 'commit', '-m', 'Their change')
+    git(other, 'push', '--quiet', 'origin', 'main')
+    writeFileSync(join(workingCopy, 'mine.md'), 'mine\n')
+    git(workingCopy, 'add', 'mine.md')
+    git(workingCopy, 'commit', '-m', 'My change')
+
+    await openMenu(h.page, 'repository')
+    await h.page.locator('[data-repo="alice/notes"]').click()
+    await expect.poll(() => h.page.locator('[data-test="sync"]').innerText()).toContain('Push (1)')
+    await h.page.locator('[data-test="sync"]').click()
+    const notification = h.page.locator('.q-notification')
+    await notification.waitFor()
+    expect(await notification.innerText()).toMatch(/rejected/)
+    await h.page.waitForTimeout(500)
+    await shot('refused-push')
+    expect(await h.page.locator('[data-test="sync"]').innerText()).toContain('Push (1)')
+  })
+})
+
+// A folder of `count` kept files plus files its .gitignore (CRLF endings, regex characters) leaves out.
+function makeFolder(root: string, name: string, count: number): string {
+  const dir = join(root, name)
+  mkdirSync(join(dir, 'src'), { recursive: true })
+  for (let i = 0; i < count - 3; i++) writeFileSync(join(dir, 'src', `file-${i}.txt`), `content ${i}\n`)
+  writeFileSync(join(dir, '.gitignore'), ['# build output', '*.log', '!keep.log', '/build', 'a+b', '(x)', ''].join('\r\n'))
+  writeFileSync(join(dir, 'keep.log'), 'kept\n')
+  writeFileSync(join(dir, 'aab'), 'a+b is literal, so aab stays\n')
+  for (const ignored of ['debug.log', 'a+b', '(x)']) writeFileSync(join(dir, ignored), 'left out\n')
+  mkdirSync(join(dir, 'build'))
+  writeFileSync(join(dir, 'build', 'out.js'), 'left out\n')
+  return dir
+}
+
+const listTree = (dir: string, prefix = ''): string[] =>
+  readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? listTree(join(dir, entry.name), `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`],
+  )
+
+async function importThroughDialog(folder: string): Promise<void> {
+  await openMenu(h.page, 'repository')
+  await h.page.locator('[data-test="import-local"]').click()
+  const dialog = h.page.locator('[data-test="import-dialog"]')
+  await dialog.waitFor()
+  await dialog.locator('[data-test="folder-input"]').setInputFiles(folder)
+  await dialog.locator('[data-test="import-scan"]').waitFor()
+}
+
+describe('import dialog', () => {
+  it('imports a 120-file folder in three batches, skipping what .gitignore excludes', async () => {
+    const folder = makeFolder(scratch, 'sample', 120)
+    const before = listTree(folder).sort()
+    await importThroughDialog(folder)
+    const dialog = h.page.locator('[data-test="import-dialog"]')
+    expect(await dialog.locator('[data-test="import-summary"]').innerText()).toMatch(/^120 files \(\d+(\.\d)? KB\)$/)
+    expect(await dialog.innerText()).toContain('Folder (not a git repo)')
+    await shot('import-ready')
+
+    // Every progress text the dialog shows, in order.
+    await h.page.evaluate(() => {
+      const seen: string[] = []
+      ;(window as unknown as { __progress: string[] }).__progress = seen
+      new MutationObserver(() => {
+        const text = document.querySelector('[data-test="import-progress"]')?.textContent?.trim()
+        if (text && seen[seen.length - 1] !== text) seen.push(text)
+      }).observe(document.body, { subtree: true, childList: true, characterData: true })
+    })
+    const from = requests.length
+    await dialog.getByRole('button', { name: 'Import' }).click()
+    await dialog.waitFor({ state: 'detached', timeout: 20_000 })
+
+    const batches = requests.slice(from).filter((r) => r.method() === 'POST' && /\/files\/[^/]+\/bulk$/.test(r.url()))
+    const sizes = batches.map((r) => (JSON.parse(r.postData() ?? '{}') as { files: unknown[] }).files.length)
+    expect(sizes).toEqual([50, 50, 20])
+    const progress = await h.page.evaluate(() => (window as unknown as { __progress: string[] }).__progress)
+    expect(progress).toEqual(
+      expect.arrayContaining(['Uploading files (1/3)...', 'Uploading files (2/3)...', 'Uploading files (3/3)...']),
+    )
+
+    const containerId = /\/files\/([^/]+)\/bulk$/.exec(batches[0]!.url())![1]!
+    const copied = listTree(join(workspaceRoot(), containerId)).sort()
+    expect(copied).toHaveLength(120)
+    expect(copied).toEqual(expect.arrayContaining(['.gitignore', 'keep.log', 'aab']))
+    for (const left of ['debug.log', 'a+b', '(x)', 'build/out.js']) expect(copied).not.toContain(left)
+    // The chosen folder is only read.
+    expect(listTree(folder).sort()).toEqual(before)
+
+    // The imported folder is selected and listed under Local.
+    await expect.poll(() => label(h.page, 'repository')).toBe('sample')
+    expect(await h.page.locator('[data-test="no-remote"]').count()).toBe(1)
+  })
+})
+
+function makeGitFolder(name: string): string {
+  const dir = join(scratch, name)
+  mkdirSync(dir)
+  git(dir, 'init', '--quiet', '--initial-branch=main')
+  writeFileSync(join(dir, 'README.md'), `# ${name}\n`)
+  git(dir, 'add', 'README.md')
+  git(dir, 'commit', '--quiet', '-m', `Start ${name}`)
+  return dir
+}
+
+async function importAndFindUnderLocal(name: string): Promise<void> {
+  await importThroughDialog(makeGitFolder(name))
+  const dialog = h.page.locator('[data-test="import-dialog"]')
+  expect(await dialog.innerText()).toContain('Git repository')
+  await dialog.getByRole('button', { name: 'Import' }).click()
+  await dialog.waitFor({ state: 'detached', timeout: 20_000 })
+  // Under the Local owner, the folder is one of the rows.
+  await openMenu(h.page, 'owner')
+  await h.page.locator('[data-test="owner-menu"] .q-item', { hasText: /^folder\s*Local/ }).first().click()
+  await openMenu(h.page, 'repository')
+  await h.page.locator('[data-test="local-folder-row"]', { hasText: name }).click()
+  await expect.poll(() => label(h.page, 'repository')).toBe(name)
+  await expect.poll(() => label(h.page, 'branch')).toBe('main')
+}
+
+async function openPublish(): Promise<ReturnType<Page['locator']>> {
+  await h.page.locator('[data-test="publish"]').click()
+  const dialog = h.page.locator('[data-test="publish-dialog"]')
+  await dialog.waitFor()
+  return dialog
+}
+
+describe('publish dialog', () => {
+  it('creates the repository on GitHub and pushes, after which the bar offers "Fetch Origin"', async () => {
+    await importAndFindUnderLocal('project-b')
+    const dialog = await openPublish()
+    expect(await dialog.innerText()).toContain('Branch: main')
+    expect(await dialog.getByLabel('Repository Name').inputValue()).toBe('project-b')
+    await shot('publish-github')
+    await dialog.getByRole('button', { name: 'Create & Push' }).click()
+    await dialog.locator('[data-test="publish-step"]', { hasText: 'Published successfully!' }).waitFor()
+    await dialog.waitFor({ state: 'detached' })
+    await expect.poll(() => h.page.locator('[data-test="sync"]').innerText()).toContain('Fetch Origin')
+    const log = git(join(bareRoot(), 'alice', 'project-b.git'), 'log', '--format=%s', 'main')
+    expect(log.trim()).toBe('Start project-b')
+    await shot('published')
+  })
+
+  it('adds a typed remote, showing what the service and git refuse, and pushes', async () => {
+    await importAndFindUnderLocal('project-c')
+    const dialog = await openPublish()
+    await dialog.getByRole('tab', { name: 'Add Remote URL' }).click()
+    const url = dialog.getByLabel('Remote URL')
+    const submit = dialog.getByRole('button', { name: 'Add & Push' })
+    expect(await submit.isDisabled()).toBe(true)
+
+    await url.fill('-upload-pack=touch /tmp/x')
+    await submit.click()
+    await expect.poll(() => dialog.locator('[data-test="publish-error"]').innerText()).toContain('Invalid remote URL')
+
+    await url.fill(`file://${join(scratch, 'no-such-remote.git')}`)
+    await submit.click()
+    await expect.poll(() => dialog.locator('[data-test="publish-error"]').innerText()).toContain('does not appear to be a git repository')
+    await shot('publish-refused')
+
+    const bare = join(scratch, 'remote-c.git')
+    git(scratch, 'init', '--quiet', '--bare', bare)
+    await url.fill(`file://${bare}`)
+    await submit.click()
+    await dialog.waitFor({ state: 'detached' })
+    await expect.poll(() => h.page.locator('[data-test="sync"]').innerText()).toContain('Fetch Origin')
+    expect(git(bare, 'log', '--format=%s', 'main').trim()).toBe('Start project-c')
+  })
+})
