@@ -5,9 +5,12 @@ import { registerService } from '../host/moduleServices';
 import { placeholderView } from '../placeholderView';
 import type { ModuleDefinition } from '../host/types';
 import { CodeNav } from './codeNavigation';
+import ChatHistoryPanel from '../../chat/ChatHistoryPanel.vue';
 
 const CodeMain = placeholderView('CodeMain', 'Editor');
-const CodeContext = placeholderView('CodeContext', 'File Info');
+// Until the context panel with its file, terminal and chat-history tabs is built, the context area
+// holds the chat history alone.
+const CodeContext = ChatHistoryPanel;
 const CodeSettings = placeholderView('CodeSettings', 'Editor settings');
 
 export const codeModule: ModuleDefinition = {
