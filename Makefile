@@ -40,6 +40,7 @@ bench: build
 	@node bench/page/asset-sizes.mjs
 	@node bench/page/code-tree.mjs
 	@node bench/page/mount-time.mjs
+	@node bench/page/plugin-startup.mjs
 	@node bench/page/markdown-core.mjs
 	@node bench/page/markdown-typing.mjs
 	@node bench/page/chat-panel.mjs

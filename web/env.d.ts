@@ -6,6 +6,9 @@ declare const __NATIVE_BACKEND_HOST__: string
 declare const __NATIVE_BACKEND_PORT__: string
 declare const __TERMINAL_PROXY_HOST__: string
 declare const __TERMINAL_PROXY_PORT__: string
+declare const __PLUGIN_SETTINGS_CREDENTIAL__: string
+declare const __PRODUCT_SITE_URL__: string
+declare const __PLUGIN_TEMPLATE_DOCS_URL__: string
 
 declare module '*.vue' {
   import type { DefineComponent } from 'vue'

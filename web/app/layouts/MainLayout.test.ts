@@ -11,9 +11,20 @@ vi.mock('../../modules/host/builtinModules', () => ({ registerBuiltinModules: ()
 // The workspace parts talk to the whole service; they are tested on their own.
 vi.mock('../../workspace/TopBar.vue', () => ({ default: { name: 'TopBar', render: () => null } }));
 vi.mock('../../workspace/PublishRepoDialog.vue', () => ({ default: { name: 'PublishRepoDialog', render: () => null } }));
-const plugins = vi.hoisted(() => ({ release: () => undefined as void }));
+const plugins = vi.hoisted(() => ({
+  release: () => undefined as void,
+  fail: (_error: Error) => undefined as void,
+  calledInLifecycle: [] as boolean[],
+}));
 vi.mock('../../modules/host/pluginStartup', () => ({
-  loadPendingPlugins: () => new Promise<void>((resolve) => (plugins.release = resolve)),
+  loadPendingPlugins: async () => {
+    const { isLifecycleInProgress } = await import('../../modules/host/moduleRegistry');
+    plugins.calledInLifecycle.push(isLifecycleInProgress());
+    return new Promise<void>((resolve, reject) => {
+      plugins.release = resolve;
+      plugins.fail = reject;
+    });
+  },
 }));
 
 type Host = typeof import('../../modules/host');
@@ -78,6 +89,26 @@ describe('MainLayout', () => {
     // The override's header row stands on the kit's dark surface colour.
     expect(wrapper.get('.main-layout__override-header').classes()).toContain('bg-dark');
     expect(wrapper.find('[aria-label="Close and return to module context"]').exists()).toBe(false);
+    wrapper.unmount();
+  });
+
+  it('loads the plugins once the queued registrations have run, and leaves the loading screen when that fails', async () => {
+    let finish!: () => void;
+    void host.registerModule({
+      id: 'slow', name: 'Slow', mainComponent: { render: () => null },
+      onRegister: () => new Promise<void>((resolve) => (finish = resolve)),
+    });
+    plugins.calledInLifecycle.length = 0;
+    const wrapper = await mountLayout();
+    expect(plugins.calledInLifecycle).toEqual([]);
+    finish();
+    await flushPromises();
+    expect(plugins.calledInLifecycle).toEqual([false]);
+
+    plugins.fail(new Error('Cannot load plugins from within module lifecycle callback'));
+    await flushPromises();
+    expect(wrapper.text()).not.toContain('Loading Quorvel...');
+    expect(console.error).toHaveBeenCalledWith('[MainLayout] Start-up failed:', expect.any(Error));
     wrapper.unmount();
   });
 

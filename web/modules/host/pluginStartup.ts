@@ -1,5 +1,5 @@
 /**
- * Loads the enabled plugins at start-up. No plugin loader is built in yet, so there is
- * nothing to wait for; the root layout awaits this before it shows the modules.
+ * Loads the enabled plugins at start-up; the root layout awaits this before it shows the
+ * modules. The loader itself lives with the plugins.
  */
-export async function loadPendingPlugins(): Promise<void> {}
+export { loadPendingPlugins } from '../../plugins/loader/pending';

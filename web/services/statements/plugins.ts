@@ -7,7 +7,9 @@ export type NewPluginRecord = Omit<PluginRecord, 'installedAt' | 'updatedAt'> & 
 
 // Rows of per-plugin user settings are kept in the same table under ids of this pattern.
 export async function listPluginRecords(): Promise<PluginRecord[]> {
-  return (await dbQuery("SELECT * FROM plugins WHERE id NOT LIKE '_user_settings_%'")).map(pluginFromRow);
+  // The settings rows begin with "_user_settings_"; the underscores are escaped, so that a plugin whose
+  // id merely has that shape (auser-settings-x) is still listed.
+  return (await dbQuery("SELECT * FROM plugins WHERE id NOT LIKE '\\_user\\_settings\\_%' ESCAPE '\\'")).map(pluginFromRow);
 }
 
 export async function listLocalPluginRecords(): Promise<PluginRecord[]> {

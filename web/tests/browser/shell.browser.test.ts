@@ -73,6 +73,30 @@ describe('inside the shell', () => {
     }
   })
 
+  it('captures colours the renderer cannot parse itself (color-mix(), color(), oklch())', async () => {
+    await h.page.evaluate(() => {
+      const box = document.createElement('div')
+      box.id = 'modern-colours'
+      box.style.cssText =
+        'color: color-mix(in srgb, red 50%, blue); background: color(srgb 0 0.5 0); box-shadow: 0 0 4px oklch(0.7 0.1 200)'
+      box.textContent = 'modern colours'
+      document.body.appendChild(box)
+    })
+    try {
+      await h.page.evaluate(() => window.__ZELVO_AUTOMATION__!.captureAndSend())
+      const sent = await h.page.evaluate(() => window.__invoked.filter((call) => call.cmd === 'automation_screenshot_data'))
+      expect(sent).toHaveLength(1)
+      expect(String(sent[0]!.args.data).startsWith('data:image/png;base64,')).toBe(true)
+      // the page itself keeps its own styles
+      expect(await h.page.locator('#modern-colours').getAttribute('style')).toContain('color-mix')
+    } finally {
+      await h.page.evaluate(() => {
+        document.getElementById('modern-colours')?.remove()
+        window.__invoked.length = 0
+      })
+    }
+  })
+
   it('captures the page as a PNG with its own renderer and hands it to the shell', async () => {
     await h.page.evaluate(() => window.__ZELVO_AUTOMATION__!.captureAndSend())
     const sent = await h.page.evaluate(() => window.__invoked.filter((call) => call.cmd === 'automation_screenshot_data'))

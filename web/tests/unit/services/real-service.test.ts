@@ -85,7 +85,9 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
     const plugin = { id: 'p', name: 'p', version: '1', source: 'local', enabled: true, sandboxed: true };
     await s.savePluginRecord(plugin);
     await s.savePluginRecord({ ...plugin, id: '_user_settings_p', source: 'github' });
-    expect((await s.listPluginRecords()).map((p) => p.id)).toEqual(['p']);
+    // Only the settings rows are left out, not ids that merely have their shape.
+    await s.savePluginRecord({ ...plugin, id: 'auser-settings-x', source: 'github' });
+    expect((await s.listPluginRecords()).map((p) => p.id).sort()).toEqual(['auser-settings-x', 'p']);
     expect((await s.listLocalPluginRecords()).map((p) => p.id)).toEqual(['p']);
 
     await s.saveProjectRecords([

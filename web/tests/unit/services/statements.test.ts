@@ -62,7 +62,7 @@ const cases: Case[] = [
     'listPluginRecords',
     () => plugins.listPluginRecords(),
     'query',
-    "SELECT * FROM plugins WHERE id NOT LIKE '_user_settings_%'",
+    "SELECT * FROM plugins WHERE id NOT LIKE '\\_user\\_settings\\_%' ESCAPE '\\'",
     [],
   ],
   ['listLocalPluginRecords', () => plugins.listLocalPluginRecords(), 'query', 'SELECT * FROM plugins WHERE source = ?', ['local']],
