@@ -46,6 +46,7 @@ bench: build
 	@node bench/page/markdown-core.mjs
 	@node bench/page/markdown-typing.mjs
 	@node bench/page/import.mjs
+	@node bench/page/chat-panel.mjs
 	@node bench/shell/startup.mjs 5
 	@node bench/terminal/terminal-bench.mjs
 	@node bench/terminal/pane-bench.mjs

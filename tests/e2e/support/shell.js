@@ -73,9 +73,10 @@ async function startDisplay() {
 }
 
 export class ShellRun {
-  static async start({ cwd = repoRoot, env = {} } = {}) {
+  // `home`: a HOME prepared beforehand (removed with the run); a fresh one otherwise.
+  static async start({ cwd = repoRoot, env = {}, home } = {}) {
     const run = new ShellRun();
-    run.home = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-home-'));
+    run.home = home ?? mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-home-'));
     run.x = await startDisplay();
     run.display = run.x.display;
     const childEnv = {

@@ -1,8 +1,7 @@
-// The chat-history slice of the code store. The conversations and their socket are not kept yet:
-// these are the calls the store makes into it when a repository's state is restored or reset.
-export function createChatHistory() {
-  async function syncChatHistory(): Promise<void> {}
-  function connectChatHistoryWs(): void {}
-  function disconnectChatHistoryWs(): void {}
-  return { syncChatHistory, connectChatHistoryWs, disconnectChatHistoryWs };
+// The chat-history slice of the code store (web/chat), on the store's current project.
+import { createChatHistorySlice } from '../../chat/chatHistorySlice';
+import type { CodeState } from './state';
+
+export function createChatHistory(state: CodeState) {
+  return createChatHistorySlice(state.currentProjectId);
 }

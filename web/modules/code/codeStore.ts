@@ -35,7 +35,7 @@ export const useCodeModuleStore = defineStore('code-module', () => {
   });
   const explorer = createExplorerState(state, files.persist);
   const tabs = createTabs(state);
-  const chat = createChatHistory();
+  const { slice: chat, emptyChatHistory } = createChatHistory(state);
   const changes = createFileChanges(state, {
     findFile: files.findFile,
     closeFile: files.closeFile,
@@ -53,7 +53,7 @@ export const useCodeModuleStore = defineStore('code-module', () => {
     stopWatching: changes.stopWatching,
     closeSplitTerminal: tabs.closeSplitTerminal,
     attachSplitTerminal: tabs.attachSplitTerminal,
-    chat,
+    chat: { ...chat, emptyChatHistory },
   });
 
   const activeFile = computed(() => (state.activeFilePath.value === null ? null : (files.findFile(state.activeFilePath.value) ?? null)));

@@ -34,7 +34,12 @@ interface SessionDeps {
   stopWatching(): void;
   closeSplitTerminal(): void;
   attachSplitTerminal(tmuxSessionId: string, environmentId: string, name?: string): Promise<void>;
-  chat: { syncChatHistory(): Promise<void>; connectChatHistoryWs(): void; disconnectChatHistoryWs(): void };
+  chat: {
+    syncChatHistory(): Promise<void>;
+    connectChatHistoryWs(): void;
+    disconnectChatHistoryWs(): void;
+    emptyChatHistory(): void;
+  };
 }
 
 export function createSession(state: CodeState, begin: AnswerGuard, deps: SessionDeps) {
@@ -170,6 +175,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     running = null;
     deps.stopWatching();
     deps.chat.disconnectChatHistoryWs();
+    deps.chat.emptyChatHistory();
     fileTree.value = null;
     files.clearFileTabs(null);
     expandedDirs.value = {};

@@ -211,6 +211,9 @@ export interface PageHarness {
 export interface HarnessOptions extends ServiceOptions {
   // Runs in every document before the page's own scripts (for example a stand-in for the shell's global object).
   initScript?: string
+  // The browser's locale and time zone, for tests of dates and times.
+  locale?: string
+  timezoneId?: string
 }
 
 export async function startPageHarness(options: HarnessOptions = {}): Promise<PageHarness> {
@@ -232,6 +235,8 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
       args: CHROMIUM_ARGS,
       headless: true,
       viewport: { width: 1280, height: 800 },
+      locale: options.locale,
+      timezoneId: options.timezoneId,
     })
     cleanups.push(() => context.close())
     const blockedRequests: string[] = []

@@ -1,6 +1,6 @@
-// The context panel's terminal drawer and chat history come with the terminal and chat-history
-// modules; until then their tabs show these named stand-ins.
+// The context panel's terminal drawer comes with the terminal module's drawer; until then its tab
+// shows this named stand-in. The chat history is the chat panel itself.
 import { placeholderView } from '../../placeholderView';
 
+export { default as ChatHistoryPanel } from '../../../chat/ChatHistoryPanel.vue';
 export const TerminalsPanel = placeholderView('TerminalsPanel', 'Terminals');
-export const ChatHistoryPanel = placeholderView('ChatHistoryPanel', 'Chat History');
