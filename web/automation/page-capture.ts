@@ -1,12 +1,10 @@
 import pagecanvasUrl from 'virtual:pagecanvas-url'
-import { inlineMixedColours } from './capture-colours'
 
 export interface CaptureOptions {
   backgroundColor: string
   scale: number
   logging: boolean
   useCORS: boolean
-  onclone?: (doc: Document) => void
 }
 export type PageCapture = (element: HTMLElement, options: CaptureOptions) => Promise<HTMLCanvasElement>
 
@@ -43,12 +41,6 @@ export function loadPageCaptureLibrary(scriptUrl: string = pagecanvasUrl): Promi
 
 export async function capturePage(load: () => Promise<PageCapture> = loadPageCaptureLibrary): Promise<string> {
   const capture = await load()
-  const canvas = await capture(document.body, {
-    backgroundColor: '#121212',
-    scale: 1,
-    logging: false,
-    useCORS: true,
-    onclone: inlineMixedColours,
-  })
+  const canvas = await capture(document.body, { backgroundColor: '#121212', scale: 1, logging: false, useCORS: true })
   return canvas.toDataURL('image/png')
 }
