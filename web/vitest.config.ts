@@ -17,6 +17,8 @@ export default mergeConfig(
             exclude: ['**/node_modules/**', 'tests/browser/**'],
             // Mounting the layout with the whole kit is slow on a loaded machine.
             testTimeout: 20_000,
+            // Tests that load the module host afresh import it with all its modules in their hooks.
+            hookTimeout: 30_000,
           },
         },
         {

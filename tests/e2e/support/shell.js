@@ -85,6 +85,8 @@ export class ShellRun {
       XDG_CONFIG_HOME: path.join(run.home, '.config'),
       XDG_DATA_HOME: path.join(run.home, '.local/share'),
       XDG_CACHE_HOME: path.join(run.home, '.cache'),
+      // A tmux server of the run's own: files running side by side never share sessions.
+      TMUX_TMPDIR: run.home,
       DISPLAY: run.display,
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
       ...env,

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
+import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { startService } from './helpers/server.js';
 import { proxyTerminal, waitUntil } from './helpers/terminal-client.js';
@@ -88,4 +89,28 @@ test('terminal proxy: a taken port gives one log line, and the service runs on',
   await waitUntil(() => svc.stderr().includes(line), () => `"${line}" in ${svc.stderr()}`, 15000);
   assert.equal(svc.stderr().trim(), line);
   assert.equal((await svc.request('GET', '/terminal/all-sessions')).status, 200);
+});
+
+test('terminal proxy: a proxy whose service dies while it starts ends instead of holding the service streams', async () => {
+  // A stand-in service forks the proxy and exits at once, before the proxy has started listening.
+  const probe = net.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  const main = path.resolve('src/terminal-proxy/main.js');
+  const parent = spawnSync(process.execPath, [
+    '-e',
+    `const c = require('node:child_process').fork(${JSON.stringify(main)}, [], { stdio: 'ignore', detached: true });
+     console.log(c.pid); process.exit(0);`,
+  ], { env: { ...process.env, QUORVEL_TERMINAL_PROXY_PORT: String(port) }, encoding: 'utf8' });
+  const pid = Number(parent.stdout.trim());
+  assert.ok(pid > 0, parent.stderr);
+  const alive = () => {
+    try { process.kill(pid, 0); return true; } catch { return false; }
+  };
+  try {
+    await waitUntil(() => !alive(), () => `the orphaned proxy ${pid} still runs`, 15000);
+  } finally {
+    if (alive()) process.kill(pid, 'SIGKILL');
+  }
 });

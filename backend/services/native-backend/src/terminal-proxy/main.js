@@ -5,7 +5,26 @@ import { createTokenCheck } from './token-check.js';
 
 const DEFAULT_PORT = 4445;
 const port = parsePort(process.env.QUORVEL_TERMINAL_PROXY_PORT, DEFAULT_PORT);
-const app = await buildProxyServer(loadConfig(), { port, isValidToken: createTokenCheck() });
+
+// The proxy lives as long as the service that started it. Closing waits for open connections; an
+// orphan that waited for ever would hold the service's standard streams, so it gives them a moment.
+// The service may die while the proxy is still starting: the handlers are in place before the first
+// wait, and a channel already gone when listening starts stops the proxy at once.
+const CLOSE_GRACE_MS = 2000;
+let app = null;
+let stopping = false;
+function stop() {
+  if (stopping) return;
+  stopping = true;
+  setTimeout(() => process.exit(0), CLOSE_GRACE_MS).unref();
+  if (!app) process.exit(0);
+  app.close().finally(() => process.exit(0));
+}
+process.on('disconnect', stop);
+process.on('SIGTERM', stop);
+process.on('SIGINT', stop);
+
+app = await buildProxyServer(loadConfig(), { port, isValidToken: createTokenCheck() });
 
 try {
   await app.listen({ port, host: '127.0.0.1' });
@@ -15,17 +34,4 @@ try {
   console.error(`Terminal proxy not started: ${err.code === 'EADDRINUSE' ? `port ${port} is in use` : err.message}`);
   process.exit(0);
 }
-
-// The proxy lives as long as the service that started it. Closing waits for open connections; an
-// orphan that waited for ever would hold the service's standard streams, so it gives them a moment.
-const CLOSE_GRACE_MS = 2000;
-let stopping = false;
-function stop() {
-  if (stopping) return;
-  stopping = true;
-  setTimeout(() => process.exit(0), CLOSE_GRACE_MS).unref();
-  app.close().finally(() => process.exit(0));
-}
-process.on('disconnect', stop);
-process.on('SIGTERM', stop);
-process.on('SIGINT', stop);
+if (process.send && !process.connected) stop();
