@@ -12,6 +12,8 @@ const COLOUR_PROPERTIES = [
   'border-left-color',
   'outline-color',
   'text-decoration-color',
+  // Defaults to the text colour, so a mixed text colour shows up here as well.
+  '-webkit-text-stroke-color',
   'box-shadow',
   'text-shadow',
   'fill',
