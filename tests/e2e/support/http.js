@@ -28,3 +28,14 @@ export const execute = (command, args) =>
 
 // Runs page code through the bridge's eval command; its console lines reach the service log on stdout.
 export const evalInPage = (script) => execute('eval', { script });
+
+// A screenshot of the page. The server waits a fixed 2 s for the page's capture; on a loaded machine a
+// large page can take longer, and the capture then arrives after its request has answered 500. A few
+// more requests give it the time (the late capture waits in the slot for the next request).
+export async function screenshot(attempts = 4) {
+  let answer = await request('GET', '/automation/screenshot');
+  for (let attempt = 1; answer.status === 500 && answer.text.includes('Screenshot not available') && attempt < attempts; attempt++) {
+    answer = await request('GET', '/automation/screenshot');
+  }
+  return answer;
+}

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { ShellRun, isAlive, until } from '../support/shell.js';
-import { request } from '../support/http.js';
+import { request, screenshot as takeScreenshot } from '../support/http.js';
 import { pageStores } from '../support/page-stores.js';
 
 const ENV = 'env-editor';
@@ -72,7 +72,7 @@ test('real key presses type into the editor and Ctrl+S writes the file to disk',
   assert.ok(await until(() => onDisk('src/app.ts') === typed, 10000), onDisk('src/app.ts'));
   assert.deepEqual(await inPage(`await until(() => !store.activeFile.isModified); return [store.activeFile.isModified, !!document.querySelector('[data-test="modified-dot"]')];`), [false, false]);
 
-  const shot = await request('GET', '/automation/screenshot');
+  const shot = await takeScreenshot();
   assert.equal(shot.status, 200);
   fs.mkdirSync(SHOTS, { recursive: true });
   fs.writeFileSync(path.join(SHOTS, 'code-editor.png'), shot.buffer);
@@ -133,6 +133,6 @@ test('a terminal handed back arrives as the split terminal; an event without bot
     return [store.splitTerminalTmuxId, store.splitTerminalName];
   `);
   assert.deepEqual(split, ['sess-back', 'Back']);
-  const shot = await request('GET', '/automation/screenshot');
+  const shot = await takeScreenshot();
   fs.writeFileSync(path.join(SHOTS, 'code-editor-split.png'), shot.buffer);
 });

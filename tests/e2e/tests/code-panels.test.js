@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ShellRun, isAlive, sleep } from '../support/shell.js';
-import { evalInPage, request } from '../support/http.js';
+import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-panels';
@@ -26,7 +26,7 @@ function git(cwd, ...args) {
 }
 
 async function screenshot(name) {
-  const answer = await request('GET', '/automation/screenshot');
+  const answer = await takeScreenshot();
   assert.equal(answer.status, 200, answer.text);
   fs.mkdirSync(shotsDir, { recursive: true });
   fs.writeFileSync(path.join(shotsDir, `code-panels-${name}.png`), answer.buffer);

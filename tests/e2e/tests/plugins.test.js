@@ -7,7 +7,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, processGone, repoRoot, until } from '../support/shell.js';
-import { evalInPage, request } from '../support/http.js';
+import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
 
 const APP_ORIGIN = 'zelvo://localhost';
 const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
@@ -80,7 +80,7 @@ async function inPage(body, timeoutMs = 60000) {
 
 // Keeps a screenshot of the page for a person to look at; true when the page could be drawn.
 async function screenshot(name) {
-  const shot = await request('GET', '/automation/screenshot');
+  const shot = await takeScreenshot();
   if (shot.status !== 200) return false;
   fs.mkdirSync(shotsDir, { recursive: true });
   fs.writeFileSync(path.join(shotsDir, `plugins-${name}.png`), shot.buffer);

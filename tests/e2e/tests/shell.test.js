@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { ShellRun, isAlive, processGone, until, sleep } from '../support/shell.js';
-import { request, execute, evalInPage } from '../support/http.js';
+import { request, execute, evalInPage, screenshot as takeScreenshot } from '../support/http.js';
 
 let shell;
 let servicePid;
@@ -110,7 +110,7 @@ test('a command reaches the page bridge and its result is logged by the page', a
 });
 
 test('a screenshot of the page comes back as PNG bytes', async () => {
-  const r = await request('GET', '/automation/screenshot');
+  const r = await takeScreenshot();
   assert.equal(r.status, 200, r.text.slice(0, 200));
   assert.equal(r.headers['content-type'], 'image/png');
   assert.deepEqual([...r.buffer.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);

@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive } from '../support/shell.js';
-import { evalInPage, request } from '../support/http.js';
+import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
 
 const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const ENV = 'env-app';
@@ -50,7 +50,7 @@ async function typeKeys(text) {
 }
 
 async function screenshot(name) {
-  let r = await request('GET', '/automation/screenshot');
+  let r = await takeScreenshot();
   console.log('SHOT', r.status, shell.stdout.lines.filter((l) => l.includes('Screenshot') || l.includes('pagecanvas')).slice(-5).join('\n'));
   assert.equal(r.status, 200, r.text.slice(0, 300));
   mkdirSync(shotsDir, { recursive: true });

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { ShellRun, isAlive, repoRoot, until, sleep } from '../support/shell.js';
-import { request, evalInPage } from '../support/http.js';
+import { request, evalInPage, screenshot as takeScreenshot } from '../support/http.js';
 
 const FIXTURE = path.join(repoRoot, 'backend/services/native-backend/fixtures/test-codehost.json');
 const SHOTS = process.env.QUORVEL_E2E_SHOTS || path.join(tmpdir(), 'quorvel-e2e-shots');
@@ -56,8 +56,7 @@ async function step(marker, body, timeoutMs = 30000) {
 
 async function screenshot(name) {
   // The page may take longer to draw than the server waits; a second request picks the drawing up.
-  let shot = await request('GET', '/automation/screenshot');
-  for (let attempt = 0; shot.status !== 200 && attempt < 3; attempt++) shot = await request('GET', '/automation/screenshot');
+  const shot = await takeScreenshot();
   assert.equal(shot.status, 200, shot.text.slice(0, 300));
   mkdirSync(SHOTS, { recursive: true });
   writeFileSync(path.join(SHOTS, `workspace-${name}.png`), shot.buffer);
