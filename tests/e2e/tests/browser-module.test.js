@@ -142,7 +142,7 @@ test('a web link clicked in the page opens a browser tab whose http page reaches
   writeFileSync(path.join(shotsDir, 'browser-tab.png'), shot.buffer);
 });
 
-test('"New Tab" frames the product site, served by the service, and names it by its host', async () => {
+test('"New Tab" frames the product site, served by the service, named by its host; it opens externally on request', async () => {
   const state = await inPage(`
     [...document.querySelectorAll('[data-view="browser-navigation"] button')].find((b) => b.textContent.includes('New Tab')).click();
     await until(() => browser.tabs.length === 2 && !browser.activeTab.loading);
@@ -152,4 +152,7 @@ test('"New Tab" frames the product site, served by the service, and names it by 
     active: { url: 'http://localhost:4446/site/', title: 'localhost' },
     frame: 'http://localhost:4446/site/',
   });
+  await inPage(`document.querySelector('.browser-view button[aria-label="Open in external browser"]').click(); return true;`);
+  assert.ok(await until(() => opened().includes('http://localhost:4446/site/')), opened());
+  assert.equal(opened(), 'http://localhost:4446/site/\n');
 });

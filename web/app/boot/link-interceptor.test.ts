@@ -86,3 +86,22 @@ describe('link interceptor', () => {
     expect(browser.tabs).toHaveLength(1)
   })
 })
+
+describe('link interceptor over the Markdown editor', () => {
+  it('opens a web link of a document in a browser tab; the editor still handles its other links', async () => {
+    const { mountEditor, mouse } = await import('../../editors/markdown-editor/testing/mount-editor')
+    const { wrapper, editable, events } = await mountEditor('[site](https://example.org/docs) and [[Notes]]')
+    try {
+      const [web, wiki] = [...editable.querySelectorAll('a')]
+      expect(mouse(web, 'click').defaultPrevented).toBe(true)
+      await host.waitForLifecycle()
+      expect(browser.tabs.map(({ url, title }) => [url, title])).toEqual([['https://example.org/docs', 'site']])
+      expect(host.activeModuleId.value).toBe('browser')
+      mouse(wiki, 'click')
+      expect(events.links).toEqual([['Notes.md', 'file']])
+      expect(browser.tabs).toHaveLength(1)
+    } finally {
+      wrapper.unmount()
+    }
+  }, 60_000)
+})
