@@ -8,6 +8,7 @@ declare const __TERMINAL_PROXY_HOST__: string
 declare const __TERMINAL_PROXY_PORT__: string
 declare const __PLUGIN_SETTINGS_CREDENTIAL__: string
 declare const __PRODUCT_SITE_URL__: string
+declare const __PRODUCT_DOMAIN__: string
 declare const __PLUGIN_TEMPLATE_DOCS_URL__: string
 
 declare module '*.vue' {

@@ -12,12 +12,13 @@ describe('build settings', () => {
     expect(settings.CONTAINER_MANAGER_PORT).toBe(port)
     expect(settings.TERMINAL_PROXY_PORT).toBe('4445')
     expect(settings.PRODUCT_SITE_URL).toBe('http://localhost:4446/site/')
+    expect(settings.PRODUCT_DOMAIN).toBe('quorvel.localhost')
     expect(settings.PLUGIN_SETTINGS_CREDENTIAL).toBe('default')
   })
 
   it('defines every setting as a JSON text constant', () => {
     const defines = buildSettingDefines({ NATIVE_BACKEND_HOST: 'a"b' })
     expect(defines.__NATIVE_BACKEND_HOST__).toBe('"a\\"b"')
-    expect(Object.keys(defines)).toHaveLength(9)
+    expect(Object.keys(defines)).toHaveLength(10)
   })
 })

@@ -9,6 +9,8 @@ export const BUILD_SETTING_DEFAULTS = {
   TERMINAL_PROXY_PORT: '4445',
   // The product site the About page links to; the service serves a stand-in page there.
   PRODUCT_SITE_URL: 'http://localhost:4446/site/',
+  // Pages on subdomains of this domain get the product account's token in their address.
+  PRODUCT_DOMAIN: 'quorvel.localhost',
   // Bearer value of the plugin-settings calls when the page holds no plugin token.
   PLUGIN_SETTINGS_CREDENTIAL: 'default',
   // Documentation of the plugin template, opened from the Plugins settings page.

@@ -219,17 +219,26 @@ test('an image of a web page cannot take an automation screenshot', async () => 
 
 test("the app's own links and pop-out windows still work", async () => {
   await evalInPage("document.getElementById('e2e-frame')?.remove();");
-  // A link with target _blank and a top-level navigation of the page to a web address both go to the
-  // desktop's opener, and the window stays on our page.
+  // A web window the page opens and a top-level navigation of the page to a web address both go to
+  // the desktop's opener, and the window stays on our page. A web link clicked in the page opens a
+  // browser tab instead.
   const from = shell.stderr.lines.length;
   await evalInPage(
     `const a = document.createElement('a');
      a.href = ${JSON.stringify(`${origin}/linked`)}; a.target = '_blank'; a.textContent = 'docs';
      document.body.appendChild(a); a.click(); a.remove();
+     window.open(${JSON.stringify(`${origin}/opened`)}, '_blank', 'noopener');
      location.href = ${JSON.stringify(`${origin}/navigated`)};`,
   );
   await shell.stderr.waitFor(`[Zelvo] window main shows only our pages; refused ${origin}/navigated`, 15000, from);
-  assert.ok(await until(() => opened().includes(`${origin}/navigated`) && opened().includes(`${origin}/linked`)), opened());
+  assert.ok(await until(() => opened().includes(`${origin}/navigated`) && opened().includes(`${origin}/opened`)), opened());
+  assert.ok(!opened().includes(`${origin}/linked`), opened());
+  const tabs = await inPage(
+    'tabs',
+    `const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
+     console.log('[E2E] tabs ' + JSON.stringify(pinia._s.get('browser').tabs.map((t) => t.url)));`,
+  );
+  assert.deepEqual(tabs, [`${origin}/linked`]);
   assert.match(await inPage('still', "console.log('[E2E] still ' + JSON.stringify(location.href));"), /^zelvo:\/\/localhost\//);
 
   // The page's own window.open of one of our pages makes a window with the bridge.

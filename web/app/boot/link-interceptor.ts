@@ -1,2 +1,29 @@
-// Sends clicks on web links to the built-in browser module; nothing to install until that module lands.
-export default function linkInterceptor(): void {}
+// Web links clicked anywhere in the page open in a tab of the browser module. The listener runs in
+// the capture phase, ahead of every handler of the link and its ancestors (the Markdown editor's
+// included), and reads the link as written: relative links, fragments and other schemes stay the
+// page's. Links inside a page shown in a browser tab belong to the frame's document and are not seen.
+import { openInBrowser } from '../../modules/browser/openInBrowser'
+
+const TAG = '[LinkInterceptor]'
+
+function isWebAddress(href: string): boolean {
+  return href.startsWith('http://') || href.startsWith('https://')
+}
+
+export function interceptLinkClick(event: MouseEvent): void {
+  const target = event.target
+  const element = target instanceof Element ? target : target instanceof Node ? target.parentElement : null
+  const anchor = element?.closest('a')
+  const href = anchor?.getAttribute('href')
+  if (!anchor || !href || !isWebAddress(href)) return
+  console.log(`${TAG} Intercepted link click:`, href)
+  event.preventDefault()
+  event.stopPropagation()
+  const text = anchor.textContent?.trim() ?? ''
+  void openInBrowser(href, text || undefined).catch((error) => console.error(`${TAG} Failed to open link:`, error))
+}
+
+export default function linkInterceptor(): void {
+  document.addEventListener('click', interceptLinkClick, true)
+  console.log(`${TAG} External links will open in embedded browser`)
+}

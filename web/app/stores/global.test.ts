@@ -258,7 +258,7 @@ describe('repository switch', () => {
 
   it('saves the old repository state, loads the new one, and empties the stores for null', async () => {
     const reads = installRecordingFetch(() => ({ body: { content: 'export {};\n' } }));
-    settings.seed({ 'repo:me/b:code:state': savedCodeState, 'repo:me/b:browser:state': { tabs: 1 } });
+    settings.seed({ 'repo:me/b:code:state': savedCodeState, 'repo:me/b:browser:state': { tabs: [{ url: 'https://b.example/', title: 'B' }], activeTabIndex: 0 } });
     const store = await startStore();
     const { code, terminal, browser } = await modules();
     store.currentRepository = repoA;
@@ -285,19 +285,20 @@ describe('repository switch', () => {
       splitDirection: 'horizontal',
       mainTerminalSide: 'left',
     });
+    expect(settings.stored('repo:me/a:browser:state')).toEqual({ tabs: [], activeTabIndex: -1 });
     // The code state of B is restored in B's environment.
     expect(reads.requests.map((r) => new URL(r.url).pathname + new URL(r.url).search)).toEqual(['/files/env-b/read?path=x.ts']);
     expect(code.exportRepoState()).toEqual(savedCodeState);
     // The terminal layout is the page's: a repository's saved record is not applied.
     expect(terminal.layoutMode).toBe('tiled');
-    expect(browser.repoState).toEqual({ tabs: 1 });
+    expect(browser.exportRepoState()).toEqual({ tabs: [{ url: 'https://b.example/', title: 'B' }], activeTabIndex: 0 });
     expect(store.currentBranch).toBeNull();
     expect(settings.stored('currentRepositoryPath')).toBe('me/b');
 
     await store.setRepository(null);
     expect(code.openFiles).toEqual([]);
     expect([code.contextTab, code.drawerTerminalIds, code.expandedDirs]).toEqual(['terminals', [], {}]);
-    expect(browser.repoState).toBeNull();
+    expect(browser.tabs).toEqual([]);
     expect(settings.stored('currentRepositoryPath')).toBeNull();
   });
 

@@ -12,7 +12,7 @@ import {
 import { activeModuleId, activeOverlays } from '../../modules/host/moduleRegistry';
 import { useCodeModuleStore, type CodeRepoState } from '../../modules/code/codeStore';
 import { useTerminalStore } from '../../modules/terminal/terminalStore';
-import { useBrowserStore } from '../../modules/browser/browserStore';
+import { useBrowserStore, type BrowserRepoState } from '../../modules/browser/browserStore';
 import type { BranchEntry, ModuleUiState, OwnerEntry, ProjectEntry, RepositoryEntry } from './selectionTypes';
 
 export type { BranchEntry, ModuleUiState, OwnerEntry, ProjectEntry, RepositoryEntry } from './selectionTypes';
@@ -267,7 +267,7 @@ export const useGlobalStore = defineStore('global', () => {
           const [codeState, terminalState, browserState] = await Promise.all([
             loadRepoModuleState<CodeRepoState>(key, 'code'),
             loadRepoModuleState(key, 'terminal'),
-            loadRepoModuleState(key, 'browser'),
+            loadRepoModuleState<BrowserRepoState>(key, 'browser'),
           ]);
           await code.importRepoState(codeState ?? null, next.environmentId || currentProject.value?.id || '');
           terminal.importRepoState(terminalState ?? null, next.environmentId);

@@ -1,8 +1,8 @@
-import { placeholderView } from '../placeholderView';
+import { PRODUCT_SITE_URL } from '../../app/build-settings';
 import type { ModuleDefinition } from '../host/types';
-
-const BrowserNavigation = placeholderView('BrowserNavigation', 'No tabs open');
-const BrowserPanel = placeholderView('BrowserPanel', 'No browser tabs open');
+import { useBrowserStore } from './browserStore';
+import BrowserNavigation from './views/BrowserNavigation.vue';
+import BrowserPanel from './views/BrowserPanel.vue';
 
 export const browserModule: ModuleDefinition = {
   id: 'browser',
@@ -16,6 +16,8 @@ export const browserModule: ModuleDefinition = {
   requiresRepository: false,
   onActivate() {
     console.log('[Browser] Module activated');
+    const store = useBrowserStore();
+    if (store.tabs.length === 0) store.openTab(PRODUCT_SITE_URL, 'Quorvel');
   },
   onDeactivate() {
     console.log('[Browser] Module deactivated');

@@ -1,17 +1,85 @@
 import { defineStore } from 'pinia';
-import { ref } from 'vue';
+import { computed, ref } from 'vue';
+import type { BrowserRepoState, BrowserTab } from './browserTypes';
 
-// Stand-in for the browser store: holds the per-repository tabs it is handed.
+export type { BrowserRepoState, BrowserTab };
+
+/** "browser-<ms>-<up to 9 base-36 letters>". */
+function newTabId(): string {
+  return `browser-${Date.now()}-${Math.random().toString(36).slice(2, 11)}`;
+}
+
+// The tabs of the browser module; their pages live in the views.
 export const useBrowserStore = defineStore('browser', () => {
-  const repoState = ref<unknown>(null);
+  const tabs = ref<BrowserTab[]>([]);
+  const activeTabId = ref<string | null>(null);
 
-  function exportRepoState(): unknown {
-    return repoState.value;
+  const activeTab = computed(() => tabs.value.find((tab) => tab.id === activeTabId.value) ?? null);
+
+  const indexOf = (tabId: string): number => tabs.value.findIndex((tab) => tab.id === tabId);
+
+  function openTab(url: string, title?: string): string {
+    const tab: BrowserTab = { id: newTabId(), url, title: title || url, loading: true, canGoBack: false, canGoForward: false };
+    tabs.value.push(tab);
+    activeTabId.value = tab.id;
+    return tab.id;
   }
 
-  function importRepoState(state: unknown): void {
-    repoState.value = state;
+  function closeTab(tabId: string): void {
+    const index = indexOf(tabId);
+    if (index < 0) return;
+    tabs.value.splice(index, 1);
+    if (activeTabId.value !== tabId) return;
+    // The tab that moved into the closed one's place, else the new last one.
+    const next = tabs.value[Math.min(index, tabs.value.length - 1)];
+    activeTabId.value = next?.id ?? null;
   }
 
-  return { repoState, exportRepoState, importRepoState };
+  function setActiveTab(tabId: string): void {
+    if (indexOf(tabId) >= 0) activeTabId.value = tabId;
+  }
+
+  function updateTab(tabId: string, fields: Partial<Omit<BrowserTab, 'id'>>): void {
+    const tab = tabs.value[indexOf(tabId)];
+    if (tab) Object.assign(tab, fields);
+  }
+
+  function navigateTo(tabId: string, url: string): void {
+    updateTab(tabId, { url, loading: true });
+  }
+
+  function clearTabs(): void {
+    tabs.value = [];
+    activeTabId.value = null;
+  }
+
+  function exportRepoState(): BrowserRepoState {
+    return {
+      tabs: tabs.value.map(({ url, title }) => ({ url, title })),
+      activeTabIndex: activeTabId.value === null ? -1 : indexOf(activeTabId.value),
+    };
+  }
+
+  function importRepoState(state: BrowserRepoState | null): void {
+    clearTabs();
+    if (!state || !Array.isArray(state.tabs) || state.tabs.length === 0) return;
+    const ids = state.tabs.map((saved) => openTab(saved.url, saved.title));
+    const index = state.activeTabIndex;
+    if (Number.isInteger(index) && index >= 0 && index < ids.length) activeTabId.value = ids[index];
+    console.log('[Browser] Imported repo state:', ids.length);
+  }
+
+  return {
+    tabs,
+    activeTabId,
+    activeTab,
+    openTab,
+    closeTab,
+    setActiveTab,
+    updateTab,
+    navigateTo,
+    clearTabs,
+    exportRepoState,
+    importRepoState,
+  };
 });

@@ -58,10 +58,10 @@ describe('root layout in a browser', () => {
     expect((await h.page.locator('[data-overlay]').innerText()).replace(/\s+/g, ' ').trim()).toBe('terminal Terminal')
 
     await h.page.locator('[data-module="browser"]').click()
-    await h.page.locator('[data-placeholder="BrowserPanel"]').waitFor()
+    await h.page.locator('[data-view="browser-panel"]').waitFor()
     await code.click({ force: true })
     await h.page.waitForTimeout(200)
-    expect(await h.page.locator('[data-placeholder="BrowserPanel"]').count()).toBe(1)
+    expect(await h.page.locator('[data-view="browser-panel"]').count()).toBe(1)
     expect(await h.page.locator('[data-module="browser"]').getAttribute('aria-selected')).toBe('true')
   })
 
@@ -82,12 +82,12 @@ describe('root layout in a browser', () => {
     await shot(h.page, 'overlay')
     expect(await toggle.getAttribute('class')).toContain('module-tab-bar__overlay--open')
     expect(await h.page.locator('[data-view="terminal-context"]').count()).toBe(1)
-    expect(await h.page.locator('[data-placeholder="BrowserNavigation"]').count()).toBe(1)
+    expect(await h.page.locator('[data-view="browser-navigation"]').count()).toBe(1)
     // The tab selection stays with the active module.
     expect(await h.page.locator('[data-module="browser"]').getAttribute('aria-selected')).toBe('true')
 
-    await h.page.locator('[data-placeholder="BrowserNavigation"]').click()
-    await h.page.locator('[data-placeholder="BrowserPanel"]').waitFor()
+    await h.page.locator('[data-view="browser-navigation"]').click()
+    await h.page.locator('[data-view="browser-panel"]').waitFor()
     expect(await toggle.getAttribute('class')).not.toContain('module-tab-bar__overlay--open')
   })
 
