@@ -1,4 +1,6 @@
 // Native dialogs of the dialog set, and the web view's file chooser (folders for webkitdirectory inputs).
+#include <filesystem>
+
 #include "gtk_backend.h"
 
 namespace zelvo::detail {
@@ -97,8 +99,54 @@ namespace {
 
 struct ChooserState {
   GtkWindow* parent;
+  WebKitWebView* view;
   WebKitFileChooserRequest* request;
+  // A chosen folder's files, absolute, in the order the page gets them.
+  std::vector<std::string> files;
 };
+
+void end_chooser(ChooserState* state) {
+  g_object_unref(state->request);
+  delete state;
+}
+
+void select_files(ChooserState* state, const std::vector<std::string>& files) {
+  std::vector<const gchar*> names;
+  for (const std::string& file : files) names.push_back(file.c_str());
+  names.push_back(nullptr);
+  webkit_file_chooser_request_select_files(state->request, names.data());
+}
+
+void on_folder_described(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* state = static_cast<ChooserState*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  select_files(state, state->files);
+  end_chooser(state);
+}
+
+// WebKit's own walk of a chosen folder leaves out every entry whose name begins with "." (a .git folder,
+// a .gitignore). Walk it here instead, hand WebKit every file, and tell the page first where each one sits
+// in the folder; it gives each file its webkitRelativePath as a browser does.
+void choose_folder(ChooserState* state, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  Json relative = Json::array();
+  std::error_code ec;
+  const std::string name = folder.filename().string();
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
+    state->files.push_back(it->path().string());
+    relative.push_back(name + "/" + it->path().lexically_relative(folder).generic_string());
+  }
+  const std::string script = "window.__ZELVO_INTERNALS__ && window.__ZELVO_INTERNALS__.folderChosen(" +
+                             relative.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+  webkit_web_view_evaluate_javascript(state->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      on_folder_described, state);
+}
 
 void finish_chooser(ChooserState* state, bool directory) {
   GtkFileChooserAction action =
@@ -109,21 +157,22 @@ void finish_chooser(ChooserState* state, bool directory) {
       GTK_FILE_CHOOSER(chooser),
       !directory && webkit_file_chooser_request_get_select_multiple(state->request));
   gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser));
+  std::vector<std::string> chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
-    std::vector<gchar*> names;
-    for (GSList* it = files; it; it = it->next) names.push_back(static_cast<gchar*>(it->data));
-    names.push_back(nullptr);
-    // For a folder, WebKit walks it and hands the page its files with webkitRelativePath.
-    webkit_file_chooser_request_select_files(state->request, names.data());
-    for (gchar* name : names) g_free(name);
-    g_slist_free(files);
-  } else {
-    webkit_file_chooser_request_cancel(state->request);
+    for (GSList* it = files; it; it = it->next) chosen.emplace_back(static_cast<gchar*>(it->data));
+    g_slist_free_full(files, g_free);
   }
   g_object_unref(chooser);
-  g_object_unref(state->request);
-  delete state;
+  if (chosen.empty()) {
+    webkit_file_chooser_request_cancel(state->request);
+    end_chooser(state);
+  } else if (directory) {
+    choose_folder(state, chosen.front());
+  } else {
+    select_files(state, chosen);
+    end_chooser(state);
+  }
 }
 
 void on_directory_probe(GObject* view, GAsyncResult* result, gpointer data) {
@@ -137,7 +186,8 @@ void on_directory_probe(GObject* view, GAsyncResult* result, gpointer data) {
 // WebKit does not say whether the input asks for a folder, so ask the page which input was clicked.
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
-  auto* state = new ChooserState{GTK_WINDOW(w->window), WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))};
+  auto* state =
+      new ChooserState{GTK_WINDOW(w->window), view, WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request)), {}};
   const char* probe =
       "window.__ZELVO_INTERNALS__ ? window.__ZELVO_INTERNALS__.fileChooserWantsFolder() : false";
   webkit_web_view_evaluate_javascript(view, probe, -1, nullptr, nullptr, nullptr, on_directory_probe, state);

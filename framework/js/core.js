@@ -190,6 +190,24 @@ document.addEventListener(
   true,
 );
 
+// The native chooser hands WebKit a chosen folder's files one by one, so that none is left out, and
+// names first where each sits in the folder ("<folder>/<path>"). The file input that takes them next
+// gives each file that webkitRelativePath, before the page's own listeners run.
+let chosenFolder = null;
+function placeChosenFiles(event) {
+  const input = event.target;
+  if (!chosenFolder || !input || input.tagName !== 'INPUT' || input.type !== 'file') return;
+  const paths = chosenFolder;
+  chosenFolder = null;
+  const files = input.files;
+  if (!files || files.length !== paths.length) return;
+  for (let i = 0; i < files.length; i++) {
+    Object.defineProperty(files[i], 'webkitRelativePath', { value: paths[i], configurable: true });
+  }
+}
+document.addEventListener('input', placeChosenFiles, true);
+document.addEventListener('change', placeChosenFiles, true);
+
 function dispatchEvent(event, payload) {
   const ids = eventHandlers.get(event);
   if (!ids) return;
@@ -209,6 +227,9 @@ Object.defineProperty(window, '__ZELVO_INTERNALS__', {
     dispatchEvent,
     runCallback,
     fileChooserWantsFolder: () => folderChooser,
+    folderChosen: (paths) => {
+      chosenFolder = Array.isArray(paths) ? paths.map(String) : null;
+    },
     listen: listenNative,
     unlisten: unlistenNative,
     metadata: Object.freeze({ currentWindow: Object.freeze({ get label() { return currentLabel(); } }) }),

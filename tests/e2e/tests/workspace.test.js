@@ -130,41 +130,23 @@ test('signs in with the device flow and clones a repository', async () => {
 });
 
 test('"Reveal in Finder" opens the working copy with the desktop opener', async () => {
+  // The rows are drawn again as the menu's fetch answers: find the button and click it in one go.
   await step('reveal', `
     await __e2e.menu('repository');
-    const row = await __e2e.until(() => __e2e.el('[data-repo="alice/notes"]'));
-    await __e2e.until(() => row.querySelector('[data-test="reveal"]'));
+    (await __e2e.until(() => __e2e.el('[data-repo="alice/notes"] [data-test="reveal"]'))).click();
     return true;
   `);
-  await step('reveal-click', `__e2e.el('[data-repo="alice/notes"] [data-test="reveal"]').click(); return true;`);
   assert.ok(await until(() => existsSync(opened), 10000), 'xdg-open was run');
   const [environmentId] = readdirSync(path.join(shell.home, 'Quorvel'));
   assert.equal(readFileSync(opened, 'utf8'), `${path.join(shell.home, 'Quorvel', environmentId)}\n`);
 });
 
-test('imports a folder chosen in the shell folder chooser', async () => {
-  const folder = path.join(scratch, 'picked');
-  for (const dir of ['src', 'docs']) mkdirSync(path.join(folder, dir), { recursive: true });
-  writeFileSync(path.join(folder, 'src', 'a.txt'), 'a\n');
-  writeFileSync(path.join(folder, 'docs', 'b.md'), '# b\n');
-  writeFileSync(path.join(folder, 'skip.log'), 'left out\n');
-  writeFileSync(path.join(folder, '.gitignore'), '*.log\n');
-  await step('choose-folder', `
-    await __e2e.menu('repository');
-    await __e2e.click('[data-test="import-local"]');
-    const dialog = await __e2e.until(() => __e2e.el('[data-test="import-dialog"]'));
-    [...dialog.querySelectorAll('button')].find((b) => b.innerText.includes('Choose Folder')).click();
-    return true;
-  `);
-  // The shell's folder chooser: go home, type the folder's path, enter it, and take it.
-  // It comes up focused, titled after the program (the main window is "Quorvel").
-  let chooser = null;
+// The shell's folder chooser: go home, type the folder's path, enter it, and take it. It comes up focused,
+// titled after the program (the main window is "Quorvel").
+async function chooseInShell(folder) {
   const focused = await until(() => {
     try {
-      const id = shell.xdotool('getactivewindow');
-      if (shell.xdotool('getwindowname', id) !== 'quorvel') return false;
-      chooser = id;
-      return true;
+      return shell.xdotool('getwindowname', shell.xdotool('getactivewindow')) === 'quorvel';
     } catch {
       return false;
     }
@@ -179,66 +161,56 @@ test('imports a folder chosen in the shell folder chooser', async () => {
   shell.xdotool('key', 'Return');
   await sleep(500);
   shell.xdotool('key', '--clearmodifiers', 'alt+o');
+}
 
-  const summary = await step('scanned', `
-    return (await __e2e.until(() => __e2e.el('[data-test="import-summary"]'))).innerText;
+// A git folder without a remote, chosen in the shell's folder chooser: its .git and .gitignore come along.
+test('imports a git folder chosen in the shell folder chooser, skipping what its .gitignore excludes', async () => {
+  const folder = path.join(scratch, 'project');
+  for (const dir of ['src', 'docs']) mkdirSync(path.join(folder, dir), { recursive: true });
+  git(folder, 'init', '--quiet', '--initial-branch=main');
+  writeFileSync(path.join(folder, 'src', 'a.txt'), 'a\n');
+  writeFileSync(path.join(folder, 'docs', 'b.md'), '# b\n');
+  writeFileSync(path.join(folder, '.gitignore'), '*.log\n');
+  git(folder, 'add', '.');
+  git(folder, 'commit', '--quiet', '-m', 'Start project');
+  writeFileSync(path.join(folder, 'skip.log'), 'left out\n');
+  const before = readFileSync(path.join(folder, '.git', 'index'));
+
+  await step('choose-folder', `
+    await __e2e.menu('repository');
+    await __e2e.click('[data-test="import-local"]');
+    const dialog = await __e2e.until(() => __e2e.el('[data-test="import-dialog"]'));
+    [...dialog.querySelectorAll('button')].find((b) => b.innerText.includes('Choose Folder')).click();
+    return true;
   `);
-  // WebKit's folder upload leaves out every entry whose name begins with "." (here the .gitignore, so
-  // nothing is ignored): the page sees src/a.txt, docs/b.md and skip.log.
-  assert.equal(summary, '3 files (15 B)');
+  await chooseInShell(folder);
+  const scan = await step('scanned', `
+    return (await __e2e.until(() => __e2e.el('[data-test="import-scan"]'))).innerText;
+  `);
+  assert.match(scan, /Name: project/);
+  assert.match(scan, /Git repository/);
   await screenshot('import-ready');
   const imported = await step('import', `
     const dialog = __e2e.el('[data-test="import-dialog"]');
     [...dialog.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Import').click();
     await __e2e.until(() => !__e2e.el('[data-test="import-dialog"]'));
-    await __e2e.until(() => __e2e.label('repository') === 'picked');
+    await __e2e.until(() => __e2e.label('repository') === 'project' && __e2e.label('branch') === 'main');
     return __e2e.label('repository');
   `);
-  assert.equal(imported, 'picked');
+  assert.equal(imported, 'project');
   const copies = readdirSync(path.join(shell.home, 'Quorvel')).map((id) => path.join(shell.home, 'Quorvel', id));
   const copy = copies.find((dir) => existsSync(path.join(dir, 'docs', 'b.md')));
   assert.ok(copy, 'the folder was copied into a container');
-  assert.deepEqual(readdirSync(copy).sort(), ['docs', 'skip.log', 'src']);
+  assert.deepEqual(readdirSync(copy).sort(), ['.git', '.gitignore', 'docs', 'src']);
+  assert.equal(git(copy, 'log', '-1', '--format=%s').trim(), 'Start project');
+  // The chosen folder is only read.
+  assert.ok(readFileSync(path.join(folder, '.git', 'index')).equals(before));
+  assert.equal(git(folder, 'remote').trim(), '');
   await screenshot('imported');
 });
 
-// The folder chooser of WebKit leaves out ".git", so the git folder is handed to the dialog's input as a
-// browser hands over a chosen folder: files with their relative paths.
-test('imports a git folder without a remote and publishes it, after which the bar offers "Fetch Origin"', async () => {
-  const folder = path.join(scratch, 'project');
-  mkdirSync(folder);
-  git(folder, 'init', '--quiet', '--initial-branch=main');
-  writeFileSync(path.join(folder, 'README.md'), '# project\n');
-  git(folder, 'add', 'README.md');
-  git(folder, 'commit', '--quiet', '-m', 'Start project');
-  const files = [];
-  const walk = (dir, rel) => {
-    for (const entry of readdirSync(dir, { withFileTypes: true })) {
-      const next = rel ? `${rel}/${entry.name}` : entry.name;
-      if (entry.isDirectory()) walk(path.join(dir, entry.name), next);
-      else files.push([`project/${next}`, readFileSync(path.join(dir, entry.name)).toString('base64')]);
-    }
-  };
-  walk(folder, '');
-
+test('publishes the imported folder from "Local", after which the bar offers "Fetch Origin"', async () => {
   const published = await step('publish', `
-    await __e2e.menu('repository');
-    await __e2e.click('[data-test="import-local"]');
-    const dialog = await __e2e.until(() => __e2e.el('[data-test="import-dialog"]'));
-    const input = dialog.querySelector('[data-test="folder-input"]');
-    const transfer = new DataTransfer();
-    for (const [rel, data] of ${JSON.stringify(files)}) {
-      const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], rel.split('/').pop());
-      Object.defineProperty(file, 'webkitRelativePath', { value: rel });
-      transfer.items.add(file);
-    }
-    input.files = transfer.files;
-    input.dispatchEvent(new Event('change'));
-    const summary = await __e2e.until(() => dialog.querySelector('[data-test="import-scan"]'));
-    if (!summary.innerText.includes('Git repository')) throw new Error('not a git repository: ' + summary.innerText);
-    [...dialog.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Import').click();
-    await __e2e.until(() => !__e2e.el('[data-test="import-dialog"]'));
-
     await __e2e.menu('owner');
     [...__e2e.el('[data-test="owner-menu"]').querySelectorAll('.q-item')].find((i) => /^folder\\s+Local/.test(i.innerText.trim())).click();
     await __e2e.until(() => __e2e.label('owner') === 'Local');
@@ -276,5 +248,5 @@ test('All Owners lists every account and the local folders, and keeps the chosen
   `);
   assert.deepEqual(menu.recent, ['alice/notes']);
   assert.deepEqual(menu.groups, ['Acme', 'Alice Example']);
-  assert.equal(menu.local, 2);
+  assert.equal(menu.local, 1);
 });

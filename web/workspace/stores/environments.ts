@@ -120,10 +120,11 @@ export const useEnvironmentsStore = defineStore('environments', () => {
   }
 
   async function createEnvironment(source: EnvironmentSource, token?: string): Promise<EnvironmentRecord> {
-    const existing = getEnvironmentByRepo(source.fullName);
-    if (existing) return reuse(existing);
+    // A creation still running has its record in the list already: wait for it rather than reuse it.
     const running = creations.get(source.fullName);
     if (running) return running;
+    const existing = getEnvironmentByRepo(source.fullName);
+    if (existing) return reuse(existing);
     const creation = create(source, token).finally(() => creations.delete(source.fullName));
     creations.set(source.fullName, creation);
     return creation;

@@ -3,7 +3,7 @@ import { LOCAL_PATH_PREFIX } from '../repositoryEntries';
 import { loadBranches } from './branches';
 import type { TopBarContext } from './context';
 import { fetchBatchGitStatus } from './gitStatus';
-import { fetchAllAccountRepositories, syncReposToGlobalStore } from './repositoryLists';
+import { fetchAccountRepositories, fetchAllAccountRepositories, syncReposToGlobalStore } from './repositoryLists';
 
 // The status refresh and the repository fetch start without waiting for the menu.
 export async function onRepositoryMenuOpen(ctx: TopBarContext): Promise<void> {
@@ -13,8 +13,8 @@ export async function onRepositoryMenuOpen(ctx: TopBarContext): Promise<void> {
   if (ctx.global.isAllOwners) {
     await fetchAllAccountRepositories(ctx);
   } else {
-    await ctx.repositories.fetchRepos(owner.id);
-    syncReposToGlobalStore(ctx);
+    // Without a list for this owner the menu keeps what it shows.
+    if (await fetchAccountRepositories(ctx, owner.id)) syncReposToGlobalStore(ctx);
   }
 }
 

@@ -52,17 +52,30 @@ async function whileLoading(ctx: TopBarContext, fill: () => Promise<RepositoryEn
   }
 }
 
-// Every account's repositories, fetched (cache first), shared ones included, sorted by name.
+// Fetches one account's repositories (cache first). False when neither the cache nor the code host
+// gave a list (no token, nothing cached and the request failed): the store still holds what it had,
+// which may be another account's list.
+export async function fetchAccountRepositories(ctx: TopBarContext, accountId: string): Promise<boolean> {
+  const before = ctx.repositories.repositories;
+  await ctx.repositories.fetchRepos(accountId);
+  return ctx.repositories.repositories !== before;
+}
+
+// Every account's repositories, fetched (cache first), shared ones included, sorted by name. An account
+// whose fetch gave nothing keeps the entries the menu already showed for it.
 export function fetchAllAccountRepositories(ctx: TopBarContext): Promise<void> {
+  const shown = ctx.global.availableRepositories;
   return whileLoading(ctx, async () => {
     const entries: RepositoryEntry[] = [];
     for (const account of ctx.accounts.allOwners) {
+      let fetched = false;
       try {
-        await ctx.repositories.fetchRepos(account.id);
-        entries.push(...accountEntries(ctx, account.id));
+        fetched = await fetchAccountRepositories(ctx, account.id);
       } catch (err) {
         console.error(`${TAG} Failed to fetch repositories for`, account.login, err);
       }
+      if (fetched) entries.push(...accountEntries(ctx, account.id));
+      else entries.push(...shown.filter((e) => e.ownerId === account.id));
     }
     return entries.sort(byName);
   });

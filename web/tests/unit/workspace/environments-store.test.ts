@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useEnvironmentsStore, type EnvironmentSource } from '../../../workspace/stores/environments';
 import { fakeWorkspace, type FakeWorkspace } from './fake-workspace';
 
@@ -85,6 +85,20 @@ describe('createEnvironment', () => {
     expect(second).toBe(first);
     expect(store.environments).toHaveLength(1);
     expect(fake.calls().filter((c) => c === 'POST /containers')).toHaveLength(1);
+  });
+
+  it('makes a call during the clone wait for the creation and return the running environment', async () => {
+    const store = useEnvironmentsStore();
+    let statusWhenJoined: string | undefined;
+    fake.routes.set('POST /git/*/clone', async () => {
+      const joined = store.createEnvironment(notes).then((env) => (statusWhenJoined = env.containerStatus));
+      // The clone answers only once the second call has had every chance to settle on its own.
+      await Promise.race([joined, new Promise((resolve) => setTimeout(resolve, 50))]);
+      return { body: { success: true } };
+    });
+    await store.createEnvironment(notes);
+    await vi.waitFor(() => expect(statusWhenJoined).toBe('running'));
+    expect(store.environments).toHaveLength(1);
   });
 });
 
