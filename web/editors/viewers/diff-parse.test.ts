@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { commentContext, lineKey, parseDiff, type DiffLine } from './diff-parse';
+import { commentAnchors, commentContext, lineKey, parseDiff, type DiffLine } from './diff-parse';
 
 // Compact form of a parsed line: type letter, old number, new number, content.
 const T = { header: 'H', hunk: '@', addition: '+', deletion: '-', context: ' ' } as const;
@@ -114,5 +114,15 @@ describe('line keys and comment context', () => {
     ['a key of another type', 13, 'deletion', []],
   ] as const)('%s', (_name, key, type, context) => {
     expect(commentContext(lines, key, type)).toEqual(context);
+  });
+});
+
+describe('comment anchors', () => {
+  it('are the first line of each key and type; header, hunk and unnumbered lines are none', () => {
+    // Two files of one diff share the numbers 1 and 2; the second file's lines take no comments.
+    const text = '@@ -1,2 +1,2 @@\n-a\n+a\n b\n\\ No newline at end of file\ndiff --git a/c b/c\n@@ -1,2 +1,2 @@\n-a\n+b\n b\n@@ -9 +9,2 @@\n+c\n x';
+    const lines = parseDiff(text);
+    const anchored = lines.map((l, i) => (commentAnchors(lines)[i] ? `${T[l.type]}${lineKey(l)}` : '.'));
+    expect(anchored).toEqual(['.', '-1', '+1', ' 2', '.', '.', '.', '.', '.', '.', '.', '+9', ' 10']);
   });
 });

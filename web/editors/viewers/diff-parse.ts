@@ -115,3 +115,18 @@ export function commentContext(lines: readonly DiffLine[], key: number, type: Di
   if (i < 0) return [];
   return lines.slice(Math.max(0, i - 1), i + 2).map((l) => l.content);
 }
+
+// Whether each line is where the comments of its key and type are shown: the first line with
+// that key and type. A repeat (another file of the same diff) could not be told apart from it
+// by a stored comment, so it takes none.
+export function commentAnchors(lines: readonly DiffLine[]): boolean[] {
+  const seen = new Set<string>();
+  return lines.map((line) => {
+    const key = lineKey(line);
+    if (key === undefined) return false;
+    const id = `${line.type}:${key}`;
+    if (seen.has(id)) return false;
+    seen.add(id);
+    return true;
+  });
+}

@@ -149,7 +149,7 @@ describe('changes and diffs', () => {
     await pane.get('[aria-label="Show Changes"]').trigger('click');
     await flushPromises();
     expect(diffRequests().map((r) => new URL(r.url).searchParams.get('file'))).toEqual(['src/a.ts']);
-    expect([store.showChangesView, pane.findComponent(DiffViewer).text()]).toEqual([true, expect.stringContaining('+added')]);
+    expect([store.showChangesView, pane.findComponent(DiffViewer).find('.diff-line--addition').text()]).toEqual([true, expect.stringContaining('added')]);
     expect(pane.findComponent({ name: 'SourceCodeEditor' }).exists()).toBe(false);
 
     await pane.get('[aria-label="Hide Changes"]').trigger('click');

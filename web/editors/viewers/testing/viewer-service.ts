@@ -22,13 +22,14 @@ export interface ViewerService {
   file(name: string): string;
 }
 
-// The viewers call the fixed local service address; a test points it at its own service:
+// The viewers call the fixed local service address, and the store requests the service base; a
+// test points both at its own service:
 //   vi.mock('../../services/config', async (original) =>
 //     (await import('./testing/viewer-service')).pointedAtService(await original()));
 const localService = { url: '' };
 
 export function pointedAtService<T extends object>(config: T): T {
-  return { ...config, getLocalServiceUrl: () => localService.url };
+  return { ...config, getLocalServiceUrl: () => localService.url, getServiceBaseUrl: () => localService.url };
 }
 
 export async function startViewerService(projectId = 'viewers'): Promise<ViewerService> {

@@ -1,0 +1,125 @@
+// The review comments of the diff on screen. They belong to the code store's active file and diff
+// commit: loaded for those, drawn only while they still match them, and changed only through the
+// store's comment operations.
+import { computed, watch, type Ref } from 'vue';
+import { useGlobalStore } from '../../app/stores/global';
+import { messageOf } from '../../services';
+import { useCodeModuleStore } from '../../modules/code/codeStore';
+import type { EditRecord, ReplyRecord } from '../../modules/code/git/CommentThread.vue';
+import { notifyFailure } from '../../modules/code/notices';
+import { samePath } from '../../modules/code/paths';
+import type { CodeComment, CommentLineType } from '../../modules/code/types';
+import { commentContext, lineKey, type DiffLine } from './diff-parse';
+
+interface Target {
+  environmentId: string;
+  path: string;
+}
+
+/** Line key and type: what a comment is stored with. Header and hunk lines have none. */
+function lineId(line: DiffLine): { key: number; type: CommentLineType } | undefined {
+  const key = lineKey(line);
+  return key === undefined || line.type === 'header' || line.type === 'hunk' ? undefined : { key, type: line.type };
+}
+
+const slot = (key: number, type: string) => `${type}:${key}`;
+const sameCommit = (a: unknown, b: string | null) => String(a ?? '').toLowerCase() === (b ?? '').toLowerCase();
+
+export function useDiffComments(lines: Ref<DiffLine[]>) {
+  const store = useCodeModuleStore();
+  const global = useGlobalStore();
+  const environmentId = computed(() => global.currentRepository?.environmentId || null);
+
+  const target = (): Target | null => {
+    const path = store.activeFilePath;
+    return environmentId.value && path !== null ? { environmentId: environmentId.value, path } : null;
+  };
+
+  // Asked for whenever another diff or another file is shown.
+  watch(
+    () => [store.currentFileDiff, store.activeFilePath] as const,
+    ([diff, path]) => {
+      const env = environmentId.value;
+      if (env && path !== null && diff) void store.fetchFileComments(env, path, store.currentDiffCommit ?? undefined);
+    },
+    { immediate: true },
+  );
+
+  // The store's list may still hold another file's or commit's comments while a new list is on
+  // its way, and in a diff tab there is no active file at all: those are never drawn.
+  const byLine = computed(() => {
+    const map = new Map<string, CodeComment[]>();
+    const path = store.activeFilePath;
+    if (path === null) return map;
+    for (const c of store.fileComments) {
+      if (typeof c.path !== 'string' || !samePath(c.path, path) || !sameCommit(c.commit, store.currentDiffCommit)) continue;
+      if (c.lineNumber === undefined || c.lineType === undefined) continue;
+      const at = slot(c.lineNumber, c.lineType);
+      map.set(at, [...(map.get(at) ?? []), c]);
+    }
+    return map;
+  });
+
+  function commentsOf(line: DiffLine): CodeComment[] {
+    const id = lineId(line);
+    return (id && byLine.value.get(slot(id.key, id.type))) || [];
+  }
+
+  function isBoxOpen(line: DiffLine): boolean {
+    const id = lineId(line);
+    const open = store.activeCommentInput;
+    return !!id && !!open && open.lineNumber === id.key && open.lineType === id.type;
+  }
+
+  function toggleBox(line: DiffLine): void {
+    const id = lineId(line);
+    if (!id) return;
+    if (isBoxOpen(line)) store.clearActiveCommentInput();
+    else store.setActiveCommentInput(id.key, id.type);
+  }
+
+  /**
+   * Runs a change for the active file; a failure is shown with its text and passed on, so that the
+   * box it came from keeps the text. Without an environment or an active file nothing is sent, and
+   * the box keeps the text too.
+   */
+  async function change(failure: string, run: (t: Target) => Promise<unknown>): Promise<void> {
+    const t = target();
+    if (!t) throw new Error('No environment or active file to comment on');
+    try {
+      await run(t);
+    } catch (err) {
+      notifyFailure(`${failure}: ${messageOf(err, 'Unknown error')}`);
+      throw err;
+    }
+  }
+
+  function add(line: DiffLine, text: string): Promise<void> {
+    const id = lineId(line);
+    if (!id) return Promise.resolve();
+    const context = commentContext(lines.value, id.key, id.type);
+    return change('Failed to post comment', (t) => store.addFileComment(t.environmentId, t.path, text, id.key, id.type, context));
+  }
+
+  function reply(line: DiffLine, record: ReplyRecord): Promise<void> {
+    const id = lineId(line);
+    if (!id) return Promise.resolve();
+    return change('Failed to post reply', (t) =>
+      store.addFileComment(t.environmentId, t.path, record.body, id.key, id.type, [], record.parentId),
+    );
+  }
+
+  const saveEdit = (record: EditRecord) =>
+    change('Failed to edit comment', (t) => store.updateComment(t.environmentId, record.commentId, record.body, 'file', t.path));
+
+  function remove(commentId: string): void {
+    if (!target()) return;
+    change('Failed to delete comment', (t) => store.deleteComment(t.environmentId, commentId, 'file', t.path)).catch(() => undefined);
+  }
+
+  function edit(commentId: string | null): void {
+    if (target()) store.editingCommentId = commentId;
+  }
+
+  return { commentsOf, isBoxOpen, toggleBox, add, reply, saveEdit, remove, edit };
+}
