@@ -115,8 +115,10 @@ test('the explorer shows the tree with its git marks', async () => {
   await screenshot('explorer');
 });
 
-test('a file dropped from the desktop into a folder is imported there; other desktop files stay unreadable', async () => {
-  const source = spawn('/usr/bin/python3', [dragSource, path.join(desktop, 'dropped notes.md'), '1300', '760'], {
+// Offers a desktop file from a small GTK window, presses on it and carries it over a tree row; `release`
+// then ends the drag where it wants. Answers what the page showed while the file was over the row.
+async function dragFromDesktop(file, treePath, release) {
+  const source = spawn('/usr/bin/python3', [dragSource, file, '1300', '760'], {
     env: { ...process.env, DISPLAY: shell.display },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
@@ -130,7 +132,7 @@ test('a file dropped from the desktop into a folder is imported there; other des
     const geometry = Object.fromEntries(
       shell.xdotool('getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]),
     );
-    const target = await rowOnScreen('./docs');
+    const target = await rowOnScreen(treePath);
     const start = { x: geometry.X + 80, y: geometry.Y + 50 };
     shell.xdotool('mousemove', String(start.x), String(start.y));
     await sleep(100);
@@ -139,12 +141,19 @@ test('a file dropped from the desktop into a folder is imported there; other des
     await glide({ x: start.x - 30, y: start.y - 30 }, target, 20);
     await sleep(300);
     const during = await inPage(`return { target: store.dropTargetPath, ghost: document.querySelector('.drag-ghost')?.textContent };`);
-    shell.xdotool('mouseup', '1');
-    assert.deepEqual(during, { target: './docs', ghost: 'insert_drive_file1 file' });
-    await shell.stdout.waitFor('[CodeNav] Import successful: ./docs/dropped notes.md', 20000);
+    await release({ start, target });
+    return during;
   } finally {
     source.kill();
   }
+}
+
+test('a file dropped from the desktop into a folder is imported there; other desktop files stay unreadable', async () => {
+  const during = await dragFromDesktop(path.join(desktop, 'dropped notes.md'), './docs', async () => {
+    shell.xdotool('mouseup', '1');
+    await shell.stdout.waitFor('[CodeNav] Import successful: ./docs/dropped notes.md', 20000);
+  });
+  assert.deepEqual(during, { target: './docs', ghost: 'insert_drive_file1 file' });
   assert.equal(fs.readFileSync(path.join(dir, 'docs', 'dropped notes.md'), 'utf8'), '# Dropped\n\nfrom the desktop\n');
   const reads = await inPage(`
     const docs = () => store.fileTree.children.find((n) => n.path === './docs');
@@ -153,6 +162,22 @@ test('a file dropped from the desktop into a folder is imported there; other des
     return [await read(${JSON.stringify(path.join(desktop, 'dropped notes.md'))}), await read(${JSON.stringify(path.join(desktop, 'private.md'))}),
       document.querySelector('.drag-ghost'), store.dropTargetPath];`);
   assert.deepEqual(reads, ['read', `forbidden path: ${path.join(desktop, 'private.md')}`, null, null]);
+});
+
+test('a desktop file carried over the tree and back out of the window leaves no ghost, highlight or import', async () => {
+  const from = shell.stdout.lines.length;
+  const during = await dragFromDesktop(path.join(desktop, 'private.md'), './src', async ({ start, target }) => {
+    await glide(target, start, 20);
+    await sleep(300);
+    shell.xdotool('mouseup', '1');
+  });
+  assert.deepEqual(during, { target: './src', ghost: 'insert_drive_file1 file' });
+  const after = await inPage(`
+    await until(() => !document.querySelector('.drag-ghost') && store.dropTargetPath === null, 5000);
+    return [document.querySelector('.drag-ghost'), store.dropTargetPath, document.querySelector('.file-tree--drop-target')];`);
+  assert.deepEqual(after, [null, null, null]);
+  assert.equal(shell.stdout.lines.slice(from).some((l) => l.includes('[CodeNav] System file drop:')), false);
+  assert.equal(fs.existsSync(path.join(dir, 'src', 'private.md')), false);
 });
 
 test('files are created, renamed, duplicated, dragged and deleted from the explorer', async () => {
