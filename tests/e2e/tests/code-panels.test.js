@@ -115,8 +115,10 @@ test('the explorer shows the tree with its git marks', async () => {
   await screenshot('explorer');
 });
 
-test('a file dropped from the desktop into a folder is imported there; other desktop files stay unreadable', async () => {
-  const source = spawn('/usr/bin/python3', [dragSource, path.join(desktop, 'dropped notes.md'), '1300', '760'], {
+// Offers a desktop file from a small GTK window, presses on it and carries it over a tree row; `release`
+// then ends the drag where it wants. Answers what the page showed while the file was over the row.
+async function dragFromDesktop(file, treePath, release, kind = 'file') {
+  const source = spawn('/usr/bin/python3', [dragSource, file, '1300', '760', ...(kind === 'text' ? ['text'] : [])], {
     env: { ...process.env, DISPLAY: shell.display },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
@@ -130,7 +132,7 @@ test('a file dropped from the desktop into a folder is imported there; other des
     const geometry = Object.fromEntries(
       shell.xdotool('getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]),
     );
-    const target = await rowOnScreen('./docs');
+    const target = typeof treePath === 'string' ? await rowOnScreen(treePath) : await treePath();
     const start = { x: geometry.X + 80, y: geometry.Y + 50 };
     shell.xdotool('mousemove', String(start.x), String(start.y));
     await sleep(100);
@@ -139,12 +141,19 @@ test('a file dropped from the desktop into a folder is imported there; other des
     await glide({ x: start.x - 30, y: start.y - 30 }, target, 20);
     await sleep(300);
     const during = await inPage(`return { target: store.dropTargetPath, ghost: document.querySelector('.drag-ghost')?.textContent };`);
-    shell.xdotool('mouseup', '1');
-    assert.deepEqual(during, { target: './docs', ghost: 'insert_drive_file1 file' });
-    await shell.stdout.waitFor('[CodeNav] Import successful: ./docs/dropped notes.md', 20000);
+    await release({ start, target });
+    return during;
   } finally {
     source.kill();
   }
+}
+
+test('a file dropped from the desktop into a folder is imported there; other desktop files stay unreadable', async () => {
+  const during = await dragFromDesktop(path.join(desktop, 'dropped notes.md'), './docs', async () => {
+    shell.xdotool('mouseup', '1');
+    await shell.stdout.waitFor('[CodeNav] Import successful: ./docs/dropped notes.md', 20000);
+  });
+  assert.deepEqual(during, { target: './docs', ghost: 'insert_drive_file1 file' });
   assert.equal(fs.readFileSync(path.join(dir, 'docs', 'dropped notes.md'), 'utf8'), '# Dropped\n\nfrom the desktop\n');
   const reads = await inPage(`
     const docs = () => store.fileTree.children.find((n) => n.path === './docs');
@@ -153,6 +162,67 @@ test('a file dropped from the desktop into a folder is imported there; other des
     return [await read(${JSON.stringify(path.join(desktop, 'dropped notes.md'))}), await read(${JSON.stringify(path.join(desktop, 'private.md'))}),
       document.querySelector('.drag-ghost'), store.dropTargetPath];`);
   assert.deepEqual(reads, ['read', `forbidden path: ${path.join(desktop, 'private.md')}`, null, null]);
+});
+
+test('a desktop file carried over the tree and back out of the window leaves no ghost, highlight or import', async () => {
+  const from = shell.stdout.lines.length;
+  const during = await dragFromDesktop(path.join(desktop, 'private.md'), './src', async ({ start, target }) => {
+    await glide(target, start, 20);
+    await sleep(300);
+    shell.xdotool('mouseup', '1');
+  });
+  assert.deepEqual(during, { target: './src', ghost: 'insert_drive_file1 file' });
+  const after = await inPage(`
+    await until(() => !document.querySelector('.drag-ghost') && store.dropTargetPath === null, 5000);
+    return [document.querySelector('.drag-ghost'), store.dropTargetPath, document.querySelector('.file-tree--drop-target')];`);
+  assert.deepEqual(after, [null, null, null]);
+  assert.equal(shell.stdout.lines.slice(from).some((l) => l.includes('[CodeNav] System file drop:')), false);
+  assert.equal(fs.existsSync(path.join(dir, 'src', 'private.md')), false);
+});
+
+test("drags that bring no files stay the web view's own: text from another program, and an element of the page", async () => {
+  // A text box and a draggable element laid over the main area, the page's own drop zone.
+  const place = `
+    document.getElementById('e2e-drops')?.remove();
+    const zone = document.createElement('div');
+    zone.id = 'e2e-drops';
+    zone.style.cssText = 'position:fixed;left:500px;top:300px;z-index:99999;display:flex;gap:40px';
+    zone.innerHTML = '<textarea id="e2e-text" style="width:200px;height:80px"></textarea>' +
+      '<div id="e2e-item" draggable="true" style="width:80px;height:40px;background:#888">item</div>';
+    document.body.append(zone);
+    window.__pageDrops = [];
+    document.getElementById('e2e-text').addEventListener('drop', (e) => window.__pageDrops.push(e.dataTransfer.getData('text/plain')));
+    document.getElementById('e2e-item').addEventListener('dragstart', (e) => e.dataTransfer.setData('text/plain', 'from the page'));`;
+  const onScreen = async (id) => {
+    const origin = await pageOrigin();
+    const [x, y] = await inPage(`const r = document.getElementById('${id}').getBoundingClientRect(); return [Math.round(r.left + 30), Math.round(r.top + 20)];`);
+    return { x: origin.x + x, y: origin.y + y };
+  };
+  await inPage(`${place} return true;`);
+  const from = shell.stdout.lines.length;
+  const textFile = path.join(desktop, 'private.md');
+  await dragFromDesktop(textFile, () => onScreen('e2e-text'), async () => {
+    shell.xdotool('mouseup', '1');
+    await sleep(500);
+  }, 'text');
+  const item = await onScreen('e2e-item');
+  const box = await onScreen('e2e-text');
+  shell.xdotool('mousemove', String(item.x), String(item.y));
+  shell.xdotool('mousedown', '1');
+  await glide(item, box, 20);
+  await sleep(300);
+  shell.xdotool('mouseup', '1');
+  await sleep(300);
+  // The web view reports no pointerup (nor pointercancel) for the press that began a drag of the page,
+  // so the next press brings no pointerdown; one click on the box puts its pointer state right again.
+  shell.xdotool('click', '1');
+  const seen = await inPage(`
+    await until(() => window.__pageDrops.length === 2, 5000);
+    const text = document.getElementById('e2e-text').value;
+    document.getElementById('e2e-drops').remove();
+    return { drops: window.__pageDrops, text, ghost: document.querySelector('.drag-ghost'), target: store.dropTargetPath };`);
+  assert.deepEqual({ ...seen, text: seen.text.length }, { drops: [textFile, 'from the page'], text: `${textFile}from the page`.length, ghost: null, target: null });
+  assert.equal(shell.stdout.lines.slice(from).some((l) => l.includes('[CodeNav] System file drop:')), false);
 });
 
 test('files are created, renamed, duplicated, dragged and deleted from the explorer', async () => {

@@ -27,6 +27,8 @@ afterAll(async () => {
   await h?.close()
 })
 
+// The file panel's own buttons: the editing pane beside it has Save and Close buttons of its own.
+const panelButton = (name: string) => h.page.locator('.code-context').getByRole('button', { name, exact: true })
 const detail = (name: string) => h.page.locator(`[data-detail="${name}"]`)
 const details = async () => {
   const names = ['name', 'path', 'location', 'size', 'language', 'status']
@@ -54,7 +56,7 @@ describe('file panel', () => {
       language: 'Markdown',
       status: 'Saved',
     })
-    await h.page.getByRole('button', { name: 'Copy Path' }).click()
+    await panelButton('Copy Path').click()
     await expect.poll(() => h.page.evaluate(() => navigator.clipboard.readText())).toBe('./docs/a.md')
     await shot(h.page, 'file')
 
@@ -76,7 +78,7 @@ describe('file panel', () => {
   it('saves the modified file, switches and closes files from its list', async () => {
     await h.page.locator('[data-open-file="./small.txt"]').click()
     await expect.poll(() => detail('name').innerText()).toBe('small.txt')
-    const save = h.page.getByRole('button', { name: 'Save' })
+    const save = panelButton('Save')
     expect(await save.isDisabled()).toBe(true)
     await inStores(h.page, "store.updateFileContent('./small.txt', 'typed')")
     await expect.poll(() => h.page.locator('[data-open-file="./small.txt"] .code-context__dot').count()).toBe(1)
@@ -85,7 +87,7 @@ describe('file panel', () => {
     await expect.poll(async () => (await details()).status).toBe('Saved Modified')
     expect(readFileSync(join(copy.dir, 'small.txt'), 'utf8')).toBe('typed')
 
-    await h.page.getByRole('button', { name: 'Close' }).click()
+    await panelButton('Close').click()
     await expect.poll(() => h.page.locator('[data-open-file]').count()).toBe(2)
     expect(await inStores(h.page, 'return store.activeFilePath')).toBe('./big.json')
   })

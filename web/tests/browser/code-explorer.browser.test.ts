@@ -138,7 +138,12 @@ describe('explorer', () => {
 
   it('renames, duplicates, copies paths and deletes through the row menus, with the service refusals as notices', async () => {
     await chooseFromMenu('./a.txt', 'Rename')
-    expect(await h.page.locator('.q-dialog').innerText()).toContain('Enter new name for "a.txt"')
+    const renameDialog = h.page.locator('.q-dialog')
+    expect(await renameDialog.innerText()).toContain('Enter new name for "a.txt"')
+    for (const name of ['../a.txt', '/tmp/a.txt']) {
+      await renameDialog.locator('input').fill(name)
+      await expect.poll(() => renameDialog.getByRole('button', { name: 'Rename' }).isDisabled()).toBe(true)
+    }
     await answerPrompt('B.md', 'Rename')
     await noticeSaying('Failed to rename: Destination already exists: ./B.md')
     expect(readFileSync(join(copy.dir, 'B.md'), 'utf8')).toBe('# B changed\n')

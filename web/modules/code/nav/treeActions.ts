@@ -16,7 +16,7 @@ import {
   type TerminalEditor,
   type TerminalEntry,
 } from './terminalEntries';
-import { CONTAINER_ROOT, duplicateName, relativePath, renamedPath } from './treePaths';
+import { CONTAINER_ROOT, duplicateName, refusedItemName, relativePath, renamedPath } from './treePaths';
 
 const EDITOR_LOG_DELAY_MS = 500;
 
@@ -73,7 +73,8 @@ export function useTreeActions() {
     Dialog.create({
       title: `Rename ${kindOf(node)}`,
       message: `Enter new name for "${node.name}"`,
-      prompt: { model: node.name, type: 'text' },
+      // A name that would leave the folder or the working copy cannot be confirmed.
+      prompt: { model: node.name, type: 'text', isValid: (value: string) => refusedItemName(value ?? '') === null },
       persistent: true,
       ok: { label: 'Rename', flat: true },
       cancel: { label: 'Cancel', flat: true },
