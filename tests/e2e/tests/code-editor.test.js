@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { ShellRun, isAlive, until } from '../support/shell.js';
 import { request } from '../support/http.js';
-import { pageStores } from '../support/page-stores.js';
+import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-editor';
 const REPO = { path: ENV, name: 'editor', isGitRepo: true, environmentId: ENV };
@@ -39,7 +39,7 @@ async function editFile(file) {
 
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
-  inPage = pageStores(shell, 'editor');
+  inPage = pageRunner(shell);
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
   dir = path.join(shell.home, 'Quorvel', ENV);
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
