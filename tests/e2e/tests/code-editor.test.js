@@ -1,6 +1,7 @@
-// The code module's editing pane in the real shell: real key presses type into the editor and Ctrl+S
-// writes the file to disk, auto-save follows its mode, a terminal tab pops out into a window of its
-// own, and a terminal handed back arrives as the split terminal.
+// The code module's editing pane in the real shell: real key presses type into the code and Markdown
+// editors and Ctrl+S writes the file to disk, a Markdown file link opens its file, a JSON cell edited
+// and saved lands in the file, auto-save follows its mode, a terminal tab pops out into a window of
+// its own, and a terminal handed back arrives as the split terminal.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -37,6 +38,26 @@ async function editFile(file) {
   return shown;
 }
 
+// Clicks the first element matching the selector with the real pointer, at its middle. The page's
+// own coordinates are found from where a real pointer move lands in it.
+async function clickElement(selector, { double = false } = {}) {
+  const spot = await inPage(`
+    const el = await find(${JSON.stringify(selector)});
+    el.scrollIntoView({ block: 'center' });
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.left + Math.min(r.width / 2, 20)), y: Math.round(r.top + r.height / 2) };
+  `);
+  const id = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', id);
+  await inPage(`window.__lastPointer = null; window.addEventListener('mousemove', (e) => (window.__lastPointer = [e.clientX, e.clientY]), { once: true }); return true;`);
+  shell.xdotool('mousemove', '--window', id, '100', '100');
+  shell.xdotool('mousemove', '--window', id, '101', '101');
+  const [px, py] = await inPage(`await until(() => window.__lastPointer); return window.__lastPointer;`);
+  const x = spot.x + 101 - px;
+  const y = spot.y + 101 - py;
+  shell.xdotool('mousemove', '--window', id, String(x), String(y), 'click', ...(double ? ['--repeat', '2', '--delay', '80'] : []), '1');
+}
+
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
   inPage = pageRunner(shell);
@@ -45,6 +66,9 @@ before(async () => {
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'src', 'app.ts'), 'export const app = 1;\n');
   fs.writeFileSync(path.join(dir, 'notes.txt'), 'notes\n');
+  fs.mkdirSync(path.join(dir, 'docs'));
+  fs.writeFileSync(path.join(dir, 'docs', 'guide.md'), '# Guide\n\nSee [the notes](../notes.txt).\n');
+  fs.writeFileSync(path.join(dir, 'people.json'), JSON.stringify([{ name: 'bob', age: 30 }, { name: 'alice', age: 5 }], null, 2) + '\n');
   const ready = await inPage(`
     await global.init();
     await global.setRepository(${JSON.stringify(REPO)});
@@ -76,6 +100,50 @@ test('real key presses type into the editor and Ctrl+S writes the file to disk',
   assert.equal(shot.status, 200);
   fs.mkdirSync(SHOTS, { recursive: true });
   fs.writeFileSync(path.join(SHOTS, 'code-editor.png'), shot.buffer);
+});
+
+test('real key presses type into a Markdown file, Ctrl+S writes it, and a file link opens its file', async () => {
+  await inPage(`store.setAutoSaveMode('off'); return true;`);
+  const shown = await inPage(`
+    await store.openFile(${JSON.stringify(ENV)}, 'docs/guide.md');
+    await find('.markdown-rich-editor .ProseMirror p');
+    document.querySelector('.markdown-rich-editor .ProseMirror').focus();
+    return document.querySelector('.markdown-rich-editor .ProseMirror').innerText.trim();
+  `);
+  assert.equal(shown, 'Guide\n\nSee the notes.');
+  await shell.press('ctrl+End');
+  await shell.press('Return');
+  await typeKeys('Typed by keys');
+  assert.ok(await inPage(`return until(() => store.activeFile.content.includes('Typed by keys'));`));
+  assert.equal(onDisk('docs/guide.md'), '# Guide\n\nSee [the notes](../notes.txt).\n', 'nothing is written before the save key');
+  await shell.press('ctrl+s');
+  assert.ok(await until(() => onDisk('docs/guide.md') === '# Guide\n\nSee [the notes](../notes.txt).\n\nTyped by keys', 10000), onDisk('docs/guide.md'));
+
+  await clickElement('.markdown-rich-editor .ProseMirror a');
+  assert.deepEqual(
+    await inPage(`await until(() => store.activeFilePath === 'notes.txt' && document.querySelector('.cm-content')); return [store.activeFilePath, document.querySelector('.cm-content').textContent];`),
+    ['notes.txt', 'notes'],
+  );
+});
+
+test('a JSON cell edited with real keys and saved lands in the file', async () => {
+  await inPage(`
+    await store.openFile(${JSON.stringify(ENV)}, 'people.json');
+    await find('.json-table-viewer tbody tr');
+    return true;
+  `);
+  await clickElement('.json-table-viewer tbody tr:first-child td:nth-child(3)', { double: true });
+  assert.ok(await inPage(`return until(() => document.activeElement?.classList.contains('json-table-viewer__edit'));`));
+  await shell.press('ctrl+a');
+  await typeKeys('31');
+  await shell.press('Return');
+  assert.ok(await inPage(`return until(() => store.activeFile.isModified && document.querySelector('[data-tab-path="people.json"] [data-test="modified-dot"]'));`));
+  await clickElement('.json-table-viewer__toolbar .q-btn.bg-primary');
+  assert.ok(await until(() => JSON.parse(onDisk('people.json'))[0].age === 31, 10000), onDisk('people.json'));
+  assert.deepEqual(JSON.parse(onDisk('people.json')), [{ name: 'bob', age: 31 }, { name: 'alice', age: 5 }]);
+  assert.equal(await inPage(`return until(() => !store.activeFile.isModified);`), true);
+  const shot = await request('GET', '/automation/screenshot');
+  fs.writeFileSync(path.join(SHOTS, 'code-editor-json.png'), shot.buffer);
 });
 
 test('auto-save after a delay writes what the keys typed', async () => {
