@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, until } from '../support/shell.js';
 import { request } from '../support/http.js';
@@ -17,7 +18,17 @@ let shell;
 let dir;
 let inPage;
 
+let bin;
+
 const onDisk = (file) => fs.readFileSync(path.join(dir, file), 'utf8');
+// What the desktop's opener was asked to open.
+const opened = () => {
+  try {
+    return fs.readFileSync(path.join(bin, 'opened.txt'), 'utf8').split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
 
 // Types text with real key presses into the focused main window.
 async function typeKeys(text) {
@@ -59,7 +70,11 @@ async function clickElement(selector, { double = false } = {}) {
 }
 
 before(async () => {
-  shell = await ShellRun.start({ env: { PORT: undefined } });
+  // The desktop's opener is a stand-in that writes down what it was asked to open.
+  bin = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-opener-'));
+  fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(bin, 'opened.txt')}'\n`);
+  fs.chmodSync(path.join(bin, 'xdg-open'), 0o755);
+  shell = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
   inPage = pageRunner(shell);
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
   dir = path.join(shell.home, 'Quorvel', ENV);
@@ -67,7 +82,7 @@ before(async () => {
   fs.writeFileSync(path.join(dir, 'src', 'app.ts'), 'export const app = 1;\n');
   fs.writeFileSync(path.join(dir, 'notes.txt'), 'notes\n');
   fs.mkdirSync(path.join(dir, 'docs'));
-  fs.writeFileSync(path.join(dir, 'docs', 'guide.md'), '# Guide\n\nSee [the notes](../notes.txt).\n');
+  fs.writeFileSync(path.join(dir, 'docs', 'guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n');
   fs.writeFileSync(path.join(dir, 'people.json'), JSON.stringify([{ name: 'bob', age: 30 }, { name: 'alice', age: 5 }], null, 2) + '\n');
   const ready = await inPage(`
     await global.init();
@@ -82,6 +97,7 @@ after(async () => {
   const service = shell?.serviceChildPid();
   await shell?.stop();
   if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+  if (bin) fs.rmSync(bin, { recursive: true, force: true });
 });
 
 test('real key presses type into the editor and Ctrl+S writes the file to disk', async () => {
@@ -110,16 +126,21 @@ test('real key presses type into a Markdown file, Ctrl+S writes it, and a file l
     document.querySelector('.markdown-rich-editor .ProseMirror').focus();
     return document.querySelector('.markdown-rich-editor .ProseMirror').innerText.trim();
   `);
-  assert.equal(shown, 'Guide\n\nSee the notes.');
+  assert.equal(shown, 'Guide\n\nSee the notes and the site.');
   await shell.press('ctrl+End');
   await shell.press('Return');
   await typeKeys('Typed by keys');
   assert.ok(await inPage(`return until(() => store.activeFile.content.includes('Typed by keys'));`));
-  assert.equal(onDisk('docs/guide.md'), '# Guide\n\nSee [the notes](../notes.txt).\n', 'nothing is written before the save key');
+  assert.equal(onDisk('docs/guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n', 'nothing is written before the save key');
   await shell.press('ctrl+s');
-  assert.ok(await until(() => onDisk('docs/guide.md') === '# Guide\n\nSee [the notes](../notes.txt).\n\nTyped by keys', 10000), onDisk('docs/guide.md'));
+  assert.ok(await until(() => onDisk('docs/guide.md') === '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n\nTyped by keys', 10000), onDisk('docs/guide.md'));
 
-  await clickElement('.markdown-rich-editor .ProseMirror a');
+  const page = await inPage(`return location.href;`);
+  await clickElement('.markdown-rich-editor .ProseMirror a[href^="https:"]');
+  assert.ok(await until(() => opened().includes('https://example.com/docs'), 10000), `opened: ${opened()}`);
+  assert.deepEqual(await inPage(`return [location.href, store.activeFilePath];`), [page, 'docs/guide.md']);
+
+  await clickElement('.markdown-rich-editor .ProseMirror a[href="../notes.txt"]');
   assert.deepEqual(
     await inPage(`await until(() => store.activeFilePath === 'notes.txt' && document.querySelector('.cm-content')); return [store.activeFilePath, document.querySelector('.cm-content').textContent];`),
     ['notes.txt', 'notes'],
