@@ -126,7 +126,7 @@ describe('the image viewer', () => {
     expect(area).toEqual([840, 640])
     await button('Fit to Screen').click()
     expect(await zoom.innerText()).toBe('20%')
-    expect(await page.locator('.image-viewer__image').evaluate((img) => [img.clientWidth, img.clientHeight])).toEqual([800, 600])
+    await expect.poll(() => page.locator('.image-viewer__image').evaluate((img) => [img.clientWidth, img.clientHeight])).toEqual([800, 600])
     await shot('image-fit')
 
     await button('Actual Size (100%)').click()
