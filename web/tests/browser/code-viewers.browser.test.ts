@@ -191,7 +191,7 @@ describe('the SQLite viewer', () => {
   const executes = () => requests.filter((r) => r.url().includes('/sqlite/execute'))
   const count = () => withDatabase(join(copy.dir, 'items.db'), (db) => db.prepare('SELECT COUNT(*) AS n FROM items').all()[0]!.n)
 
-  it('pages through 250 rows, deletes a row only when confirmed, and runs a console query', async () => {
+  it('pages through 250 rows, deletes a row only when confirmed, searches from page 3, edits a row and runs a console query', async () => {
     await open('items.db')
     await expect.poll(pageText).toBe('1-100 of 250')
     await button('Next page').click()
@@ -208,6 +208,19 @@ describe('the SQLite viewer', () => {
     await firstDelete.click()
     await expect.poll(count).toBe(249)
     expect(executes()).toHaveLength(1)
+
+    // A search from page 3 starts at the first page of what it finds; an edit changes only that row.
+    await page.locator('.sqlite-viewer').getByPlaceholder('Search...').fill('item 24')
+    await page.keyboard.press('Enter')
+    await expect.poll(() => page.locator('.sqlite-viewer__rows tbody tr').count()).toBe(11)
+    await page.locator('.sqlite-viewer__rows [aria-label="Edit"]').first().click()
+    const dialog = page.locator('.q-dialog')
+    expect(await dialog.locator('.text-h6').innerText()).toBe('Edit Row')
+    await dialog.getByLabel('label (TEXT)').fill('renamed')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    const labels = () => withDatabase(join(copy.dir, 'items.db'), (db) => db.prepare("SELECT id, label FROM items WHERE id IN (23, 24, 25)").all())
+    expect(labels()).toEqual([{ id: 23, label: 'item 23' }, { id: 24, label: 'renamed' }, { id: 25, label: 'item 25' }])
 
     await button('SQL Console').click()
     await page.getByPlaceholder('SELECT * FROM table_name WHERE ...').fill('SELECT * FROM items LIMIT 150')
