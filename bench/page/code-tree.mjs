@@ -3,10 +3,11 @@
 // building the tree, assignment), against `find` over the same folder, side by side in one run.
 // Usage: node bench/page/code-tree.mjs [runs]   (after `cd web && npm run build`)
 import { execFile } from 'node:child_process'
-import { isolate, openOnBigTree, PROJECT } from './big-tree.mjs'
+import { openOnBigTree, PROJECT } from './big-tree.mjs'
+import { runIsolated } from './page-run.mjs'
 
 const runs = Number(process.argv[2] ?? 7)
-isolate(import.meta.url, [runs])
+runIsolated(import.meta.url, [runs])
 
 const find = (dir) =>
   new Promise((done, fail) => {

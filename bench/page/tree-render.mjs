@@ -2,9 +2,10 @@
 // the real service: from the click until every row is laid out, against the same names written as one
 // nested list with innerHTML and laid out in the same panel (the floor), side by side in one run.
 // Usage: node bench/page/tree-render.mjs   (after `cd web && npm run build`)
-import { isolate, openOnBigTree, PROJECT } from './big-tree.mjs'
+import { openOnBigTree, PROJECT } from './big-tree.mjs'
+import { runIsolated } from './page-run.mjs'
 
-isolate(import.meta.url, [])
+runIsolated(import.meta.url, [])
 
 const { page, entries, close } = await openOnBigTree()
 try {

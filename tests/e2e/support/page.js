@@ -1,5 +1,5 @@
-// Runs page code in the shell's main window with the stores and a few DOM helpers at hand, and returns
-// what it answers. The answer travels as a console line under a tag of its own (the page's console
+// Runs page code in the shell's main window with the stores (`store` the code store, `global` the
+// selection, `terminals` the terminal store) and a few DOM helpers at hand, and returns what it answers. The answer travels as a console line under a tag of its own (the page's console
 // reaches the service log, which the shell prints).
 import { evalInPage } from './http.js';
 
@@ -27,6 +27,7 @@ const PRELUDE = `
   await until(() => pinia._s.get('code-module') && pinia._s.get('global'));
   const store = pinia._s.get('code-module');
   const global = pinia._s.get('global');
+  const terminals = pinia._s.get('terminal');
 `;
 
 export function pageRunner(shell) {

@@ -1,13 +1,15 @@
-// The code module's editing pane in the real shell: real key presses type into the editor and Ctrl+S
-// writes the file to disk, auto-save follows its mode, a terminal tab pops out into a window of its
-// own, and a terminal handed back arrives as the split terminal.
+// The code module's editing pane in the real shell: real key presses type into the code and Markdown
+// editors and Ctrl+S writes the file to disk, a Markdown file link opens its file, a JSON cell edited
+// and saved lands in the file, auto-save follows its mode, a terminal tab pops out into a window of
+// its own, and a terminal handed back arrives as the split terminal.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, until } from '../support/shell.js';
 import { request, screenshot as takeScreenshot } from '../support/http.js';
-import { pageStores } from '../support/page-stores.js';
+import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-editor';
 const REPO = { path: ENV, name: 'editor', isGitRepo: true, environmentId: ENV };
@@ -16,7 +18,17 @@ let shell;
 let dir;
 let inPage;
 
+let bin;
+
 const onDisk = (file) => fs.readFileSync(path.join(dir, file), 'utf8');
+// What the desktop's opener was asked to open.
+const opened = () => {
+  try {
+    return fs.readFileSync(path.join(bin, 'opened.txt'), 'utf8').split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
 
 // Types text with real key presses into the focused main window.
 async function typeKeys(text) {
@@ -37,14 +49,41 @@ async function editFile(file) {
   return shown;
 }
 
+// Clicks the first element matching the selector with the real pointer, at its middle. The page's
+// own coordinates are found from where a real pointer move lands in it.
+async function clickElement(selector, { double = false } = {}) {
+  const spot = await inPage(`
+    const el = await find(${JSON.stringify(selector)});
+    el.scrollIntoView({ block: 'center' });
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.left + Math.min(r.width / 2, 20)), y: Math.round(r.top + r.height / 2) };
+  `);
+  const id = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', id);
+  await inPage(`window.__lastPointer = null; window.addEventListener('mousemove', (e) => (window.__lastPointer = [e.clientX, e.clientY]), { once: true }); return true;`);
+  shell.xdotool('mousemove', '--window', id, '100', '100');
+  shell.xdotool('mousemove', '--window', id, '101', '101');
+  const [px, py] = await inPage(`await until(() => window.__lastPointer); return window.__lastPointer;`);
+  const x = spot.x + 101 - px;
+  const y = spot.y + 101 - py;
+  shell.xdotool('mousemove', '--window', id, String(x), String(y), 'click', ...(double ? ['--repeat', '2', '--delay', '80'] : []), '1');
+}
+
 before(async () => {
-  shell = await ShellRun.start({ env: { PORT: undefined } });
-  inPage = pageStores(shell, 'editor');
+  // The desktop's opener is a stand-in that writes down what it was asked to open.
+  bin = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-opener-'));
+  fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(bin, 'opened.txt')}'\n`);
+  fs.chmodSync(path.join(bin, 'xdg-open'), 0o755);
+  shell = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
+  inPage = pageRunner(shell);
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
   dir = path.join(shell.home, 'Quorvel', ENV);
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'src', 'app.ts'), 'export const app = 1;\n');
   fs.writeFileSync(path.join(dir, 'notes.txt'), 'notes\n');
+  fs.mkdirSync(path.join(dir, 'docs'));
+  fs.writeFileSync(path.join(dir, 'docs', 'guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n');
+  fs.writeFileSync(path.join(dir, 'people.json'), JSON.stringify([{ name: 'bob', age: 30 }, { name: 'alice', age: 5 }], null, 2) + '\n');
   const ready = await inPage(`
     await global.init();
     await global.setRepository(${JSON.stringify(REPO)});
@@ -58,6 +97,7 @@ after(async () => {
   const service = shell?.serviceChildPid();
   await shell?.stop();
   if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+  if (bin) fs.rmSync(bin, { recursive: true, force: true });
 });
 
 test('real key presses type into the editor and Ctrl+S writes the file to disk', async () => {
@@ -76,6 +116,63 @@ test('real key presses type into the editor and Ctrl+S writes the file to disk',
   assert.equal(shot.status, 200);
   fs.mkdirSync(SHOTS, { recursive: true });
   fs.writeFileSync(path.join(SHOTS, 'code-editor.png'), shot.buffer);
+});
+
+test('real key presses type into a Markdown file, Ctrl+S writes it, and a file link opens its file', async () => {
+  await inPage(`store.setAutoSaveMode('off'); return true;`);
+  const shown = await inPage(`
+    await store.openFile(${JSON.stringify(ENV)}, 'docs/guide.md');
+    await find('.markdown-rich-editor .ProseMirror p');
+    document.querySelector('.markdown-rich-editor .ProseMirror').focus();
+    return document.querySelector('.markdown-rich-editor .ProseMirror').innerText.trim();
+  `);
+  assert.equal(shown, 'Guide\n\nSee the notes and the site.');
+  await shell.press('ctrl+End');
+  await shell.press('Return');
+  await typeKeys('Typed by keys');
+  assert.ok(await inPage(`return until(() => store.activeFile.content.includes('Typed by keys'));`));
+  assert.equal(onDisk('docs/guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n', 'nothing is written before the save key');
+  await shell.press('ctrl+s');
+  assert.ok(await until(() => onDisk('docs/guide.md') === '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n\nTyped by keys', 10000), onDisk('docs/guide.md'));
+
+  const page = await inPage(`return location.href;`);
+  // A web link opens a tab of the browser module; the page itself stays, and nothing reaches the desktop.
+  await clickElement('.markdown-rich-editor .ProseMirror a[href^="https:"]');
+  const browsed = await inPage(`
+    const browser = pinia._s.get('browser');
+    await until(() => browser?.tabs.some((tab) => tab.url === 'https://example.com/docs'));
+    const urls = browser.tabs.map((tab) => tab.url);
+    document.querySelector('[data-module="code"]').click();
+    await until(() => document.querySelector('.markdown-rich-editor .ProseMirror a[href="../notes.txt"]'));
+    return [location.href, store.activeFilePath, urls.includes('https://example.com/docs')];`);
+  assert.deepEqual(browsed, [page, 'docs/guide.md', true]);
+  assert.deepEqual(opened(), []);
+
+  await clickElement('.markdown-rich-editor .ProseMirror a[href="../notes.txt"]');
+  assert.deepEqual(
+    await inPage(`await until(() => store.activeFilePath === 'notes.txt' && document.querySelector('.cm-content')); return [store.activeFilePath, document.querySelector('.cm-content').textContent];`),
+    ['notes.txt', 'notes'],
+  );
+});
+
+test('a JSON cell edited with real keys and saved lands in the file', async () => {
+  await inPage(`
+    await store.openFile(${JSON.stringify(ENV)}, 'people.json');
+    await find('.json-table-viewer tbody tr');
+    return true;
+  `);
+  await clickElement('.json-table-viewer tbody tr:first-child td:nth-child(3)', { double: true });
+  assert.ok(await inPage(`return until(() => document.activeElement?.classList.contains('json-table-viewer__edit'));`));
+  await shell.press('ctrl+a');
+  await typeKeys('31');
+  await shell.press('Return');
+  assert.ok(await inPage(`return until(() => store.activeFile.isModified && document.querySelector('[data-tab-path="people.json"] [data-test="modified-dot"]'));`));
+  await clickElement('.json-table-viewer__toolbar .q-btn.bg-primary');
+  assert.ok(await until(() => JSON.parse(onDisk('people.json'))[0].age === 31, 10000), onDisk('people.json'));
+  assert.deepEqual(JSON.parse(onDisk('people.json')), [{ name: 'bob', age: 31 }, { name: 'alice', age: 5 }]);
+  assert.equal(await inPage(`return until(() => !store.activeFile.isModified);`), true);
+  const shot = await takeScreenshot();
+  fs.writeFileSync(path.join(SHOTS, 'code-editor-json.png'), shot.buffer);
 });
 
 test('auto-save after a delay writes what the keys typed', async () => {

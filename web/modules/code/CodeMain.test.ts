@@ -14,9 +14,11 @@ type Handler = (event: { payload: unknown }) => void;
 const shell = vi.hoisted(() => ({
   handlers: [] as Handler[],
   unlisten: vi.fn(),
+  openExternal: vi.fn(async (_url: string) => undefined),
   // Resolves the listen call; a test may hold it back.
   gate: Promise.resolve(),
 }));
+vi.mock('@zelvo/api/shell/index', () => ({ open: shell.openExternal }));
 vi.mock('@zelvo/api/event', () => ({
   listen: async (_name: string, handler: Handler) => {
     await shell.gate;
@@ -50,7 +52,7 @@ afterEach(() => {
 });
 
 async function mountPane(): Promise<VueWrapper> {
-  wrapper = mount(CodeMain, { global: { plugins: [Quasar], stubs: { SourceCodeEditor: true } } });
+  wrapper = mount(CodeMain, { global: { plugins: [Quasar], stubs: { SourceCodeEditor: true, MarkdownRichEditor: true, JsonTableViewer: true, ImageViewer: true, SqliteViewer: true } } });
   await flushPromises();
   return wrapper;
 }
@@ -94,7 +96,7 @@ describe('terminals handed back by their windows', () => {
 });
 
 describe('the answers to the editors', () => {
-  it('follows file links from the active Markdown file, external links in a new window, anchors by scrolling', async () => {
+  it("follows file links from the active Markdown file, external links through the shell's opener, anchors by scrolling", async () => {
     await store.openFile(ENV, 'docs/x/a.md');
     const pane = await mountPane();
     const editor = pane.findComponent(MarkdownRichEditor);
@@ -105,7 +107,8 @@ describe('the answers to the editors', () => {
 
     const opened = vi.spyOn(window, 'open').mockReturnValue(null);
     pane.findComponent(MarkdownRichEditor).vm.$emit('linkClick', 'https://example.com/', 'external');
-    expect(opened).toHaveBeenCalledWith('https://example.com/', '_blank', 'noopener,noreferrer');
+    await flushPromises();
+    expect([shell.openExternal.mock.calls, opened.mock.calls]).toEqual([[['https://example.com/']], []]);
 
     const heading = document.body.appendChild(Object.assign(document.createElement('h2'), { id: 'usage' }));
     heading.scrollIntoView = vi.fn();
@@ -114,13 +117,27 @@ describe('the answers to the editors', () => {
     heading.remove();
   });
 
-  it("sets the JSON file's modified flag from its viewer", async () => {
+  it("sets the JSON file's modified flag from its viewer, which keeps its edits while another tab is shown", async () => {
     await store.openFile(ENV, 'data.json');
     const pane = await mountPane();
-    pane.findComponent(JsonTableViewer).vm.$emit('modified', true);
+    const viewer = pane.findComponent(JsonTableViewer);
+    const hidden = () => (viewer.attributes('style') ?? '').includes('display: none');
+    viewer.vm.$emit('modified', true);
     expect(store.activeFile?.isModified).toBe(true);
-    pane.findComponent(JsonTableViewer).vm.$emit('modified', false);
+
+    await store.openFile(ENV, 'a.ts');
+    await flushPromises();
+    expect([viewer.exists(), hidden(), pane.findAllComponents(JsonTableViewer).length]).toEqual([true, true, 1]);
+    store.setActiveFile('data.json');
+    await flushPromises();
+    expect([pane.findComponent(JsonTableViewer).vm === viewer.vm, hidden()]).toEqual([true, false]);
+
+    viewer.vm.$emit('modified', false);
     expect(store.activeFile?.isModified).toBe(false);
+    // Saved and left: nothing is kept.
+    store.setActiveFile('a.ts');
+    await flushPromises();
+    expect(pane.findAllComponents(JsonTableViewer)).toHaveLength(0);
   });
 
   it('a failed save leaves the file modified with the text in the store', async () => {

@@ -87,13 +87,13 @@ describe('the tab strip and the empty pane', () => {
     expect(await styleOf('[data-tab-path="src/main.ts"] .q-icon', 'color')).toBe('rgb(49, 120, 198)')
 
     await tab('data.JSON').click()
-    await page.locator('[data-placeholder="JsonTableViewer"]').waitFor()
+    await page.locator('.json-table-viewer').waitFor()
     await tab('README.MD').click()
-    await page.locator('[data-placeholder="MarkdownRichEditor"]').waitFor()
-    await page.getByRole('button', { name: 'Raw Markdown' }).click()
+    await page.locator('.markdown-rich-editor h1', { hasText: 'Read me' }).waitFor()
+    await page.getByTitle('Raw Markdown').click()
     expect(await page.locator('.cm-line').allTextContents()).toEqual(['# Read me', ''])
     await page.getByRole('button', { name: 'Switch to WYSIWYG' }).click()
-    await page.locator('[data-placeholder="MarkdownRichEditor"]').waitFor()
+    await page.locator('.markdown-rich-editor h1', { hasText: 'Read me' }).waitFor()
 
     await tab('src/main.ts').click()
     await page.locator('.cm-line').first().waitFor()

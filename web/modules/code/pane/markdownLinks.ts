@@ -1,7 +1,10 @@
-// Links clicked in a Markdown file: anchors scroll, external addresses open in a new window, file
-// links open the file they name, resolved against the file's folder and never above the project root.
+// Links clicked in a Markdown file: anchors scroll, external addresses go to the shell's external
+// opener, file links open the file they name, resolved against the file's folder and never above
+// the project root.
+import { openExternal } from '../../../app/platform';
+import type { LinkKind } from '../../../editors/markdown-editor';
 
-export type LinkKind = 'anchor' | 'external' | 'file';
+export type { LinkKind };
 
 const segments = (path: string) => path.split('/').filter((s) => s !== '' && s !== '.');
 
@@ -34,7 +37,7 @@ export async function followMarkdownLink(href: string, kind: LinkKind, targets: 
   if (kind === 'anchor') {
     document.getElementById(href.slice(1))?.scrollIntoView({ behavior: 'smooth', block: 'start' });
   } else if (kind === 'external') {
-    window.open(href, '_blank', 'noopener,noreferrer');
+    await openExternal(href);
   } else {
     const context = targets.fileContext();
     if (context) await targets.openFile(context.environmentId, resolveFileLink(context.activePath, href));

@@ -1,9 +1,9 @@
 // Every viewer and editor the editing pane shows, imported in this one place: the stand-ins give
 // way to the real views here, one line each.
 export { default as SourceCodeEditor } from '../SourceCodeEditor.vue';
-export { default as MarkdownRichEditor } from './standins/MarkdownRichEditor.vue';
-export { default as ImageViewer } from './standins/ImageViewer.vue';
-export { default as JsonTableViewer } from './standins/JsonTableViewer.vue';
-export { default as SqliteViewer } from './standins/SqliteViewer.vue';
+export { MarkdownRichEditor } from '../../../editors/markdown-editor';
+export { default as ImageViewer } from '../../../editors/viewers/ImageViewer.vue';
+export { default as JsonTableViewer } from '../../../editors/viewers/JsonTableViewer.vue';
+export { default as SqliteViewer } from '../../../editors/viewers/SqliteViewer.vue';
 export { default as DiffViewer } from '../../../editors/viewers/DiffViewer.vue';
 export { default as TerminalPane } from './standins/TerminalPane.vue';
