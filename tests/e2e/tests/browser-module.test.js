@@ -8,7 +8,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, until } from '../support/shell.js';
-import { evalInPage, request } from '../support/http.js';
+import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
 
 const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
@@ -136,7 +136,7 @@ test('a web link clicked in the page opens a browser tab whose http page reaches
   assert.match(state.location, /^zelvo:\/\/localhost\//);
   assert.equal(opened(), '');
 
-  const shot = await request('GET', '/automation/screenshot');
+  const shot = await takeScreenshot();
   assert.equal(shot.status, 200);
   mkdirSync(shotsDir, { recursive: true });
   writeFileSync(path.join(shotsDir, 'browser-tab.png'), shot.buffer);

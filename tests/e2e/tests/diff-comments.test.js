@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { ShellRun, isAlive } from '../support/shell.js';
-import { request } from '../support/http.js';
+import { screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-diffs';
@@ -23,7 +23,7 @@ function git(cwd, ...args) {
 }
 
 async function screenshot(name) {
-  const answer = await request('GET', '/automation/screenshot');
+  const answer = await takeScreenshot();
   assert.equal(answer.status, 200, answer.text);
   fs.mkdirSync(SHOTS, { recursive: true });
   fs.writeFileSync(path.join(SHOTS, `diff-comments-${name}.png`), answer.buffer);
