@@ -29,3 +29,5 @@ function stop() {
 process.on('disconnect', stop);
 process.on('SIGTERM', stop);
 process.on('SIGINT', stop);
+// A service that ended while this process was still starting left before anyone listened.
+if (process.send && !process.connected) stop();
