@@ -17,7 +17,7 @@ import { buildConversation } from '../../backend/services/native-backend/tests/f
 const web = fileURLToPath(new URL('../../web/', import.meta.url))
 const require = createRequire(join(web, 'package.json'))
 const { chromium } = require('playwright-core')
-const { build } = await import(pathToFileURL(join(web, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href)
+const { build, loadConfigFromFile } = await import(pathToFileURL(join(web, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href)
 const RUNS = Number(process.argv[2] ?? 5)
 const MESSAGES = 10000
 // "Message 5000" is the text of one message only, half-way through the conversation.
@@ -130,6 +130,7 @@ if (new URLSearchParams(location.search).get('variant') === 'bare') {
 `,
 )
 symlinkSync(join(web, 'node_modules'), join(folder, 'node_modules'))
+const { config: pageConfig } = await loadConfigFromFile({ command: 'build', mode: 'production' }, join(web, 'vite.config.ts'))
 await build({
   configFile: false,
   root: folder,
@@ -144,15 +145,8 @@ await build({
       { find: /^@\//, replacement: web },
     ],
   },
-  define: {
-    __CLOUD_SERVICE_URL__: JSON.stringify(svc.url),
-    ...Object.fromEntries(
-      ['CONTAINER_MANAGER_PORT', 'NATIVE_BACKEND_HOST', 'NATIVE_BACKEND_PORT', 'TERMINAL_PROXY_HOST', 'TERMINAL_PROXY_PORT'].map((name) => [
-        `__${name}__`,
-        JSON.stringify(''),
-      ]),
-    ),
-  },
+  // The page's own build settings, with the service of this run as its base.
+  define: { ...pageConfig.define, __CLOUD_SERVICE_URL__: JSON.stringify(svc.url) },
   build: { outDir: dist, emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 8192, assetsInlineLimit: 0 },
 })
 

@@ -362,6 +362,42 @@ describe('in the code store', () => {
     ]);
   });
 
+  it('a state restored before its project is current starts the history once the project becomes current', async () => {
+    await store.importRepoState({ openFiles: [], contextTab: 'history' }, 'one');
+    expect([chatRequests(), sockets().length]).toEqual([[], 0]);
+    await store.init('one');
+    await vi.waitFor(() => expect(store.chatHistoryConversations.map((c) => c.id)).toEqual(['long']));
+    sockets()[0]!.opens();
+    expect([chatRequests(), sockets().map((s) => s.sent)]).toEqual([
+      ['POST /chat-history/one/sync', 'GET /chat-history/one/conversations'],
+      [[{ type: 'subscribe', projectId: 'one' }]],
+    ]);
+  });
+
+  it('a switch whose restore runs before its init ends with one socket and one sync, for the new project', async () => {
+    await store.init('one');
+    await store.importRepoState({ openFiles: [] }, 'one');
+    await vi.waitFor(() => expect(store.chatHistoryConversations).toHaveLength(1));
+    await store.importRepoState({ openFiles: [] }, 'two');
+    await store.init('two');
+    await vi.waitFor(() => expect(store.chatHistoryConversations.map((c) => c.id)).toEqual(['second']));
+    expect([sockets().map((s) => s.closedWith), chatRequests().filter((r) => r.includes('/two/'))]).toEqual([
+      [1000, undefined],
+      ['POST /chat-history/two/sync', 'GET /chat-history/two/conversations'],
+    ]);
+  });
+
+  it('a waiting start is forgotten when another project or none becomes current', async () => {
+    await store.importRepoState({ openFiles: [] }, 'one');
+    store.reset();
+    await store.init('one');
+    await store.importRepoState({ openFiles: [] }, 'two');
+    store.currentProjectId = 'three';
+    store.currentProjectId = 'two';
+    await settle();
+    expect([chatRequests(), sockets()]).toEqual([[], []]);
+  });
+
   it('reset closes the socket and empties the slice', async () => {
     await store.init('one');
     await store.importRepoState({ openFiles: [] }, 'one');

@@ -35,6 +35,8 @@ export function createChatHistorySlice(currentProjectId: Ref<string | null>) {
   let moreTurn = 0;
   let syncing: { project: string; promise: Promise<void> } | null = null;
   let socket: WebSocket | null = null;
+  // A restored repository's project whose history starts once the project is the current one.
+  let startWhenCurrent: string | null = null;
 
   const isCurrent = (project: string) => currentProjectId.value === project;
 
@@ -53,8 +55,9 @@ export function createChatHistorySlice(currentProjectId: Ref<string | null>) {
     loadedCount = 0;
   }
 
-  /** Empties the slice; answers still on their way are dropped. */
+  /** Empties the slice; answers still on their way are dropped, and a start still waiting is forgotten. */
   function emptyChatHistory(): void {
+    startWhenCurrent = null;
     clearActiveChatConversation();
     listTurn++;
     syncing = null;
@@ -199,16 +202,31 @@ export function createChatHistorySlice(currentProjectId: Ref<string | null>) {
     ws?.close(1000);
   }
 
+  /**
+   * Syncs the project's history and follows it on the socket. A repository's state is restored
+   * while its project may not be the current one yet; then this happens once it becomes current.
+   */
+  function startChatHistory(project: string): void {
+    if (!project) return;
+    if (currentProjectId.value !== project) {
+      startWhenCurrent = project;
+      return;
+    }
+    startWhenCurrent = null;
+    void syncChatHistory();
+    connectChatHistoryWs();
+  }
+
   // The socket follows the project: another project closes it, empties the slice and, when a
-  // socket was open, subscribes anew for the new project and reads its conversations.
+  // socket was open or a start waits for this project, subscribes anew and reads its conversations.
   watch(
     currentProjectId,
     (project, previous) => {
       if (project === previous) return;
-      const wasConnected = socket !== null;
+      const wanted = socket !== null || (project !== null && startWhenCurrent === project);
       disconnectChatHistoryWs();
       emptyChatHistory();
-      if (wasConnected && project) {
+      if (wanted && project) {
         connectChatHistoryWs();
         void syncChatHistory();
       }
@@ -234,6 +252,7 @@ export function createChatHistorySlice(currentProjectId: Ref<string | null>) {
       disconnectChatHistoryWs,
     },
     emptyChatHistory,
+    startChatHistory,
   };
 }
 

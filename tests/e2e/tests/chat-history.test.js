@@ -1,7 +1,8 @@
 // The chat history in the real shell: two environments with transcripts and saved code states are
-// seeded through the service before the shell starts. Choosing a repository lists its conversations
-// under "CHAT HISTORY"; a line appended to a transcript shows without a reload; after a switch only
-// the other repository's conversations show and follow their files.
+// seeded through the service before the shell starts. Choosing a repository and its context panel's
+// "Chat History" tab lists its conversations under "CHAT HISTORY"; searching, opening from a search,
+// older pages and a line appended to a transcript work there; after a switch only the other
+// repository's conversations show and follow their files.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -9,23 +10,25 @@ import fs from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive } from '../support/shell.js';
-import { evalInPage } from '../support/http.js';
+import { pageRunner } from '../support/page.js';
 import { startService } from '../../../backend/services/native-backend/tests/helpers/server.js';
 import { buildConversation, installChatHistory, messageLine } from '../../../backend/services/native-backend/tests/fixtures/chat-history/index.mjs';
 
-const A = { path: 'env-chat-a', name: 'alpha', isGitRepo: true, environmentId: 'env-chat-a' };
-const B = { path: 'env-chat-b', name: 'beta', isGitRepo: true, environmentId: 'env-chat-b' };
+// A left on the file panel; B left on the chat history.
+const A = { path: 'env-chat-a', name: 'alpha', isGitRepo: true, environmentId: 'env-chat-a', saved: { openFiles: [], contextTab: 'file' } };
+const B = { path: 'env-chat-b', name: 'beta', isGitRepo: true, environmentId: 'env-chat-b', saved: { openFiles: [], contextTab: 'history' } };
+const repo = ({ saved, ...entry }) => JSON.stringify(entry);
 const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
 let shell;
+let run;
 let chatDir;
 
 // The service's own calls, made before the shell runs: the environment, and the code state its
-// repository saved at the last switch (the context panel on "Chat History").
+// repository saved at the last switch.
 async function seed(home) {
   const svc = await startService({ home });
   try {
-    for (const repo of [A, B]) {
-      const env = repo.environmentId;
+    for (const { environmentId: env, name, saved } of [A, B]) {
       const ok = async (method, url, body, headers) => {
         const r = await svc.request(method, url, body, headers);
         assert.equal(r.status, 200, `${url}: ${r.text}`);
@@ -35,11 +38,11 @@ async function seed(home) {
       const db = { 'X-User-Id': 'default' };
       await ok('POST', '/db/execute', {
         sql: 'INSERT INTO environments (id, name, container_status, created_at, updated_at) VALUES (?, ?, ?, ?, ?)',
-        params: [env, repo.name, 'running', now, now],
+        params: [env, name, 'running', now, now],
       }, db);
       await ok('POST', '/db/execute', {
         sql: 'INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, ?)',
-        params: [`repo:local/${repo.name}:code:state`, JSON.stringify({ openFiles: [], contextTab: 'history' }), now],
+        params: [`repo:local/${name}:code:state`, JSON.stringify(saved), now],
       }, db);
     }
   } finally {
@@ -47,31 +50,21 @@ async function seed(home) {
   }
 }
 
-// Runs page code with the stores and a wait at hand; returns what it gives back.
-let calls = 0;
-async function inPage(body, timeoutMs = 30000) {
-  const tag = `[E2E] chat ${++calls}`;
-  const from = shell.stdout.lines.length;
-  await evalInPage(
-    `const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
-     const until = async (check, ms = 20000) => {
-       for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
-         if (await check()) return true;
-       }
-       return false;
-     };
-     const panel = () => document.querySelector('[data-chat="panel"]');
+// Page code with the panel at hand: `panel()`, the ids `listed()`, and `press(el)`, a click on an
+// element a person could hit there (the topmost thing at its centre is it or inside it).
+const inPage = (body, timeoutMs = 30000) =>
+  run(
+    `const panel = () => document.querySelector('[data-chat="panel"]');
      const listed = () => [...(panel()?.querySelectorAll('[data-conversation]') ?? [])].map((c) => c.getAttribute('data-conversation'));
-     await until(() => pinia._s.get('code-module') && pinia._s.get('global'));
-     const store = pinia._s.get('code-module');
-     const global = pinia._s.get('global');
-     let result;
-     try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
-     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result));`,
+     const press = (el) => {
+       const r = el.getBoundingClientRect();
+       const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+       if (!top || !el.contains(top)) throw new Error('not clickable: ' + el.outerHTML.slice(0, 120));
+       el.click();
+     };
+     ${body}`,
+    timeoutMs,
   );
-  const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
-  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
-}
 
 // The X screen as it is, for a person to look at.
 function screenshot(name) {
@@ -85,11 +78,12 @@ const appendLine = (env, conversation, message) =>
 before(async () => {
   const home = fs.mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-home-'));
   chatDir = path.join(home, '.local', 'share', 'quorvel', 'chat-history');
-  installChatHistory(chatDir, A.environmentId, { long: false });
+  installChatHistory(chatDir, A.environmentId, { long: true, count: 120 });
   fs.mkdirSync(path.join(chatDir, B.environmentId));
   fs.writeFileSync(path.join(chatDir, B.environmentId, 'beta-talk.jsonl'), buildConversation({ count: 3, summary: 'Beta talk' }));
   await seed(home);
   shell = await ShellRun.start({ home, env: { PORT: undefined } });
+  run = pageRunner(shell);
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
 });
 
@@ -99,21 +93,95 @@ after(async () => {
   if (service && isAlive(service)) process.kill(service, 'SIGKILL');
 });
 
-test('choosing a repository whose code state was saved lists its conversations under CHAT HISTORY', async () => {
+test('the context panel’s Chat History tab lists the repository’s conversations under CHAT HISTORY', async () => {
   const shown = await inPage(`
     await global.init();
-    await global.setRepository(${JSON.stringify(A)});
-    await until(() => listed().length === 2);
-    return { header: panel()?.querySelector('.chat-list__title')?.textContent, listed: listed(), project: store.currentProjectId };
+    await global.setRepository(${repo(A)});
+    await find('[data-detail], .code-context');
+    const before = { tab: store.contextTab, panel: !!panel() };
+    press(await find('[data-context-tab="history"]'));
+    await until(() => listed().length === 3);
+    // The tab panels slide; the picture is taken once they rest.
+    await until(() => !document.querySelector('.code-context [class*="q-transition--"]'));
+    return {
+      before,
+      header: panel().querySelector('.chat-list__title').textContent,
+      groups: [...panel().querySelectorAll('[data-chat-group]')].map((g) => g.getAttribute('data-chat-group')),
+      listed: listed(),
+      titles: [...panel().querySelectorAll('.chat-list__summary')].map((t) => t.textContent),
+    };
   `);
-  assert.deepEqual(shown, { header: 'CHAT HISTORY', listed: ['failing-read', 'listing-files'], project: A.environmentId });
+  assert.deepEqual(shown, {
+    before: { tab: 'file', panel: false },
+    header: 'CHAT HISTORY',
+    groups: ['Older'],
+    listed: ['long-conversation', 'failing-read', 'listing-files'],
+    titles: ['A long conversation', 'Untitled Conversation', 'Listing the TypeScript sources'],
+  });
   await shell.stdout.waitFor('[page:log] [CodeStore] Chat history WebSocket connected', 20000);
   screenshot('shell-list');
 });
 
+test('a search finds a conversation by its text, and opens it at its match', async () => {
+  const found = await inPage(`
+    const input = panel().querySelector('input[data-chat="search"]');
+    fill(input, '100%');
+    await until(() => !panel().querySelector('[data-chat="loading"]') && listed().length === 1);
+    const listedWhileSearching = listed();
+    press(panel().querySelector('[data-conversation="failing-read"]'));
+    const position = await find('[data-chat="match-position"]');
+    await until(() => panel().querySelector('.chat-message--current'));
+    const current = panel().querySelector('.chat-message--current');
+    const box = panel().querySelector('[data-chat="messages"]').getBoundingClientRect();
+    const row = current.getBoundingClientRect();
+    return {
+      listed: listedWhileSearching,
+      position: position.textContent.trim(),
+      query: panel().querySelector('input[data-chat="message-search"]').value,
+      current: current.getAttribute('data-message-id'),
+      inView: row.top >= box.top && row.bottom <= box.bottom,
+    };
+  `);
+  assert.deepEqual(found, { listed: ['failing-read'], position: '1/1', query: '100%', current: 'm-failing-1', inView: true });
+  screenshot('shell-search');
+  const back = await inPage(`
+    press(panel().querySelector('[data-chat="back"]'));
+    press(await find('[data-chat="clear-search"]'));
+    await until(() => listed().length === 3);
+    return listed().length;
+  `);
+  assert.equal(back, 3);
+});
+
+test('a long conversation opens on its newest messages; scrolling to its top loads older ones in place', async () => {
+  const paged = await inPage(`
+    press(panel().querySelector('[data-conversation="long-conversation"]'));
+    const count = () => panel().querySelector('[data-chat="message-count"]')?.textContent;
+    await until(() => count() === '50 messages');
+    const box = panel().querySelector('[data-chat="messages"]');
+    await until(() => box.scrollTop > 0 && box.scrollTop + box.clientHeight >= box.scrollHeight - 2);
+    const first = count();
+    const oldest = box.querySelector('[data-message-id]');
+    box.scrollTop = 0;
+    const at = oldest.getBoundingClientRect().top;
+    await until(() => count() === '100 messages');
+    await new Promise((r) => requestAnimationFrame(() => r()));
+    return {
+      first,
+      then: count(),
+      oldest: box.querySelector('[data-message-id]').getAttribute('data-message-id'),
+      kept: oldest.getAttribute('data-message-id'),
+      moved: Math.round(oldest.getBoundingClientRect().top - at),
+    };
+  `);
+  assert.deepEqual(paged, { first: '50 messages', then: '100 messages', oldest: 'msg-21', kept: 'msg-71', moved: 0 });
+  screenshot('shell-older');
+  await inPage(`press(panel().querySelector('[data-chat="back"]')); return until(() => listed().length === 3);`);
+});
+
 test('a line appended to the open conversation’s transcript shows without a reload', async () => {
   await inPage(`
-    panel().querySelector('[data-conversation="listing-files"]').click();
+    press(panel().querySelector('[data-conversation="listing-files"]'));
     return until(() => panel().querySelector('[data-message-id="m-listing-4"]'));
   `);
   appendLine(A.environmentId, 'listing-files', {
@@ -134,12 +202,12 @@ test('a line appended to the open conversation’s transcript shows without a re
 
 test('after a repository switch only the new one’s conversations show and follow their files', async () => {
   const switched = await inPage(`
-    panel().querySelector('[data-chat="back"]').click();
-    await global.setRepository(${JSON.stringify(B)});
+    press(panel().querySelector('[data-chat="back"]'));
+    await global.setRepository(${repo(B)});
     await until(() => listed().join() === 'beta-talk');
-    return { listed: listed(), project: store.currentProjectId };
+    return { listed: listed(), project: store.currentProjectId, tab: store.contextTab };
   `);
-  assert.deepEqual(switched, { listed: ['beta-talk'], project: B.environmentId });
+  assert.deepEqual(switched, { listed: ['beta-talk'], project: B.environmentId, tab: 'history' });
 
   // A line and a new transcript for the repository left behind, a line for the current one: only
   // the last arrives.

@@ -35,7 +35,7 @@ export const useCodeModuleStore = defineStore('code-module', () => {
   });
   const explorer = createExplorerState(state, files.persist);
   const tabs = createTabs(state);
-  const { slice: chat, emptyChatHistory } = createChatHistory(state);
+  const { slice: chat, emptyChatHistory, startChatHistory } = createChatHistory(state);
   const changes = createFileChanges(state, {
     findFile: files.findFile,
     closeFile: files.closeFile,
@@ -53,7 +53,7 @@ export const useCodeModuleStore = defineStore('code-module', () => {
     stopWatching: changes.stopWatching,
     closeSplitTerminal: tabs.closeSplitTerminal,
     attachSplitTerminal: tabs.attachSplitTerminal,
-    chat: { ...chat, emptyChatHistory },
+    chat: { ...chat, emptyChatHistory, startChatHistory },
   });
 
   const activeFile = computed(() => (state.activeFilePath.value === null ? null : (files.findFile(state.activeFilePath.value) ?? null)));

@@ -35,8 +35,8 @@ interface SessionDeps {
   closeSplitTerminal(): void;
   attachSplitTerminal(tmuxSessionId: string, environmentId: string, name?: string): Promise<void>;
   chat: {
-    syncChatHistory(): Promise<void>;
-    connectChatHistoryWs(): void;
+    /** Syncs and follows the project's chat history, once the project is the current one. */
+    startChatHistory(projectId: string): void;
     disconnectChatHistoryWs(): void;
     emptyChatHistory(): void;
   };
@@ -240,8 +240,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
       console.log('[CodeStore] Restored split terminal:', tmuxId, name);
     }
 
-    void deps.chat.syncChatHistory();
-    deps.chat.connectChatHistoryWs();
+    deps.chat.startChatHistory(projectId);
   }
 
   return { init, reset, refreshTree, exportRepoState, importRepoState };
