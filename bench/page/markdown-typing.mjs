@@ -16,7 +16,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url'
 const web = fileURLToPath(new URL('../../web/', import.meta.url))
 const require = createRequire(join(web, 'package.json'))
 const { chromium } = require('playwright-core')
-const { build } = await import(pathToFileURL(join(web, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href)
+const { build, loadConfigFromFile } = await import(pathToFileURL(join(web, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href)
 const characters = Number(process.argv[2] ?? 40)
 const ROUNDS = 3
 
@@ -114,6 +114,7 @@ document.addEventListener('keydown', () => {
 `,
 )
 symlinkSync(join(web, 'node_modules'), join(folder, 'node_modules'))
+const { config: pageConfig } = await loadConfigFromFile({ command: 'build', mode: 'production' }, join(web, 'vite.config.ts'))
 await build({
   configFile: false,
   root: folder,
@@ -122,11 +123,8 @@ await build({
     (await import(pathToFileURL(require.resolve('@vitejs/plugin-vue')).href)).default(),
     (await import(pathToFileURL(require.resolve('@quasar/vite-plugin')).href)).quasar({ sassVariables: false, autoImportComponentCase: 'combined' }),
   ],
-  define: Object.fromEntries(
-    ['CLOUD_SERVICE_URL', 'CONTAINER_MANAGER_PORT', 'NATIVE_BACKEND_HOST', 'NATIVE_BACKEND_PORT', 'TERMINAL_PROXY_HOST', 'TERMINAL_PROXY_PORT'].map(
-      (name) => [`__${name}__`, JSON.stringify('')],
-    ),
-  ),
+  // The page's own build settings, as the built page has them.
+  define: pageConfig.define,
   build: { outDir: join(folder, 'dist'), emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 8192 },
 })
 
