@@ -6,4 +6,4 @@ export { default as ImageViewer } from './standins/ImageViewer.vue';
 export { default as JsonTableViewer } from './standins/JsonTableViewer.vue';
 export { default as SqliteViewer } from './standins/SqliteViewer.vue';
 export { default as DiffViewer } from './standins/DiffViewer.vue';
-export { default as TerminalPane } from './standins/TerminalPane.vue';
+export { default as TerminalPane } from '../../terminal/panes/TerminalPane.vue';
