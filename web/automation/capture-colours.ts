@@ -12,6 +12,8 @@ const COLOUR_PROPERTIES = [
   'border-left-color',
   'outline-color',
   'text-decoration-color',
+  // Follows `color` unless set, and the renderer parses it too.
+  '-webkit-text-stroke-color',
   'box-shadow',
   'text-shadow',
   'fill',
