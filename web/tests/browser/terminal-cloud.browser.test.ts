@@ -280,7 +280,7 @@ describe('terminal overlay in cloud mode', () => {
     ['120 px', 120, 'container too small'],
     ['180 px, which fits 8 rows', 180, 'too few rows'],
   ])('sends no resize from a pane of %s', async (_name, height, reason) => {
-    const style = await h.page.addStyleTag({ content: `[data-pane] { height: ${height}px; align-self: start; }` })
+    const style = await h.page.addStyleTag({ content: `[data-pane] { height: ${height}px !important; align-self: start; }` })
     try {
       const id = await addTerminal(h.page)
       const { tmuxSessionId } = await inStores<{ tmuxSessionId: string }>(h.page, 'return terminal.sessions.find((s) => s.id === arg)', id)
