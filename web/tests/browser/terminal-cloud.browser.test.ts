@@ -327,6 +327,45 @@ describe('terminal overlay in cloud mode', () => {
     }
   })
 
+  it('keeps wheel turns in the alternate screen from becoming arrow keys; a program that reads the mouse gets them', async () => {
+    const id = await addTerminal(h.page)
+    const { tmuxSessionId } = await inStores<{ tmuxSessionId: string }>(h.page, 'return terminal.sessions.find((s) => s.id === arg)', id)
+    let live: { send: (message: string) => void } | null = null
+    await h.page.routeWebSocket(/:4445\/terminal\//, (ws) => {
+      ws.connectToServer()
+      live = ws
+    })
+    try {
+      await inStores(h.page, 'terminal.updateSessionState(arg, "disconnected")', id)
+      await h.page.locator(`[data-pane="${id}"] [data-overlay-kind="disconnected"] button`).click()
+      await waitConnected(h.page, id)
+      // Output as the proxy sends it: a frame of kind "0".
+      const output = (text: string) => live!.send(`0${text}`)
+      const screen = h.page.locator(`[data-pane="${id}"] .xterm-screen`)
+      async function sentByWheel(): Promise<string[]> {
+        const before = (await inputFrames(h.page, tmuxSessionId)).length
+        await screen.hover()
+        await h.page.mouse.wheel(0, -200)
+        await h.page.mouse.wheel(0, 200)
+        // A key after the wheel: once it has gone out, whatever the wheel sent has too.
+        await h.page.keyboard.type('#')
+        await expect.poll(async () => (await inputFrames(h.page, tmuxSessionId)).slice(before)).toContain('#')
+        return (await inputFrames(h.page, tmuxSessionId)).slice(before).filter((text) => text !== '#')
+      }
+
+      output('\x1b[?1049h')
+      await expect.poll(() => h.page.locator(`[data-pane="${id}"] .xterm-rows`).innerText()).not.toContain('#')
+      expect(await sentByWheel()).toEqual([])
+      output('\x1b[?1000h\x1b[?1006h')
+      const reports = await sentByWheel()
+      expect(reports.some((text) => text.startsWith('\x1b[<64;')) && reports.some((text) => text.startsWith('\x1b[<65;'))).toBe(true)
+      output('\x1b[?1006l\x1b[?1000l\x1b[?1049l')
+      await h.page.keyboard.press('Control+u')
+    } finally {
+      await h.page.unrouteAll()
+    }
+  })
+
   it('shows the active session in the Info tab; its Connect attaches the same tmux session', async () => {
     const id = await addTerminal(h.page)
     const { tmuxSessionId } = await inStores<{ tmuxSessionId: string }>(h.page, 'return terminal.sessions.find((s) => s.id === arg)', id)
