@@ -12,6 +12,7 @@ import {
   clickLink,
   highlightsMatches,
   inStores,
+  paneText,
   issueTerminalToken,
   recordSocketFrames,
   resetTerminals,
@@ -339,8 +340,16 @@ describe('terminal overlay in cloud mode', () => {
       await inStores(h.page, 'terminal.updateSessionState(arg, "disconnected")', id)
       await h.page.locator(`[data-pane="${id}"] [data-overlay-kind="disconnected"] button`).click()
       await waitConnected(h.page, id)
-      // Output as the proxy sends it: a frame of kind "0".
+      // Output as the proxy sends it, a frame of kind "0", ending in a mark to wait for. A redraw
+      // of tmux after the connect's resizes may wipe the mark: the output is then sent again.
       const output = (text: string) => live!.send(`0${text}`)
+      const show = (modes: string, mark: string) =>
+        expect
+          .poll(async () => {
+            output(`${modes}${mark}`)
+            return paneText(h.page, id)
+          })
+          .toContain(mark)
       const screen = h.page.locator(`[data-pane="${id}"] .xterm-screen`)
       async function sentByWheel(): Promise<string[]> {
         const before = (await inputFrames(h.page, tmuxSessionId)).length
@@ -353,10 +362,11 @@ describe('terminal overlay in cloud mode', () => {
         return (await inputFrames(h.page, tmuxSessionId)).slice(before).filter((text) => text !== '#')
       }
 
-      output('\x1b[?1049h')
-      await expect.poll(() => h.page.locator(`[data-pane="${id}"] .xterm-rows`).innerText()).not.toContain('#')
-      expect(await sentByWheel()).toEqual([])
-      output('\x1b[?1000h\x1b[?1006h')
+      // Cursor keys, in either form; the terminal's answers to tmux's queries may come by as well.
+      const cursorKeys = (frames: string[]) => frames.filter((text) => /\x1b[[O][AB]/.test(text))
+      await show('\x1b[?1049h', 'ALT SCREEN')
+      expect(cursorKeys(await sentByWheel())).toEqual([])
+      await show('\x1b[?1000h\x1b[?1006h', 'MOUSE ON')
       const reports = await sentByWheel()
       expect(reports.some((text) => text.startsWith('\x1b[<64;')) && reports.some((text) => text.startsWith('\x1b[<65;'))).toBe(true)
       output('\x1b[?1006l\x1b[?1000l\x1b[?1049l')
