@@ -12,8 +12,9 @@ import {
   clickLink,
   highlightsMatches,
   inStores,
-  paneText,
   issueTerminalToken,
+  paneText,
+  reconnectAttached,
   recordSocketFrames,
   resetTerminals,
   sentFrames,
@@ -206,17 +207,17 @@ describe('terminal overlay in cloud mode', () => {
     await h.page.waitForFunction(() => document.activeElement?.closest('[data-find-bar]') !== null)
     expect(await h.page.locator('[data-search-bar="terminal"]').count()).toBe(0)
     await h.page.keyboard.type('needle')
-    const first = await activeMatchTop(h.page, one)
+    const first = await activeMatchTop(h.page, one, null)
     await h.page.keyboard.press('Enter')
-    const second = await activeMatchTop(h.page, one)
+    const second = await activeMatchTop(h.page, one, first)
     expect(first).not.toBeNull()
     expect(second).toBeGreaterThan(first!)
     await h.page.keyboard.press('Shift+Enter')
-    expect(await activeMatchTop(h.page, one)).toBe(first)
+    expect(await activeMatchTop(h.page, one, second)).toBe(first)
     await shot(h.page, 'find-bar')
     await h.page.keyboard.press('Escape')
     await bar.waitFor({ state: 'detached' })
-    expect(await activeMatchTop(h.page, one)).toBeNull()
+    expect(await activeMatchTop(h.page, one, first)).toBeNull()
     // The terminal has the keyboard again: nothing reached the shell of the keys above.
     await h.page.waitForFunction((id) => document.activeElement?.closest(`[data-pane="${id}"] .terminal-instance`) !== null, one)
 
@@ -317,8 +318,7 @@ describe('terminal overlay in cloud mode', () => {
       await shot(h.page, 'retry')
       await inStores(h.page, 'terminal.setToken(arg.token, arg.expiresIn)', token)
       const before = (await inputFrames(h.page, tmuxSessionId)).length
-      await overlay.getByRole('button', { name: 'Retry' }).click()
-      await waitConnected(h.page, id)
+      await reconnectAttached(h.page, id, () => overlay.getByRole('button', { name: 'Retry' }).click())
       await h.page.keyboard.type('xyz')
       await waitForPaneText(h.page, id, 'xyz')
       expect((await inputFrames(h.page, tmuxSessionId)).slice(before).filter((t) => /^[xyz]$/.test(t))).toEqual(['x', 'y', 'z'])
@@ -338,8 +338,7 @@ describe('terminal overlay in cloud mode', () => {
     })
     try {
       await inStores(h.page, 'terminal.updateSessionState(arg, "disconnected")', id)
-      await h.page.locator(`[data-pane="${id}"] [data-overlay-kind="disconnected"] button`).click()
-      await waitConnected(h.page, id)
+      await reconnectAttached(h.page, id, () => h.page.locator(`[data-pane="${id}"] [data-overlay-kind="disconnected"] button`).click())
       // Output as the proxy sends it, a frame of kind "0", ending in a mark to wait for. A redraw
       // of tmux after the connect's resizes may wipe the mark: the output is then sent again.
       const output = (text: string) => live!.send(`0${text}`)
