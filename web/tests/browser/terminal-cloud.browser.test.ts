@@ -115,6 +115,9 @@ describe('terminal overlay in cloud mode', () => {
     await inStores(h.page, 'global.availableRepositories = [arg.app, arg.other]', { app: REPO, other })
     const id = await inStores<string>(h.page, 'return terminal.addTiledTerminal({ environmentId: "env-other", repoName: "other" }).id')
     await waitConnected(h.page, id)
+    // A connect focuses the terminal, which may already have switched: start again from "app",
+    // with the focus elsewhere.
+    await inStores(h.page, 'document.activeElement?.blur?.(); await global.setRepository(arg)', REPO)
     expect(await inStores(h.page, 'return global.currentRepository.name')).toBe('app')
     await h.page.locator(`[data-pane="${id}"] .xterm-screen`).click()
     await expect.poll(() => inStores(h.page, 'return global.currentRepository.name')).toBe('other')
