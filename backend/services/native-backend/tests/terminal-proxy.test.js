@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { fork } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -88,4 +89,19 @@ test('terminal proxy: a taken port gives one log line, and the service runs on',
   await waitUntil(() => svc.stderr().includes(line), () => `"${line}" in ${svc.stderr()}`, 15000);
   assert.equal(svc.stderr().trim(), line);
   assert.equal((await svc.request('GET', '/terminal/all-sessions')).status, 200);
+});
+
+test('terminal proxy: one whose service went away while it was starting still ends', async (t) => {
+  const free = net.createServer();
+  await new Promise((resolve) => free.listen(0, '127.0.0.1', resolve));
+  const { port } = free.address();
+  await new Promise((resolve) => free.close(resolve));
+  const main = path.join(import.meta.dirname, '..', 'src', 'terminal-proxy', 'main.js');
+  const child = fork(main, [], { env: { ...process.env, QUORVEL_TERMINAL_PROXY_PORT: String(port) }, stdio: 'ignore' });
+  t.after(() => child.kill('SIGKILL'));
+  const exited = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  // The channel closes before the proxy has loaded, let alone listened.
+  child.disconnect();
+  const code = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve('still running'), 15000).unref())]);
+  assert.equal(code, 0);
 });

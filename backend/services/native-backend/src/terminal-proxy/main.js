@@ -29,3 +29,5 @@ function stop() {
 process.on('disconnect', stop);
 process.on('SIGTERM', stop);
 process.on('SIGINT', stop);
+// A service that went away while the proxy was starting disconnected before anyone listened.
+if (process.send && !process.connected) stop();
