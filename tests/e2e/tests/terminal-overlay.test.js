@@ -1,5 +1,6 @@
 // The terminal overlay in the real shell: a terminal named after the repository takes real keys,
 // follows a layout switch, and after a reload is found again and reattached from the Sessions tab.
+// The code module's terminal tab and split terminal are the same live terminal panes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -51,7 +52,6 @@ async function typeKeys(text) {
 
 async function screenshot(name) {
   let r = await takeScreenshot();
-  console.log('SHOT', r.status, shell.stdout.lines.filter((l) => l.includes('Screenshot') || l.includes('pagecanvas')).slice(-5).join('\n'));
   assert.equal(r.status, 200, r.text.slice(0, 300));
   mkdirSync(shotsDir, { recursive: true });
   writeFileSync(path.join(shotsDir, `terminal-overlay-${name}.png`), r.buffer);
@@ -135,4 +135,40 @@ test('after a reload the session is found again and reattached from the Sessions
   await typeKeys('echo "back $QV_MARK"');
   assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(found.id)}).includes('back kept-42'), 10000);`), true);
   await screenshot('reattached');
+});
+
+test("the code module's terminal tab and split terminal are live shells", { timeout: 90000 }, async () => {
+  const tab = await inPage(`
+    document.querySelector('[data-overlay="terminal"]').click();
+    await until(() => !document.querySelector('[data-view="terminal-main"]'));
+    await until(() => document.querySelector('[aria-label="Add Terminal Tab"]'));
+    document.querySelector('[aria-label="Add Terminal Tab"]').click();
+    const entry = () => [...document.querySelectorAll('.q-menu .q-item')].find((i) => i.lastElementChild?.textContent.trim() === 'Terminal');
+    await until(entry);
+    entry().click();
+    const code = pinia._s.get('code-module');
+    await until(() => code.activeTerminalTabId);
+    const s = terminal().sessions.find((x) => x.id === code.terminalTabs[0].sessionId);
+    await until(() => document.querySelector('[data-content="terminal"] [data-pane="' + s.id + '"]') && paneText(s.id).includes('#'));
+    document.querySelector('[data-pane="' + s.id + '"] .xterm-screen').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    return { id: s.id, name: s.name, state: s.state, tmuxSessionId: s.tmuxSessionId };`);
+  assert.deepEqual([tab.name, tab.state], ['app 1', 'connected']);
+  await typeKeys('export QV_TAB=tab-$((3*14)); echo "in the tab: $QV_TAB"');
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(tab.id)}).includes('in the tab: tab-42'), 10000);`), true);
+  await screenshot('code-tab');
+
+  // The tab's tmux session taken back as the split terminal beside the editor, as a pop-out window
+  // hands it back.
+  const split = await inPage(`
+    const code = pinia._s.get('code-module');
+    code.closeTerminalTab(${JSON.stringify(tab.id)});
+    await code.attachSplitTerminal(${JSON.stringify(tab.tmuxSessionId)}, ${JSON.stringify(ENV)}, 'Split');
+    const id = code.splitTerminalSessionId;
+    await until(() => document.querySelector('[data-pane="split-terminal"] [data-pane="' + id + '"]') && paneText(id).includes('#'));
+    document.querySelector('[data-pane="' + id + '"] .xterm-screen').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    return { id, state: terminal().sessions.find((x) => x.id === id).state };`);
+  assert.equal(split.state, 'connected');
+  await typeKeys('echo "in the split: $QV_TAB"');
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(split.id)}).includes('in the split: tab-42'), 10000);`), true);
+  await screenshot('code-split');
 });

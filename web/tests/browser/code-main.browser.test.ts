@@ -43,6 +43,12 @@ const closeAll = () =>
 const tabs = () => page.locator('.code-tab-strip__tabs')
 const tab = (path: string) => page.locator(`[data-tab-path="${path}"]`)
 const shownKind = () => page.locator('.active-tab-view').getAttribute('data-content')
+// What of a host's height the terminal view inside it leaves free: the pane's header and borders.
+const besideTerminal = (host: string) =>
+  page.evaluate((h) => {
+    const height = (selector: string) => document.querySelector(selector)!.getBoundingClientRect().height
+    return Math.round(height(h) - height(`${h} .terminal-instance`))
+  }, host)
 const styleOf = (selector: string, property: string) =>
   page.locator(selector).first().evaluate((e, p) => getComputedStyle(e).getPropertyValue(p), property)
 
@@ -224,7 +230,9 @@ describe('terminal tabs', () => {
     await terminalTab.waitFor()
     expect(await terminalTab.innerText()).toContain(`${ENV} 1`)
     expect(await shownKind()).toBe('terminal')
-    expect(await page.locator('[data-placeholder="TerminalPane"] [aria-label="Close Terminal"]').count()).toBe(0)
+    await page.locator('[data-content="terminal"] .terminal-pane .xterm').waitFor()
+    expect(await besideTerminal('[data-content="terminal"]')).toBeLessThan(40)
+    expect(await page.locator('[data-content="terminal"] .terminal-pane [aria-label="Close Terminal"]').count()).toBe(0)
     expect(await styleOf('[data-tab-kind="terminal"]', 'border-top-color')).toBe('rgb(78, 201, 176)')
 
     await page.evaluate(() => {
@@ -277,7 +285,8 @@ describe('the split terminal', () => {
   it('takes a terminal beside the editor; the divider stops at 20 % and 80 %; focus marks the pane', async () => {
     await open('src/main.ts')
     await inPage(page, `await code.attachSplitTerminal('sess-split', arg, 'Split')`, ENV)
-    await page.locator('[data-pane="split-terminal"] [data-placeholder="TerminalPane"]').waitFor()
+    await page.locator('[data-pane="split-terminal"] .terminal-pane .xterm').waitFor()
+    expect(await besideTerminal('[data-pane="split-terminal"]')).toBeLessThan(40)
     expect(await page.getByRole('button', { name: 'Add Terminal Tab' }).count()).toBe(0)
 
     expect(await dragDivider(0)).toEqual({ during: ['col-resize', 'none'], share: 20 })

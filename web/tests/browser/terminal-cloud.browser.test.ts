@@ -13,6 +13,8 @@ import {
   highlightsMatches,
   inStores,
   issueTerminalToken,
+  paneText,
+  reconnectAttached,
   recordSocketFrames,
   resetTerminals,
   sentFrames,
@@ -113,6 +115,9 @@ describe('terminal overlay in cloud mode', () => {
     await inStores(h.page, 'global.availableRepositories = [arg.app, arg.other]', { app: REPO, other })
     const id = await inStores<string>(h.page, 'return terminal.addTiledTerminal({ environmentId: "env-other", repoName: "other" }).id')
     await waitConnected(h.page, id)
+    // A connect focuses the terminal, which may already have switched: start again from "app",
+    // with the focus elsewhere.
+    await inStores(h.page, 'document.activeElement?.blur?.(); await global.setRepository(arg)', REPO)
     expect(await inStores(h.page, 'return global.currentRepository.name')).toBe('app')
     await h.page.locator(`[data-pane="${id}"] .xterm-screen`).click()
     await expect.poll(() => inStores(h.page, 'return global.currentRepository.name')).toBe('other')
@@ -205,17 +210,17 @@ describe('terminal overlay in cloud mode', () => {
     await h.page.waitForFunction(() => document.activeElement?.closest('[data-find-bar]') !== null)
     expect(await h.page.locator('[data-search-bar="terminal"]').count()).toBe(0)
     await h.page.keyboard.type('needle')
-    const first = await activeMatchTop(h.page, one)
+    const first = await activeMatchTop(h.page, one, null)
     await h.page.keyboard.press('Enter')
-    const second = await activeMatchTop(h.page, one)
+    const second = await activeMatchTop(h.page, one, first)
     expect(first).not.toBeNull()
     expect(second).toBeGreaterThan(first!)
     await h.page.keyboard.press('Shift+Enter')
-    expect(await activeMatchTop(h.page, one)).toBe(first)
+    expect(await activeMatchTop(h.page, one, second)).toBe(first)
     await shot(h.page, 'find-bar')
     await h.page.keyboard.press('Escape')
     await bar.waitFor({ state: 'detached' })
-    expect(await activeMatchTop(h.page, one)).toBeNull()
+    expect(await activeMatchTop(h.page, one, first)).toBeNull()
     // The terminal has the keyboard again: nothing reached the shell of the keys above.
     await h.page.waitForFunction((id) => document.activeElement?.closest(`[data-pane="${id}"] .terminal-instance`) !== null, one)
 
@@ -280,7 +285,7 @@ describe('terminal overlay in cloud mode', () => {
     ['120 px', 120, 'container too small'],
     ['180 px, which fits 8 rows', 180, 'too few rows'],
   ])('sends no resize from a pane of %s', async (_name, height, reason) => {
-    const style = await h.page.addStyleTag({ content: `[data-pane] { height: ${height}px; align-self: start; }` })
+    const style = await h.page.addStyleTag({ content: `[data-pane] { height: ${height}px !important; align-self: start; }` })
     try {
       const id = await addTerminal(h.page)
       const { tmuxSessionId } = await inStores<{ tmuxSessionId: string }>(h.page, 'return terminal.sessions.find((s) => s.id === arg)', id)
@@ -316,11 +321,57 @@ describe('terminal overlay in cloud mode', () => {
       await shot(h.page, 'retry')
       await inStores(h.page, 'terminal.setToken(arg.token, arg.expiresIn)', token)
       const before = (await inputFrames(h.page, tmuxSessionId)).length
-      await overlay.getByRole('button', { name: 'Retry' }).click()
-      await waitConnected(h.page, id)
+      await reconnectAttached(h.page, id, () => overlay.getByRole('button', { name: 'Retry' }).click())
       await h.page.keyboard.type('xyz')
       await waitForPaneText(h.page, id, 'xyz')
       expect((await inputFrames(h.page, tmuxSessionId)).slice(before).filter((t) => /^[xyz]$/.test(t))).toEqual(['x', 'y', 'z'])
+      await h.page.keyboard.press('Control+u')
+    } finally {
+      await h.page.unrouteAll()
+    }
+  })
+
+  it('keeps wheel turns in the alternate screen from becoming arrow keys; a program that reads the mouse gets them', async () => {
+    const id = await addTerminal(h.page)
+    const { tmuxSessionId } = await inStores<{ tmuxSessionId: string }>(h.page, 'return terminal.sessions.find((s) => s.id === arg)', id)
+    let live: { send: (message: string) => void } | null = null
+    await h.page.routeWebSocket(/:4445\/terminal\//, (ws) => {
+      ws.connectToServer()
+      live = ws
+    })
+    try {
+      await inStores(h.page, 'terminal.updateSessionState(arg, "disconnected")', id)
+      await reconnectAttached(h.page, id, () => h.page.locator(`[data-pane="${id}"] [data-overlay-kind="disconnected"] button`).click())
+      // Output as the proxy sends it, a frame of kind "0", ending in a mark to wait for. A redraw
+      // of tmux after the connect's resizes may wipe the mark: the output is then sent again.
+      const output = (text: string) => live!.send(`0${text}`)
+      const show = (modes: string, mark: string) =>
+        expect
+          .poll(async () => {
+            output(`${modes}${mark}`)
+            return paneText(h.page, id)
+          })
+          .toContain(mark)
+      const screen = h.page.locator(`[data-pane="${id}"] .xterm-screen`)
+      async function sentByWheel(): Promise<string[]> {
+        const before = (await inputFrames(h.page, tmuxSessionId)).length
+        await screen.hover()
+        await h.page.mouse.wheel(0, -200)
+        await h.page.mouse.wheel(0, 200)
+        // A key after the wheel: once it has gone out, whatever the wheel sent has too.
+        await h.page.keyboard.type('#')
+        await expect.poll(async () => (await inputFrames(h.page, tmuxSessionId)).slice(before)).toContain('#')
+        return (await inputFrames(h.page, tmuxSessionId)).slice(before).filter((text) => text !== '#')
+      }
+
+      // Cursor keys, in either form; the terminal's answers to tmux's queries may come by as well.
+      const cursorKeys = (frames: string[]) => frames.filter((text) => /\x1b[[O][AB]/.test(text))
+      await show('\x1b[?1049h', 'ALT SCREEN')
+      expect(cursorKeys(await sentByWheel())).toEqual([])
+      await show('\x1b[?1000h\x1b[?1006h', 'MOUSE ON')
+      const reports = await sentByWheel()
+      expect(reports.some((text) => text.startsWith('\x1b[<64;')) && reports.some((text) => text.startsWith('\x1b[<65;'))).toBe(true)
+      output('\x1b[?1006l\x1b[?1000l\x1b[?1049l')
       await h.page.keyboard.press('Control+u')
     } finally {
       await h.page.unrouteAll()

@@ -91,6 +91,25 @@ export async function waitConnected(page: Page, sessionId: string): Promise<void
   )
 }
 
+/**
+ * Connects a pane's session again with `connect` and waits until the service has attached it: the
+ * socket is open before that, and keys typed in between would not reach the shell.
+ */
+export async function reconnectAttached(page: Page, sessionId: string, connect: () => Promise<void>): Promise<void> {
+  await inStores(page, 'terminal.updateSessionClientCount(arg, 0)', sessionId)
+  await connect()
+  await waitConnected(page, sessionId)
+  await page.waitForFunction(
+    async (id) => {
+      const app = (document.querySelector('#q-app') as unknown as { __vue_app__: { config: { globalProperties: { $pinia: { _s: Map<string, { sessions: { id: string; wsClientCount?: number }[] }> } } } } }).__vue_app__
+      const session = app.config.globalProperties.$pinia._s.get('terminal')!.sessions.find((s) => s.id === id)
+      return (session?.wsClientCount ?? 0) > 0
+    },
+    sessionId,
+    { timeout: 15_000 },
+  )
+}
+
 /** Clicks "Add Terminal" and waits for the new pane's shell prompt; the session id. */
 export async function addTerminal(page: Page): Promise<string> {
   const before = await inStores<string[]>(page, 'return terminal.tiledSessionIds')
@@ -123,13 +142,24 @@ export function arrangement(page: Page): Promise<string[]> {
   })
 }
 
-/** The top of a pane's current search match (the widget selects it), or null without one. */
-export async function activeMatchTop(page: Page, sessionId: string): Promise<number | null> {
-  await page.waitForTimeout(150)
-  return page.evaluate((id) => {
+/**
+ * The top of a pane's current search match (the widget selects it), or null without one. A step
+ * moves the match: given the top before the step, this waits (up to 5 s) until it has changed.
+ */
+export async function activeMatchTop(page: Page, sessionId: string, before?: number | null): Promise<number | null> {
+  const current = ([id]: readonly [string, number | null | undefined]) => {
     const selected = document.querySelector(`[data-pane="${id}"] .xterm-selection div`)
     return selected ? selected.getBoundingClientRect().top : null
-  }, sessionId)
+  }
+  if (before === undefined) await page.waitForTimeout(150)
+  else {
+    const moved = ([id, was]: readonly [string, number | null | undefined]) => {
+      const selected = document.querySelector(`[data-pane="${id}"] .xterm-selection div`)
+      return (selected ? selected.getBoundingClientRect().top : null) !== was
+    }
+    await page.waitForFunction(moved, [sessionId, before] as const, { timeout: 5_000 }).catch(() => undefined)
+  }
+  return page.evaluate(current, [sessionId, before] as const)
 }
 
 /** Whether each pane highlights search matches. */

@@ -6,4 +6,4 @@ export { default as ImageViewer } from '../../../editors/viewers/ImageViewer.vue
 export { default as JsonTableViewer } from '../../../editors/viewers/JsonTableViewer.vue';
 export { default as SqliteViewer } from '../../../editors/viewers/SqliteViewer.vue';
 export { default as DiffViewer } from '../../../editors/viewers/DiffViewer.vue';
-export { default as TerminalPane } from './standins/TerminalPane.vue';
+export { default as TerminalPane } from '../../terminal/panes/TerminalPane.vue';
