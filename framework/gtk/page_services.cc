@@ -37,12 +37,16 @@ bool begin_move_drag(WebWindow* window) {
   return true;
 }
 
+// The name a page gives the window it opens; empty for none.
+std::string target_name(const Json& args) {
+  auto target = args.find("target");
+  return target != args.end() && target->is_string() ? target->get<std::string>() : std::string();
+}
+
 // A page opening a named window that already exists gets that window back, navigated by the web view
 // itself; it comes to the front, as a fresh one would.
-void present_named_window(GtkBackend* backend, const Json& args) {
-  auto target = args.find("target");
-  if (target == args.end() || !target->is_string() || target->get<std::string>().empty()) return;
-  WebWindow* named = backend->find(target->get<std::string>());
+void present_named_window(GtkBackend* backend, const std::string& name) {
+  WebWindow* named = name.empty() ? nullptr : backend->find(name);
   if (named && named->app_page && named->window) gtk_window_present(GTK_WINDOW(named->window));
 }
 
@@ -68,8 +72,9 @@ bool serve_page_service(GtkBackend* backend, WebWindow* window, const BridgeCall
       answer(400, Json("a window ticket needs an address of our scheme"));
       return true;
     }
-    backend->window_tickets().issue(window->label, url->get<std::string>());
-    present_named_window(backend, call.args);
+    backend->window_tickets().issue(window->label, url->get<std::string>(), WindowTickets::Clock::now(),
+                                    target_name(call.args));
+    present_named_window(backend, target_name(call.args));
     answer(200, Json());
   } else if (name == "__zelvo_drag_window") {
     answer(200, Json(begin_move_drag(window)));

@@ -24,7 +24,7 @@ window.__ZELVO__.core.invoke('ready', {});
 const char* kPopupPage = R"html(<!doctype html><html><head><title>Moving</title><style>
 body { margin: 0; }
 #caption { position: absolute; left: 0; top: 0; width: 200px; height: 32px; }
-#button { position: absolute; left: 300px; top: 0; width: 100px; height: 32px; }
+#button { position: absolute; left: 300px; top: 0; width: 300px; height: 32px; }
 </style></head><body>
 <div data-zelvo-drag-region><span id="caption">Caption</span><button id="button">Button</button></div>
 <script>
@@ -108,6 +108,7 @@ TEST(WindowMoves, NamedWindowsAreReusedAndDragRegionsMoveTheirWindow) {
         after_caption = position(window);
         drag(window, 350, 16);
         after_button = position(window);
+        run("xdotool mousemove --window " + window + " 360 16 sleep 0.2 click 1 sleep 0.5");
       }
       app.exit(0);
     }).detach();
@@ -138,8 +139,8 @@ TEST(WindowMoves, NamedWindowsAreReusedAndDragRegionsMoveTheirWindow) {
   EXPECT_EQ(seen.loads[1]["label"], "terminal-x");
   EXPECT_EQ(seen.loads[1]["labels"], Json({"main", "terminal-x"}));
 
-  // Dragged by its caption the window follows the pointer; dragged by its button it stays, and the
-  // button gets its click.
+  // Dragged by its caption the window follows the pointer; dragged by its button it stays, and a
+  // click on the button is the page's.
   ASSERT_NE(before_caption, "?");
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ASSERT_EQ(std::sscanf(before_caption.c_str(), "%d,%d", &x0, &y0), 2);
