@@ -190,6 +190,9 @@ describe('pop-out terminal page', () => {
       await popup!.getByRole('button', { name: 'Pop Back to Main Window' }).click()
       await expect.poll(() => lines.some((l) => l.startsWith('[TerminalPopup] Failed to pop back:'))).toBe(true)
       expect(popup!.isClosed()).toBe(false)
+      // Outside the shell it focuses the window that opened it and closes itself.
+      await popup!.evaluate(() => delete (window as unknown as { __ZELVO__?: unknown }).__ZELVO__)
+      await Promise.all([popup!.waitForEvent('close'), popup!.getByRole('button', { name: 'Pop Back to Main Window' }).click()])
     } finally {
       if (!popup!.isClosed()) await popup!.close()
     }
