@@ -37,10 +37,13 @@ bool begin_move_drag(WebWindow* window) {
   return true;
 }
 
-// The name a page gives the window it opens; empty for none.
+// The name a page gives the window it opens; empty for none and for the keywords "_blank", "_self",
+// "_parent" and "_top", which name no window.
 std::string target_name(const Json& args) {
   auto target = args.find("target");
-  return target != args.end() && target->is_string() ? target->get<std::string>() : std::string();
+  if (target == args.end() || !target->is_string()) return {};
+  std::string name = target->get<std::string>();
+  return name.empty() || name[0] == '_' ? std::string() : name;
 }
 
 // A page opening a named window that already exists gets that window back, navigated by the web view

@@ -125,7 +125,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     }
     // A named window is labelled by its name, so that the page's next window.open of that name finds it.
     const gchar* name = webkit_navigation_action_get_frame_name(action);
-    if (name && *name) wanted = name;
+    if (name && *name && name[0] != '_') wanted = name;
     WindowConfig config;
     config.label = w->backend->unique_label(wanted);
     config.title = gtk_window_get_title(GTK_WINDOW(w->window));
