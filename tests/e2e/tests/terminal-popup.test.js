@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, sleep, until } from '../support/shell.js';
 import { pageStores } from '../support/page-stores.js';
+import { request } from '../support/http.js';
 
 const ENV = 'env-popup';
 const REPO = { path: ENV, name: 'popup', isGitRepo: true, environmentId: ENV };
@@ -143,4 +144,7 @@ test('"Pop Back to Main Window" closes the window and the code module shows the 
   const windows = await inPage(`return window.__ZELVO__.core.invoke('plugin:window|get_all_windows');`);
   assert.deepEqual(windows, ['main']);
   screenshot('back');
+  // The page, with the drawer listing the sessions, can still be captured by the automation server.
+  const shot = await request('GET', '/automation/screenshot');
+  assert.equal(shot.status, 200, shot.text.slice(0, 200));
 });
