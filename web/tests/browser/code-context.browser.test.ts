@@ -85,7 +85,7 @@ describe('file panel', () => {
     await expect.poll(async () => (await details()).status).toBe('Saved Modified')
     expect(readFileSync(join(copy.dir, 'small.txt'), 'utf8')).toBe('typed')
 
-    await h.page.getByRole('button', { name: 'Close' }).click()
+    await h.page.locator('[data-test="right-panel"]').getByRole('button', { name: 'Close', exact: true }).click()
     await expect.poll(() => h.page.locator('[data-open-file]').count()).toBe(2)
     expect(await inStores(h.page, 'return store.activeFilePath')).toBe('./big.json')
   })

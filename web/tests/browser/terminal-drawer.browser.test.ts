@@ -28,12 +28,11 @@ async function waitDrawerConnected(page: Page): Promise<void> {
   }, undefined, { timeout: 15_000 })
 }
 
+// The new session is the drawer's active tab.
 async function newSession(kind: 'terminal' | 'claude'): Promise<{ id: string; tmuxSessionId: string }> {
-  const before = await inStores<string[]>(h.page, 'return terminal.sessions.map((s) => s.id)')
   await panel().locator('[data-drawer-add]').first().click()
   await h.page.locator(`[data-drawer-menu] [data-new-session="${kind}"]`).click()
-  const sessions = await inStores<{ id: string; tmuxSessionId: string }[]>(h.page, 'return terminal.sessions')
-  return sessions.find((s) => !before.includes(s.id))!
+  return inStores(h.page, 'const s = terminal.sessions.find((x) => x.id === code.activeDrawerTerminalId); return { id: s.id, tmuxSessionId: s.tmuxSessionId }')
 }
 
 beforeAll(async () => {
@@ -60,7 +59,6 @@ beforeEach(async () => {
 
 describe('terminal drawer', () => {
   it('"Claude" types claude and a line feed once: not again after a lost socket, nor in a new view', async () => {
-    await panel().locator('[data-empty="drawer"]').waitFor()
     let live: WebSocketRoute | null = null
     await h.page.routeWebSocket(/:4446\/ws\/terminal$/, (ws) => {
       ws.connectToServer()
@@ -102,11 +100,9 @@ describe('terminal drawer', () => {
     expect(await panel().locator('[data-drawer-tab] [data-tab-name]').allInnerTexts()).toEqual(['drawer 1', 'drawer 2'])
 
     await panel().locator(`[data-drawer-tab="${kept.id}"] [aria-label="Close tab"]`).click()
-    expect(await inStores(h.page, 'return [code.drawerTerminalIds, code.activeDrawerTerminalId, terminal.sessions.map((s) => s.id)]')).toEqual([
-      [ended.id],
-      ended.id,
-      [kept.id, ended.id],
-    ])
+    expect(
+      await inStores(h.page, 'return [code.drawerTerminalIds, code.activeDrawerTerminalId, terminal.sessions.map((s) => s.id).filter((id) => arg.includes(id))]', [kept.id, ended.id]),
+    ).toEqual([[ended.id], ended.id, [kept.id, ended.id]])
     // "Open Existing" offers the session again.
     await panel().locator('[data-drawer-add]').click()
     await h.page.locator(`[data-drawer-menu] [data-open-existing="${kept.id}"]`).waitFor()
@@ -121,7 +117,9 @@ describe('terminal drawer', () => {
     expect([await reviewIcon.innerText(), await reviewIcon.getAttribute('class')]).toEqual(['smart_toy', expect.stringContaining('text-purple')])
     await shot(h.page, 'list')
     await panel().locator(`[data-drawer-row="${ended.id}"] [aria-label="Close Terminal"]`).click()
-    await expect.poll(() => inStores(h.page, 'return terminal.sessions.map((s) => s.id)')).toEqual([kept.id, review])
+    // Discovery may adopt tmux sessions that earlier tests left in the service: only these three count.
+    const known = [kept.id, ended.id, review]
+    await expect.poll(() => inStores<string[]>(h.page, 'return terminal.sessions.map((s) => s.id).filter((id) => arg.includes(id))', known)).toEqual([kept.id, review])
     expect(deletions).toContain(`/terminal/${ENV}/sessions/${ended.tmuxSessionId}`)
     expect(deletions).not.toContain(`/terminal/${ENV}/sessions/${kept.tmuxSessionId}`)
   })
