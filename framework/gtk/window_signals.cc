@@ -118,13 +118,16 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   const gchar* opener = webkit_web_view_get_uri(view);
   if (!uri || !opener || !is_app_uri(opener)) return nullptr;
   if (is_app_uri(uri)) {
-    if (!w->backend->window_tickets().redeem(w->label, uri)) {
+    std::string wanted;
+    if (!w->backend->window_tickets().redeem(w->label, uri, WindowTickets::Clock::now(), &wanted)) {
       std::fprintf(stderr, "[Zelvo] refused a window for %s: not opened by our page\n", uri);
       return nullptr;
     }
+    // A named window is labelled by its name, so that the page's next window.open of that name finds it.
     const gchar* name = webkit_navigation_action_get_frame_name(action);
+    if (name && *name && name[0] != '_') wanted = name;
     WindowConfig config;
-    config.label = w->backend->unique_label(name ? name : "");
+    config.label = w->backend->unique_label(wanted);
     config.title = gtk_window_get_title(GTK_WINDOW(w->window));
     config.size = {800, 600};
     std::string error;

@@ -149,9 +149,28 @@ window.open = function open(url, target, features) {
     }
   }
   if (!address || !isOurAddress(address)) return openNatively.call(window, url, target, features);
-  askNative('__zelvo_open_window', { url: address.href });
+  askNative('__zelvo_open_window', { url: address.href, target: target === undefined ? '' : String(target) });
   return openNatively.call(window, address.href, target, features);
 };
+
+// A primary-button press on an element marked data-zelvo-drag-region moves the window, as its title bar
+// would; a press on a control inside the region stays the control's.
+const DRAG_REGION = '[data-zelvo-drag-region]';
+const REGION_CONTROLS = 'button, a[href], input, select, textarea, [role="button"], [data-zelvo-no-drag]';
+document.addEventListener('mousedown', (event) => {
+  const target = event.target;
+  if (event.button !== 0 || !(target instanceof Element)) return;
+  const region = target.closest(DRAG_REGION);
+  if (!region) return;
+  const control = target.closest(REGION_CONTROLS);
+  if (control && region.contains(control)) return;
+  event.preventDefault(); // no text selection while the window moves
+  fetch('ipc://localhost/__zelvo_drag_window', {
+    method: 'POST',
+    body: '{}',
+    headers: { 'Content-Type': 'application/json', 'Zelvo-Invoke-Key': __ZELVO_KEY__ },
+  }).catch(() => undefined);
+});
 
 // The web view's own clipboard access is off: it would be open to every frame of the page, those of
 // other origins included. Our page reads and writes the clipboard through the native side instead.

@@ -32,6 +32,15 @@ TEST(WindowTickets, OpenOneAddressOnceForTheWindowThatAskedWhileFresh) {
   tickets.issue("main", popup, t0);
   tickets.forget("main");
   EXPECT_FALSE(tickets.redeem("main", popup, t0));
+
+  // A ticket hands out the name the page gave its window; the first ticket for the address goes first.
+  tickets.issue("main", popup, t0, "terminal-s1");
+  tickets.issue("main", popup, t0);
+  std::string name = "stale";
+  EXPECT_TRUE(tickets.redeem("main", popup, t0, &name));
+  EXPECT_EQ(name, "terminal-s1");
+  EXPECT_TRUE(tickets.redeem("main", popup, t0, &name));
+  EXPECT_EQ(name, "");
 }
 
 TEST(WindowTickets, AWindowHoldsABoundedNumber) {

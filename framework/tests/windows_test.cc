@@ -182,10 +182,11 @@ TEST(Windows, PopupsEventsTitlesAndKeys) {
 
   std::lock_guard lock(seen.mutex);
   EXPECT_EQ(seen.unticketed, Json({{"opened", false}}));
-  // The popup is a framework window of its own, with the global object, its label and its opener.
+  // The popup is a framework window of its own, with the global object, its opener and its name as
+  // its label.
   EXPECT_EQ(seen.report["label"], "main");
   const std::string popup = seen.report["popup"].value("label", "");
-  EXPECT_EQ(popup.rfind("window-", 0), 0u) << popup;
+  EXPECT_EQ(popup, "popup");
   EXPECT_EQ(seen.report["popup"]["opener"], true);
   // Its window title follows the page's title.
   EXPECT_EQ(seen.report["popupTitle"], "Terminal: T");

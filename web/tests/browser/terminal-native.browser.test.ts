@@ -44,6 +44,8 @@ beforeAll(async () => {
   await h.open('/')
   await h.page.locator('[data-module="code"]').waitFor()
   await inStores(h.page, 'await global.init(); await global.setRepository(arg);', REPO)
+  // The code module's terminal drawer polls for sessions too while it is shown: show the file panel.
+  await inStores(h.page, "code.contextTab = 'file'")
 })
 afterAll(async () => {
   await h?.close()

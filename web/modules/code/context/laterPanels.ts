@@ -1,6 +1,3 @@
-// The context panel's terminal drawer comes with the terminal module's drawer; until then its tab
-// shows this named stand-in. The chat history is the chat panel itself.
-import { placeholderView } from '../../placeholderView';
-
+// The context panel's terminal drawer and chat history come from the modules that own them.
 export { default as ChatHistoryPanel } from '../../../chat/ChatHistoryPanel.vue';
-export const TerminalsPanel = placeholderView('TerminalsPanel', 'Terminals');
+export { default as TerminalsPanel } from '../../terminal/drawer/TerminalsPanel.vue';

@@ -1,0 +1,150 @@
+// A terminal popped out of the code module's pane in the real shell: its own window "Terminal: <name>"
+// with a live terminal that real keys type into, moved by its header, found again by a second Pop Out,
+// and handed back by "Pop Back to Main Window" as the code module's split terminal.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { ShellRun, isAlive, sleep, until } from '../support/shell.js';
+import { pageStores } from '../support/page-stores.js';
+import { request } from '../support/http.js';
+
+const ENV = 'env-popup';
+const REPO = { path: ENV, name: 'popup', isGitRepo: true, environmentId: ENV };
+const SHOTS = '/tmp/quorvel-e2e-shots';
+const NAME = 'Popped';
+let shell;
+let tmuxDir;
+let inPage;
+let session;
+
+// The X windows titled exactly so, once mapped.
+const windowsTitled = (title) => {
+  try {
+    return shell.xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+const geometry = (id) => {
+  const [, x, y] = /X=(-?\d+)\s+Y=(-?\d+)/.exec(shell.xdotool('getwindowgeometry', '--shell', id));
+  return { x: Number(x), y: Number(y) };
+};
+
+// The X screen as it is, for a person to look at.
+function screenshot(name) {
+  fs.mkdirSync(SHOTS, { recursive: true });
+  execFileSync('import', ['-display', shell.display, '-window', 'root', path.join(SHOTS, `terminal-popup-${name}.png`)]);
+}
+
+// Page code run in the main window against the pop-out window's document, found by its window name.
+const inPopup = (body) =>
+  inPage(`
+    const popup = window.open('', 'terminal-' + ${JSON.stringify(session?.id ?? '')});
+    await until(() => popup.location.pathname === '/terminal-popup' && popup.document.querySelector('[data-view="terminal-popup"]'));
+    const doc = popup.document;
+    ${body}
+  `);
+
+// Pops the session's terminal tab out through the pane's own button.
+const popOut = () =>
+  inPage(`
+    const session = terminals.sessions.find((s) => s.id === ${JSON.stringify(session.id)});
+    store.openTerminalTab({ sessionId: session.id, tmuxSessionId: session.tmuxSessionId, name: session.name });
+    await until(() => document.querySelector('[data-tab-id="' + session.id + '"]'));
+    document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]').click();
+    return true;
+  `);
+
+before(async () => {
+  tmuxDir = fs.mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
+  shell = await ShellRun.start({ env: { PORT: undefined, TMUX_TMPDIR: tmuxDir, HISTFILE: '' } });
+  inPage = pageStores(shell, 'popup');
+  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  fs.mkdirSync(path.join(shell.home, 'Quorvel', ENV), { recursive: true });
+  const ready = await inPage(`
+    await global.init();
+    await global.setRepository(${JSON.stringify(REPO)});
+    return until(() => store.isInitialized && document.querySelector('[data-view="code-main"]'));
+  `);
+  assert.equal(ready, true);
+  session = await inPage(`
+    const s = terminals.createSession({ environmentId: ${JSON.stringify(ENV)}, name: ${JSON.stringify(NAME)} });
+    return { id: s.id, tmuxSessionId: s.tmuxSessionId };
+  `);
+});
+
+after(async () => {
+  const service = shell?.serviceChildPid();
+  await shell?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+  spawnSync('tmux', ['-L', 'quorvel', 'kill-server'], { env: { ...process.env, TMUX_TMPDIR: tmuxDir }, stdio: 'ignore' });
+  fs.rmSync(tmuxDir, { recursive: true, force: true });
+});
+
+test('Pop Out opens "Terminal: <name>" with a live terminal that real keys type into', { timeout: 90000 }, async () => {
+  await popOut();
+  assert.ok(await until(() => windowsTitled(`Terminal: ${NAME}`).length === 1, 20000), 'the pop-out window is shown under its title');
+  const shown = await inPopup(`
+    await until(() => doc.querySelector('.terminal-instance') && !doc.querySelector('.terminal-has-overlay') && doc.querySelector('.xterm-rows').innerText.includes('#'));
+    return { title: doc.title, header: doc.querySelector('[data-popup-title]').textContent, popBack: !!doc.querySelector('[aria-label="Pop Back to Main Window"]') };
+  `);
+  assert.deepEqual(shown, { title: `Terminal: ${NAME}`, header: NAME, popBack: true });
+
+  const [id] = windowsTitled(`Terminal: ${NAME}`);
+  shell.xdotool('windowactivate', '--sync', id);
+  shell.xdotool('mousemove', '--window', id, '200', '300', 'click', '1');
+  shell.xdotool('type', '--delay', '30', 'echo "QV$((6*7))"');
+  shell.xdotool('key', 'Return');
+  const typed = await inPopup(`return until(() => doc.querySelector('.xterm-rows').innerText.includes('QV42'));`);
+  assert.equal(typed, true, 'the shell in the pop-out answered');
+  screenshot('live');
+});
+
+test('dragging the header moves the window', { timeout: 60000 }, async () => {
+  const [id] = windowsTitled(`Terminal: ${NAME}`);
+  const start = geometry(id);
+  shell.xdotool('mousemove', '--window', id, '120', '16', 'sleep', '0.2', 'mousedown', '1', 'sleep', '0.3');
+  for (let step = 0; step < 5; step++) shell.xdotool('mousemove_relative', '--', '20', '12', 'sleep', '0.05');
+  shell.xdotool('sleep', '0.2', 'mouseup', '1', 'sleep', '0.5');
+  const moved = geometry(id);
+  assert.deepEqual({ dx: moved.x - start.x, dy: moved.y - start.y }, { dx: 100, dy: 60 });
+});
+
+test('a second Pop Out of the session reuses its window', { timeout: 60000 }, async () => {
+  const windows = () => inPage(`return window.__ZELVO__.core.invoke('plugin:window|get_all_windows');`);
+  const before = await windows();
+  assert.ok(before.includes(`terminal-${session.id}`), JSON.stringify(before));
+  const from = shell.stdout.lines.length;
+  await popOut();
+  // The page loads again in the same window: a new pop-out session of the same tmux session.
+  await shell.stdout.waitFor(`[TerminalPopup] Reattaching to tmux session: ${session.tmuxSessionId}`, 20000, from);
+  await sleep(500);
+  assert.deepEqual(await windows(), before);
+  assert.equal(windowsTitled(`Terminal: ${NAME}`).length, 1);
+});
+
+test('"Pop Back to Main Window" closes the window and the code module shows the session as its split terminal', { timeout: 60000 }, async () => {
+  const [id] = windowsTitled(`Terminal: ${NAME}`);
+  const button = await inPopup(`
+    await until(() => doc.querySelector('[aria-label="Pop Back to Main Window"]'));
+    const r = doc.querySelector('[aria-label="Pop Back to Main Window"]').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  `);
+  shell.xdotool('windowactivate', '--sync', id);
+  shell.xdotool('mousemove', '--window', id, String(button.x), String(button.y), 'sleep', '0.2', 'click', '1');
+  assert.ok(await until(() => windowsTitled(`Terminal: ${NAME}`).length === 0, 15000), 'the pop-out window closed');
+  const split = await inPage(`
+    await until(() => store.splitViewEnabled && document.querySelector('[data-pane="split-terminal"]'));
+    return [store.splitViewEnabled, store.splitTerminalTmuxId, store.splitTerminalName];
+  `);
+  assert.deepEqual(split, [true, session.tmuxSessionId, NAME]);
+  const windows = await inPage(`return window.__ZELVO__.core.invoke('plugin:window|get_all_windows');`);
+  assert.deepEqual(windows, ['main']);
+  screenshot('back');
+  // The page, with the drawer listing the sessions, can still be captured by the automation server.
+  const shot = await request('GET', '/automation/screenshot');
+  assert.equal(shot.status, 200, shot.text.slice(0, 200));
+});
