@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, sleep, until } from '../support/shell.js';
 import { pageStores } from '../support/page-stores.js';
-import { request } from '../support/http.js';
+import { screenshot as takeScreenshot } from '../support/http.js';
 
 const ENV = 'env-popup';
 const REPO = { path: ENV, name: 'popup', isGitRepo: true, environmentId: ENV };
@@ -145,6 +145,6 @@ test('"Pop Back to Main Window" closes the window and the code module shows the 
   assert.deepEqual(windows, ['main']);
   screenshot('back');
   // The page, with the drawer listing the sessions, can still be captured by the automation server.
-  const shot = await request('GET', '/automation/screenshot');
+  const shot = await takeScreenshot();
   assert.equal(shot.status, 200, shot.text.slice(0, 200));
 });
