@@ -147,6 +147,16 @@ describe('drawer, split terminal and drag', () => {
     expect(useTerminalStore().sessions).toHaveLength(1);
   });
 
+  it('attaches the split terminal to the session the terminal store already holds for that tmux session', async () => {
+    const known = useTerminalStore().createSession({ environmentId: 'env-1', name: 'Popped', tmuxSessionId: 'sess-7' });
+    await store.attachSplitTerminal('sess-7', 'env-1', 'Popped');
+    expect(useTerminalStore().sessions.map((s) => s.id)).toEqual([known.id]);
+    expect([store.splitTerminalSessionId, store.splitTerminalTmuxId, store.splitViewEnabled]).toEqual([known.id, 'sess-7', true]);
+    // Another environment's session of the same id is not taken.
+    await store.attachSplitTerminal('sess-7', 'env-2', 'Other');
+    expect(useTerminalStore().sessions).toHaveLength(2);
+  });
+
   it('tracks the dragged item and the drop target', () => {
     store.startDrag({ path: './a.ts', name: 'a.ts', type: 'file' });
     store.setDropTarget('.');

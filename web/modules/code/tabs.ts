@@ -106,15 +106,20 @@ export function createTabs(state: CodeState) {
     if (state.drawerTerminalIds.value.includes(sessionId)) state.activeDrawerTerminalId.value = sessionId;
   }
 
-  // The split terminal of the main pane, attached to an existing tmux session.
+  // The split terminal of the main pane, attached to an existing tmux session. A session the
+  // terminal store already holds for it is taken as it is: a second record of one tmux session
+  // would be dropped by discovery as a duplicate, and the split would go empty.
   async function attachSplitTerminal(tmuxSessionId: string, environmentId: string, name?: string): Promise<void> {
     const shownName = name || 'Session';
-    const session = useTerminalStore().createSession({
-      environmentId,
-      name: shownName,
-      repoName: useGlobalStore().currentRepository?.name,
-      tmuxSessionId,
-    });
+    const terminals = useTerminalStore();
+    const session =
+      terminals.sessions.find((known) => known.tmuxSessionId === tmuxSessionId && known.environmentId === environmentId) ??
+      terminals.createSession({
+        environmentId,
+        name: shownName,
+        repoName: useGlobalStore().currentRepository?.name,
+        tmuxSessionId,
+      });
     state.splitTerminalSessionId.value = session.id;
     state.splitTerminalTmuxId.value = tmuxSessionId;
     state.splitTerminalName.value = shownName;
