@@ -175,6 +175,22 @@ describe('changes and diffs', () => {
     expect(pane.findComponent({ name: 'SourceCodeEditor' }).exists()).toBe(true);
   });
 
+  it('with the changes shown, another active file brings its own diff', async () => {
+    await store.openFile(ENV, 'src/a.ts');
+    await store.openFile(ENV, 'src/b.ts');
+    await store.openFile(ENV, 'src/a.ts');
+    changed('src/a.ts');
+    changed('src/b.ts');
+    fetches.reply((req) => ({ body: req.url.includes('/diff') ? { diff: `+in ${new URL(req.url).searchParams.get('file')}` } : {} }));
+    const pane = await mountPane();
+    await pane.get('[aria-label="Show Changes"]').trigger('click');
+    await flushPromises();
+    await store.openFile(ENV, 'src/b.ts');
+    await flushPromises();
+    expect(diffRequests().map((r) => new URL(r.url).searchParams.get('file'))).toEqual(['src/a.ts', 'src/b.ts']);
+    expect([store.showChangesView, pane.findComponent(DiffViewer).find('.diff-line--addition').text()]).toEqual([true, expect.stringContaining('in src/b.ts')]);
+  });
+
   it('a Markdown file shows its changes under "Changes" or its commit, and closes them', async () => {
     await store.openFile(ENV, 'README.md');
     changed('README.md');

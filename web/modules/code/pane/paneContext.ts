@@ -1,6 +1,6 @@
 // What the editing pane shares with its parts: the environment, the editor options, the Markdown
 // files switched to raw text, and the answers to the editors' events.
-import { inject, provide, reactive, type ComputedRef, type InjectionKey } from 'vue';
+import { inject, provide, reactive, watch, type ComputedRef, type InjectionKey } from 'vue';
 import type { CodeModuleStore } from '../codeStore';
 import type { TerminalTab } from '../types';
 import type { AutoSave } from './autoSave';
@@ -48,6 +48,15 @@ export function providePaneContext({ store, environmentId, autoSave, popOut }: P
     const activePath = store.activeFilePath;
     return environmentId.value && activePath !== null ? { environmentId: environmentId.value, activePath } : null;
   };
+
+  // The changes view shows the active file's diff: another active file brings its own diff.
+  watch(
+    () => store.activeFilePath,
+    () => {
+      const target = activeFileContext();
+      if (store.showChangesView && target) void store.fetchFileDiff(target.environmentId, target.activePath);
+    },
+  );
 
   const context: PaneContext = {
     environmentId,
