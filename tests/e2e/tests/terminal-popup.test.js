@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, sleep, until } from '../support/shell.js';
-import { pageStores } from '../support/page-stores.js';
+import { pageRunner } from '../support/page.js';
 import { screenshot as takeScreenshot } from '../support/http.js';
 
 const ENV = 'env-popup';
@@ -61,7 +61,7 @@ const popOut = () =>
 before(async () => {
   tmuxDir = fs.mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
   shell = await ShellRun.start({ env: { PORT: undefined, TMUX_TMPDIR: tmuxDir, HISTFILE: '' } });
-  inPage = pageStores(shell, 'popup');
+  inPage = pageRunner(shell);
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
   fs.mkdirSync(path.join(shell.home, 'Quorvel', ENV), { recursive: true });
   const ready = await inPage(`

@@ -129,8 +129,16 @@ describe('terminal overlay inside the shell', () => {
       .poll(() => inStores(h.page, 'return [terminal.tiledSessionIds.includes(arg), terminal.sessions.some((s) => s.id === arg)]', first!.id))
       .toEqual([false, true])
     expect(deletions).toContain(`/terminal/${ENV}/sessions/${first!.tmuxSessionId}`)
-    await inStores(h.page, 'await terminal.discoverTmuxSessions()')
-    expect(await inStores(h.page, 'return terminal.sessions.filter((s) => s.id === arg.id || s.tmuxSessionId === arg.tmuxSessionId)', first)).toEqual([])
+    // The kill may still be under way when a listing is asked for; the next one no longer has it.
+    await expect
+      .poll(() =>
+        inStores(
+          h.page,
+          'await terminal.discoverTmuxSessions(); return terminal.sessions.filter((s) => s.id === arg.id || s.tmuxSessionId === arg.tmuxSessionId)',
+          first,
+        ),
+      )
+      .toEqual([])
     expect(await inStores(h.page, 'return terminal.tiledSessions.map((s) => s.name)')).toEqual(['Terminal 1 (copy)'])
   })
 
