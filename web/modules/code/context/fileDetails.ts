@@ -1,18 +1,6 @@
 // How the file panel writes a file's size and language.
 
-const UNITS = ['KB', 'MB', 'GB'] as const;
-
-/** "<n> B" under 1 KB, else KB, MB or GB with one decimal. */
-export function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  let value = bytes / 1024;
-  let unit = 0;
-  while (value >= 1024 && unit < UNITS.length - 1) {
-    value /= 1024;
-    unit++;
-  }
-  return `${value.toFixed(1)} ${UNITS[unit]}`;
-}
+export { formatSize } from '../../../app/formatSize';
 
 const LANGUAGE_NAMES: Readonly<Record<string, string>> = {
   javascript: 'JavaScript',

@@ -8,7 +8,8 @@ import { paneContent, type PaneSelection } from './paneContent';
 import { popOutFeatures, popOutQuery } from './popOut';
 import { clampSplit, splitAt } from './splitResize';
 import { fileTabIcon } from './tabIcons';
-import { isClaudeSession, sessionsWithoutTab } from './terminalSessions';
+import { sessionsWithoutTab } from './terminalSessions';
+import { isClaudeSession } from '../../terminal/sessions/sessionPresentation';
 
 const file = (name: string): OpenFile => ({ path: `src/${name}`, name, content: '', originalContent: '', language: 'x', isModified: false });
 const session = (id: string, fields: Partial<TerminalSession> = {}): TerminalSession => ({

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { TerminalSession } from '../terminalTypes';
-import { drawerSections, isClaudeSession, listLook, sessionsOutsideDrawer, tabLook } from './drawerRules';
+import { drawerSections, listLook, sessionsOutsideDrawer, tabLook } from './drawerRules';
+import { isClaudeSession } from '../sessions/sessionPresentation';
 
 const session = (fields: Partial<TerminalSession>): TerminalSession => ({
   id: 'term-1',

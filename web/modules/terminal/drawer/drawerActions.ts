@@ -5,7 +5,7 @@ import { useCodeModuleStore } from '../../code/codeStore';
 import { useTerminalStore } from '../terminalStore';
 import type { TerminalSession } from '../terminalTypes';
 import { endTmuxSession } from '../sessions/closeSession';
-import { CLAUDE_COMMAND } from './drawerRules';
+import { CLAUDE_COMMAND } from '../sessions/sessionPresentation';
 
 export type NewSessionKind = 'terminal' | 'claude';
 

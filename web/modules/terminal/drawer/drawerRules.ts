@@ -1,21 +1,7 @@
 // How the terminal drawer shows sessions: the Claude look, the list's sections and the sessions that
 // can still be opened as tabs.
 import type { TerminalSession } from '../terminalTypes';
-import { byLastUsed, stateColor, stateIcon } from '../sessions/sessionPresentation';
-
-export const CLAUDE_COMMAND = 'claude';
-
-export interface SessionLook {
-  icon: string;
-  color: string;
-}
-
-const CLAUDE_LOOK: SessionLook = { icon: 'smart_toy', color: 'purple' };
-
-/** A session named after Claude, or running it, in any letter case. */
-export function isClaudeSession(session: Pick<TerminalSession, 'name' | 'currentCommand'>): boolean {
-  return [session.name, session.currentCommand ?? ''].some((text) => text.toLowerCase().includes(CLAUDE_COMMAND));
-}
+import { byLastUsed, CLAUDE_LOOK, isClaudeSession, stateColor, stateIcon, type SessionLook } from '../sessions/sessionPresentation';
 
 /** The icon of a row of the list: Claude's, else the session's state. */
 export function listLook(session: TerminalSession): SessionLook {

@@ -7,6 +7,21 @@ const STATE_LOOK: Record<string, { icon: string; color: string }> = {
   error: { icon: 'error_outline', color: 'negative' },
 };
 
+/** What a Claude session types when it starts, and what names one. */
+export const CLAUDE_COMMAND = 'claude';
+
+export interface SessionLook {
+  icon: string;
+  color: string;
+}
+
+export const CLAUDE_LOOK: SessionLook = { icon: 'smart_toy', color: 'purple' };
+
+/** A session named after Claude, or running it, in any letter case. */
+export function isClaudeSession(session: Pick<TerminalSession, 'name' | 'currentCommand'>): boolean {
+  return [session.name, session.currentCommand ?? ''].some((text) => text.toLowerCase().includes(CLAUDE_COMMAND));
+}
+
 export function stateIcon(state: TerminalSessionState): string {
   return STATE_LOOK[state]?.icon ?? 'power_off';
 }

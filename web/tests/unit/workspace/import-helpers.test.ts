@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { bytesToBase64, chunkedBase64 } from '../../../workspace/import/base64';
-import { formatSize } from '../../../workspace/import/formatSize';
+import { formatSize } from '../../../app/formatSize';
 
 describe('Base64 of file bytes', () => {
   it.each([0, 1, 2, 3, 24_575, 24_576, 24_577, 200_000])('matches the reference for %i bytes', (length) => {
