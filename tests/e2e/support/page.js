@@ -30,13 +30,15 @@ const PRELUDE = `
   const terminals = pinia._s.get('terminal');
 `;
 
-export function pageRunner(shell) {
+// `prelude`: the declarations the bodies find at hand, in place of the code-module ones above;
+// `timeoutMs`: how long a call waits for its answer unless it says otherwise.
+export function pageRunner(shell, { prelude = PRELUDE, timeoutMs: defaultTimeout = 20000 } = {}) {
   let calls = 0;
-  return async function inPage(body, timeoutMs = 20000) {
+  return async function inPage(body, timeoutMs = defaultTimeout) {
     const tag = `[E2E] page ${++calls}`;
     const from = shell.stdout.lines.length;
     await evalInPage(
-      `${PRELUDE}
+      `${prelude}
        let result;
        try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
        console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result === undefined ? null : result));`,

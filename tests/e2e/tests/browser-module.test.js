@@ -8,7 +8,8 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, until } from '../support/shell.js';
-import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
+import { screenshot as takeScreenshot } from '../support/http.js';
+import { pageRunner } from '../support/page.js';
 
 const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
@@ -40,6 +41,7 @@ const PROBE_PAGE = `<!doctype html><html><head><title>Probe page</title></head><
 </script></body></html>`;
 
 let shell;
+let inPage;
 let server;
 let origin;
 let bin;
@@ -64,6 +66,7 @@ before(async () => {
   writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(bin, 'opened.txt')}'\n`);
   chmodSync(path.join(bin, 'xdg-open'), 0o755);
   shell = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
+  inPage = pageRunner(shell, { prelude: PRELUDE });
   await shell.stdout.waitFor(READY, 60000);
 });
 
@@ -74,13 +77,9 @@ after(async () => {
   if (bin) rmSync(bin, { recursive: true, force: true });
 });
 
-// Runs page code with the browser store at hand and returns what it answers.
-let calls = 0;
-async function inPage(body, timeoutMs = 20000) {
-  const tag = `[E2E] browser ${++calls}`;
-  const from = shell.stdout.lines.length;
-  await evalInPage(
-    `const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
+// What the page code of this file finds at hand: the browser store.
+const PRELUDE = `
+     const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
      const until = async (check, ms = 15000) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          if (await check()) return true;
@@ -88,14 +87,7 @@ async function inPage(body, timeoutMs = 20000) {
        return false;
      };
      await until(() => pinia._s.get('browser') && document.querySelector('[data-module="browser"]'));
-     const browser = pinia._s.get('browser');
-     let result;
-     try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
-     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result));`,
-  );
-  const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
-  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
-}
+     const browser = pinia._s.get('browser');`;
 
 test('a web link clicked in the page opens a browser tab whose http page reaches nothing of the shell', async () => {
   const probe = `${origin}/probe.html`;

@@ -7,7 +7,8 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, processGone, repoRoot, until } from '../support/shell.js';
-import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
+import { screenshot as takeScreenshot } from '../support/http.js';
+import { pageRunner } from '../support/page.js';
 
 const APP_ORIGIN = 'zelvo://localhost';
 const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
@@ -16,6 +17,7 @@ const shotsDir = path.join(os.tmpdir(), 'quorvel-e2e-shots');
 let home;
 let fixtures;
 let shell;
+let inPage;
 
 // The hello fixture on a loopback port, readable by the app's page.
 function serveFixtures() {
@@ -54,13 +56,9 @@ async function stopShell(run) {
   await run.stop();
 }
 
-// Runs page code with DOM helpers at hand and gives what it returns.
-let calls = 0;
-async function inPage(body, timeoutMs = 60000) {
-  const tag = `[E2E] plugins ${++calls}`;
-  const from = shell.stdout.lines.length;
-  await evalInPage(
-    `const until = async (check, ms = 45000) => {
+// What the page code of this file finds at hand: DOM helpers.
+const PRELUDE = `
+     const until = async (check, ms = 45000) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          const value = await check();
          if (value) return value;
@@ -69,14 +67,7 @@ async function inPage(body, timeoutMs = 60000) {
      };
      const $ = (selector) => document.querySelector(selector);
      const button = (root, label) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim().toLowerCase() === label.toLowerCase());
-     const type = (input, value) => { input.value = value; input.dispatchEvent(new Event('input', { bubbles: true })); };
-     let result;
-     try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
-     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result));`,
-  );
-  const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
-  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
-}
+     const type = (input, value) => { input.value = value; input.dispatchEvent(new Event('input', { bubbles: true })); };`;
 
 // Keeps a screenshot of the page for a person to look at; true when the page could be drawn.
 async function screenshot(name) {
@@ -100,6 +91,7 @@ before(async () => {
   home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-plugins-'));
   fixtures = await serveFixtures();
   shell = await startShell();
+  inPage = pageRunner(shell, { prelude: PRELUDE, timeoutMs: 60000 });
 });
 
 after(async () => {
@@ -153,6 +145,7 @@ test('after a restart of the shell the fixture is a module tab again', async () 
   await stopShell(shell);
   shell = null;
   shell = await startShell();
+  inPage = pageRunner(shell, { prelude: PRELUDE, timeoutMs: 60000 });
   const back = await inPage(`
     await until(() => $('[data-module="hello"]'));
     ${openPluginsPage}

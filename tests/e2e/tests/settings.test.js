@@ -6,9 +6,10 @@ import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive, until } from '../support/shell.js';
-import { evalInPage } from '../support/http.js';
+import { pageRunner } from '../support/page.js';
 
 let shell;
+let inPage;
 let bin;
 
 // What the desktop's opener was asked to open.
@@ -20,13 +21,9 @@ const opened = () => {
   }
 };
 
-// Runs page code with `until`, `text`, `click` and `panel` at hand and returns what it logs under a tag of its own.
-let calls = 0;
-async function inPage(body, timeoutMs = 30000) {
-  const tag = `[E2E] settings ${++calls}`;
-  const from = shell.stdout.lines.length;
-  await evalInPage(
-    `const until = async (check, ms = 20000) => {
+// What the page code of this file finds at hand: `until`, `text`, `click` and `panel`.
+const PRELUDE = `
+     const until = async (check, ms = 20000) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          const value = await check();
          if (value) return value;
@@ -39,14 +36,7 @@ async function inPage(body, timeoutMs = 30000) {
      const panel = async (id, content) => {
        await click('.settings-modal [data-panel="' + id + '"]');
        return until(() => modal().querySelector('[data-test="' + content + '"]'));
-     };
-     let result;
-     try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
-     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result));`,
-  );
-  const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
-  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
-}
+     };`;
 
 before(async () => {
   // The desktop's opener is a stand-in that writes down what it was asked to open.
@@ -54,6 +44,7 @@ before(async () => {
   writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(bin, 'opened.txt')}'\n`);
   chmodSync(path.join(bin, 'xdg-open'), 0o755);
   shell = await ShellRun.start({ env: { PORT: undefined, QUORVEL_CODEHOST_FIXTURE: undefined, PATH: `${bin}:${process.env.PATH}` } });
+  inPage = pageRunner(shell, { prelude: PRELUDE, timeoutMs: 30000 });
   await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
 });
 

@@ -9,21 +9,19 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { ShellRun, isAlive } from '../support/shell.js';
 import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
+import { pageRunner } from '../support/page.js';
 
 const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const ENV = 'env-app';
 const REPO = { path: ENV, name: 'app', isGitRepo: true, environmentId: ENV };
 const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
 let shell;
+let inPage;
 let tmuxDir;
 
-// Runs page code with the stores at hand and returns what it answers.
-let calls = 0;
-async function inPage(body, timeoutMs = 20000) {
-  const tag = `[E2E] overlay ${++calls}`;
-  const from = shell.stdout.lines.length;
-  await evalInPage(
-    `const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
+// What the page code of this file finds at hand: the stores.
+const PRELUDE = `
+     const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
      const until = async (check, ms = 15000) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          if (await check()) return true;
@@ -33,14 +31,7 @@ async function inPage(body, timeoutMs = 20000) {
      await until(() => pinia._s.get('global') && document.querySelector('[data-overlay="terminal"]'));
      const global = pinia._s.get('global');
      const terminal = () => pinia._s.get('terminal');
-     const paneText = (id) => document.querySelector('[data-pane="' + id + '"] .xterm-rows')?.innerText ?? '';
-     let result;
-     try { result = await (async () => { ${body} })(); } catch (e) { result = { thrown: String(e && e.message || e) }; }
-     console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(result));`,
-  );
-  const line = await shell.stdout.waitFor(`${tag} `, timeoutMs, from);
-  return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
-}
+     const paneText = (id) => document.querySelector('[data-pane="' + id + '"] .xterm-rows')?.innerText ?? '';`;
 
 // Real keys into the focused page.
 async function typeKeys(text) {
@@ -67,6 +58,7 @@ const openOverlay = `
 before(async () => {
   tmuxDir = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
   shell = await ShellRun.start({ env: { PORT: undefined, TMUX_TMPDIR: tmuxDir, HISTFILE: '' } });
+  inPage = pageRunner(shell, { prelude: PRELUDE });
   await shell.stdout.waitFor(READY, 60000);
   mkdirSync(path.join(shell.home, 'Quorvel', ENV), { recursive: true });
 });
