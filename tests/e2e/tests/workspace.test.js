@@ -130,9 +130,13 @@ test('signs in with the device flow and clones a repository', async () => {
 });
 
 test('"Reveal in Finder" opens the working copy with the desktop opener', async () => {
-  // The rows are drawn again as the menu's fetch answers: find the button and click it in one go.
+  // The rows are drawn again as the menu's fetch answers: wait for the answer, then find the button
+  // and click it in one go.
   await step('reveal', `
     await __e2e.menu('repository');
+    const repositories = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia._s.get('repositories');
+    await __e2e.until(() => !repositories.isLoading);
+    await new Promise((r) => setTimeout(r, 200));
     (await __e2e.until(() => __e2e.el('[data-repo="alice/notes"] [data-test="reveal"]'))).click();
     return true;
   `);

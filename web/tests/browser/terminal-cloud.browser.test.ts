@@ -304,8 +304,10 @@ describe('terminal overlay in cloud mode', () => {
     const { tmuxSessionId } = await inStores<{ tmuxSessionId: string }>(h.page, 'return terminal.sessions.find((s) => s.id === arg)', id)
     let live: { close: (o: { code: number; reason: string }) => Promise<void> } | null = null
     await h.page.routeWebSocket(/:4445\/terminal\//, (ws) => {
-      ws.connectToServer()
-      live = ws
+      const server = ws.connectToServer()
+      // A lost connection is lost on both sides: the service's end goes too, so its tmux client
+      // detaches and the attach of the next socket can be told apart.
+      live = { close: async (o) => (await server.close(o), await ws.close(o)) }
     })
     try {
       // A socket made after the route: reconnect through it.
@@ -322,6 +324,8 @@ describe('terminal overlay in cloud mode', () => {
       await inStores(h.page, 'terminal.setToken(arg.token, arg.expiresIn)', token)
       const before = (await inputFrames(h.page, tmuxSessionId)).length
       await reconnectAttached(h.page, id, () => overlay.getByRole('button', { name: 'Retry' }).click())
+      // The Retry button went with the overlay, and the keyboard with it: the terminal takes it again.
+      await h.page.locator(`[data-pane="${id}"] .xterm-screen`).click()
       await h.page.keyboard.type('xyz')
       await waitForPaneText(h.page, id, 'xyz')
       expect((await inputFrames(h.page, tmuxSessionId)).slice(before).filter((t) => /^[xyz]$/.test(t))).toEqual(['x', 'y', 'z'])

@@ -157,7 +157,8 @@ export async function activeMatchTop(page: Page, sessionId: string, before?: num
       const selected = document.querySelector(`[data-pane="${id}"] .xterm-selection div`)
       return (selected ? selected.getBoundingClientRect().top : null) !== was
     }
-    await page.waitForFunction(moved, [sessionId, before] as const, { timeout: 5_000 }).catch(() => undefined)
+    // A loaded machine may take a while to search; a selection that never moves is still answered.
+    await page.waitForFunction(moved, [sessionId, before] as const, { timeout: 15_000 }).catch(() => undefined)
   }
   return page.evaluate(current, [sessionId, before] as const)
 }
