@@ -49,6 +49,8 @@ const menuEntry = (label: string) =>
   h.page.locator('.tree-menu .q-item').filter({ has: h.page.locator('.q-item__section--main', { hasText: new RegExp(`^${label}$`) }) })
 
 async function chooseFromMenu(path: string, label: string): Promise<void> {
+  // The menu chosen from before may still be fading out; the next one is the only one.
+  await expect.poll(() => h.page.locator('.tree-menu').count()).toBe(0)
   await row(h.page, path).click({ button: 'right' })
   await menuEntry(label).click()
 }
