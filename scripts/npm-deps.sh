@@ -2,8 +2,8 @@
 # Installs the npm packages of every Node project in the repository from their lock files,
 # only where node_modules is missing or older than the lock file.
 set -euo pipefail
-export npm_config_nodedir=/usr
 cd "$(dirname "$0")/.."
+. scripts/node-env.sh
 for dir in backend/services/native-backend web tests/e2e bench; do
   [ -f "$dir/package-lock.json" ] || continue
   # A project without packages has nothing to install (npm ci would leave no stamp and run every time).

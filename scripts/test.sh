@@ -5,7 +5,7 @@
 # each printed whole when it ends. Without namespaces they run one after another.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-export npm_config_nodedir=/usr
+. scripts/node-env.sh
 failed=()
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

@@ -4,7 +4,7 @@
 // Usage: node bench/page/code-tree.mjs [runs]   (after `cd web && npm run build`)
 import { execFile } from 'node:child_process'
 import { openOnBigTree, PROJECT } from './big-tree.mjs'
-import { runIsolated } from './page-run.mjs'
+import { median, runIsolated } from './page-run.mjs'
 
 const runs = Number(process.argv[2] ?? 7)
 runIsolated(import.meta.url, [runs])
