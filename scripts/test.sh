@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs every suite: native unit tests, the service, the page, the end-to-end tests.
-# The end-to-end files take a network namespace each when the machine allows it; then nothing else binds
-# the fixed ports in this namespace but the page's browser tests, and the four suites run side by side,
-# each printed whole when it ends. Without namespaces they run one after another.
+# Runs every suite: native unit tests, the service, the page, the end-to-end tests, sized to the machine.
+# The plan comes from the cores this process may use (nproc follows taskset) and the memory available:
+# suites run in lanes side by side only when the cores allow it, and each suite's worker count comes from
+# the share of cores its lane has, so that on two cores nothing waits on a starved neighbour. The end-to-end
+# and browser files take a network namespace each when the machine allows it; without namespaces every
+# suite runs one after another and those files one at a time. Each suite is printed whole when it ends.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/node-env.sh
@@ -10,11 +12,44 @@ failed=()
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+cores=$(nproc)
+mem_gib=$(awk '/^MemAvailable:/ { printf "%d", $2 / 1048576 }' /proc/meminfo)
+isolated=0
+unshare --net -- ip link set lo up 2>/dev/null && isolated=1
+
+min() { local m=$1; for v in "$@"; do ((v < m)) && m=$v; done; echo "$m"; }
+at_least_one() { ((${1} < 1)) && echo 1 || echo "$1"; }
+
+# Lanes: the end-to-end suite in one, everything else in order in the other, once there are cores enough
+# for both; a third lane (the page on its own) on a large machine.
+lanes=1
+((isolated && cores >= 6 && mem_gib >= 8)) && lanes=2
+((isolated && cores >= 12 && mem_gib >= 16)) && lanes=3
+share=$((cores / lanes))
+# A shell under test or a browser file with its service keeps about one and a half cores busy, and needs
+# about 1.5 GiB; a unit-test worker or a service test about one core.
+e2e_jobs=$(at_least_one "$(min 3 $((share * 2 / 3)) $((mem_gib * 2 / 3 / lanes)))")
+browser_jobs=$(at_least_one "$(min 3 $((share * 2 / 3)) $((mem_gib * 2 / 3 / lanes)))")
+unit_workers=$(at_least_one "$(min 4 "$share")")
+service_jobs=$(at_least_one "$(min 4 "$share")")
+native_jobs=$(at_least_one "$share")
+((isolated)) || { e2e_jobs=1; browser_jobs=1; }
+
+echo "Test plan: $cores cores, $mem_gib GiB free, $lanes lane(s)$( ((isolated)) || echo ', no network namespaces'):" \
+  "native -j$native_jobs, service $service_jobs at a time, page $unit_workers unit workers and $browser_jobs browser files," \
+  "e2e $e2e_jobs files at a time"
+
+native="cd build && ctest --output-on-failure -j$native_jobs"
+service="cd backend/services/native-backend && node --test --test-concurrency=$service_jobs tests/"
+# The page was built by make; its own npm test builds it again for use on its own.
+page="cd web && npm run typecheck && npx vitest run --project unit --maxWorkers=$unit_workers && QUORVEL_BROWSER_JOBS=$browser_jobs node tests/browser/run-isolated.mjs"
+e2e="cd tests/e2e && QUORVEL_E2E_JOBS=$e2e_jobs npm test"
+
 suites=()
-[ -d build ] && suites+=("native|cd build && ctest --output-on-failure -j4")
-[ -f backend/services/native-backend/package.json ] && suites+=("service|cd backend/services/native-backend && npm test")
-[ -f web/package.json ] && suites+=("page|cd web && npm test")
-[ -f tests/e2e/package.json ] && suites+=("e2e|cd tests/e2e && npm test")
+[ -d build ] && suites+=("native|$native")
+[ -f backend/services/native-backend/package.json ] && suites+=("service|$service")
+[ -f web/package.json ] && suites+=("page|$page")
+[ -f tests/e2e/package.json ] && suites+=("e2e|$e2e")
 
 report() {
   local name=$1 status=$2 seconds=$3
@@ -29,21 +64,38 @@ run_suite() {
   echo "$? $((SECONDS - started))" >"$logs/$name.status"
 }
 
-if unshare --net -- ip link set lo up 2>/dev/null; then
-  pids=()
+# The suites of one lane, one after another.
+run_lane() {
+  for suite in "$@"; do run_suite "${suite%%|*}" "${suite#*|}"; done
+}
+
+lane_of() {
+  case "$1" in
+    e2e) echo 0 ;;
+    page) echo $((lanes - 1)) ;;
+    *) min 1 $((lanes - 1)) ;;
+  esac
+}
+
+started=$SECONDS
+pids=()
+for ((lane = 0; lane < lanes; lane++)); do
+  members=()
   for suite in "${suites[@]}"; do
-    run_suite "${suite%%|*}" "${suite#*|}" &
-    pids+=($!)
+    [ "$(lane_of "${suite%%|*}")" -eq "$lane" ] && members+=("$suite")
   done
-  wait "${pids[@]}"
-else
-  for suite in "${suites[@]}"; do run_suite "${suite%%|*}" "${suite#*|}"; done
-fi
+  [ ${#members[@]} -gt 0 ] || continue
+  run_lane "${members[@]}" &
+  pids+=($!)
+done
+wait "${pids[@]}"
+
 for suite in "${suites[@]}"; do
   name=${suite%%|*}
   read -r status seconds <"$logs/$name.status"
   report "$name" "$status" "$seconds"
 done
+echo "All suites took $((SECONDS - started)) s."
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed suites: ${failed[*]}"

@@ -15,10 +15,11 @@ export default mergeConfig(
             environment: 'happy-dom',
             include: ['**/*.test.ts'],
             exclude: ['**/node_modules/**', 'tests/browser/**'],
-            // Mounting the layout with the whole kit is slow on a loaded machine.
-            testTimeout: 20_000,
-            // Tests that load the module host afresh import it with all its modules in their hooks.
-            hookTimeout: 30_000,
+            // Deadlines, not expectations: the first import of a large module graph on a loaded
+            // two-core machine takes a while.
+            testTimeout: 60_000,
+            hookTimeout: 120_000,
+            setupFiles: ['tests/unit/deadlines.ts'],
           },
         },
         {
@@ -27,8 +28,10 @@ export default mergeConfig(
             name: 'browser',
             environment: 'node',
             include: ['tests/browser/**/*.browser.test.ts'],
-            testTimeout: 60_000,
-            hookTimeout: 60_000,
+            // A test waits on its conditions with deadlines of its own; a hook starts the service and a browser.
+            testTimeout: 240_000,
+            hookTimeout: 240_000,
+            expect: { poll: { timeout: 60_000 } },
             // One service on the fixed port 4446: browser files run one at a time.
             fileParallelism: false,
           },

@@ -1,5 +1,6 @@
 // A plain HTTP client for the automation server: node:http lets us send any method, Host and Origin.
 import http from 'node:http';
+import { DEADLINE_MS } from './shell.js';
 
 export function request(method, target, { headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
@@ -30,11 +31,12 @@ export const execute = (command, args) =>
 export const evalInPage = (script) => execute('eval', { script });
 
 // A screenshot of the page. The server waits a fixed 2 s for the page's capture; on a loaded machine a
-// large page can take longer, and the capture then arrives after its request has answered 500. A few
-// more requests give it the time (the late capture waits in the slot for the next request).
-export async function screenshot(attempts = 4) {
+// large page can take longer, and the capture then arrives after its request has answered 500. Asking
+// again until a deadline gives it the time (a late capture waits in the slot for the next request).
+export async function screenshot(deadlineMs = DEADLINE_MS) {
+  const deadline = Date.now() + deadlineMs;
   let answer = await request('GET', '/automation/screenshot');
-  for (let attempt = 1; answer.status === 500 && answer.text.includes('Screenshot not available') && attempt < attempts; attempt++) {
+  while (answer.status === 500 && answer.text.includes('Screenshot not available') && Date.now() < deadline) {
     answer = await request('GET', '/automation/screenshot');
   }
   return answer;

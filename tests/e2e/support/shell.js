@@ -12,6 +12,14 @@ export const AUTOMATION = 'http://127.0.0.1:9876';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How long a wait on something that should happen may take before the test gives up on it.
+export const DEADLINE_MS = 60000;
+// Starting the shell waits for its service, a web process and the page; on a loaded machine that is slow.
+export const STARTUP_MS = 3 * DEADLINE_MS;
+// A whole test: a start-up and a few waits.
+export const TEST_MS = STARTUP_MS + 2 * DEADLINE_MS;
+export const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
+
 class LineLog {
   constructor(name) {
     this.name = name;
@@ -28,8 +36,9 @@ class LineLog {
       for (const w of [...this.waiters]) if (w.test(line)) w.done(line);
     }
   }
-  // Resolves with the first line (already seen or still to come) that matches.
-  waitFor(pattern, timeoutMs = 20000, from = 0) {
+  // Resolves with the first line (already seen or still to come) that matches. The deadline is generous:
+  // it only matters when the line never comes, and a loaded two-core machine can take a while.
+  waitFor(pattern, timeoutMs = DEADLINE_MS, from = 0) {
     const test = (line) => (typeof pattern === 'string' ? line.includes(pattern) : pattern.test(line));
     const seen = this.lines.slice(from).find(test);
     if (seen !== undefined) return Promise.resolve(seen);
@@ -67,8 +76,17 @@ async function startDisplay() {
     });
     xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
   });
-  const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  await sleep(300);
+  const env = { ...process.env, DISPLAY: display };
+  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
+  // The window manager is ready once it has announced itself on the root window.
+  const announced = () => {
+    try {
+      return /window id # 0x/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+    } catch {
+      return false;
+    }
+  };
+  if (!(await until(announced, DEADLINE_MS))) throw new Error('the window manager never started');
   return { display, stop: () => { wm.kill('SIGKILL'); xvfb.kill('SIGKILL'); } };
 }
 
@@ -101,12 +119,17 @@ export class ShellRun {
     return run;
   }
 
+  // Resolves once the automation server of this run (after line `from` of its output) is ready.
+  ready(from = 0) {
+    return this.stdout.waitFor(READY, STARTUP_MS, from);
+  }
+
   xdotool(...args) {
     return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: this.display }, encoding: 'utf8' }).trim();
   }
 
   // The X window id of the main window, once it is mapped.
-  async mainWindowId(timeoutMs = 20000) {
+  async mainWindowId(timeoutMs = DEADLINE_MS) {
     const deadline = Date.now() + timeoutMs;
     while (Date.now() < deadline) {
       try {
@@ -191,7 +214,7 @@ export function processGone(pid) {
   return !existsSync(`/proc/${pid}`);
 }
 
-export async function until(predicate, timeoutMs = 10000, stepMs = 100) {
+export async function until(predicate, timeoutMs = DEADLINE_MS, stepMs = 100) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (await predicate()) return true;

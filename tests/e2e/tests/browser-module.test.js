@@ -7,11 +7,10 @@ import http from 'node:http';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, until } from '../support/shell.js';
+import { ShellRun, until, DEADLINE_MS } from '../support/shell.js';
 import { screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
-const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
 
 // The page in the tab reports what it can reach as /report?<json>.
@@ -67,7 +66,7 @@ before(async () => {
   chmodSync(path.join(bin, 'xdg-open'), 0o755);
   shell = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
   inPage = pageRunner(shell, { prelude: PRELUDE });
-  await shell.stdout.waitFor(READY, 60000);
+  await shell.ready();
 });
 
 after(async () => {
@@ -80,7 +79,7 @@ after(async () => {
 // What the page code of this file finds at hand: the browser store.
 const PRELUDE = `
      const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
-     const until = async (check, ms = 15000) => {
+     const until = async (check, ms = ${DEADLINE_MS}) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          if (await check()) return true;
        }
@@ -102,10 +101,10 @@ test('a web link clicked in the page opens a browser tab whose http page reaches
     return true;`);
   const from = shell.stdout.lines.length;
   await shell.clickPage(300, 280);
-  await shell.stdout.waitFor(`[LinkInterceptor] Intercepted link click: ${probe}`, 15000, from);
+  await shell.stdout.waitFor(`[LinkInterceptor] Intercepted link click: ${probe}`, DEADLINE_MS, from);
   await inPage("document.getElementById('e2e-link').remove(); return true;");
 
-  assert.ok(await until(() => report !== null, 20000), 'the page in the tab reported');
+  assert.ok(await until(() => report !== null, DEADLINE_MS), 'the page in the tab reported');
   assert.deepEqual(report, { zelvo: 'undefined', automation: 'undefined', ipc: report.ipc, handler: 'absent', bridgeEvent: 'not taken', framed: true });
   assert.doesNotMatch(report.ipc, /^status 200$/);
 

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive } from '../support/shell.js';
+import { ShellRun, isAlive, DEADLINE_MS } from '../support/shell.js';
 import { pageRunner } from '../support/page.js';
 import { startService } from '../../../backend/services/native-backend/tests/helpers/server.js';
 import { buildConversation, installChatHistory, messageLine } from '../../../backend/services/native-backend/tests/fixtures/chat-history/index.mjs';
@@ -52,7 +52,7 @@ async function seed(home) {
 
 // Page code with the panel at hand: `panel()`, the ids `listed()`, and `press(el)`, a click on an
 // element a person could hit there (the topmost thing at its centre is it or inside it).
-const inPage = (body, timeoutMs = 30000) =>
+const inPage = (body, timeoutMs = 2 * DEADLINE_MS) =>
   run(
     `const panel = () => document.querySelector('[data-chat="panel"]');
      const listed = () => [...(panel()?.querySelectorAll('[data-conversation]') ?? [])].map((c) => c.getAttribute('data-conversation'));
@@ -84,7 +84,7 @@ before(async () => {
   await seed(home);
   shell = await ShellRun.start({ home, env: { PORT: undefined } });
   run = pageRunner(shell);
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
 });
 
 after(async () => {
@@ -118,7 +118,7 @@ test('the context panel’s Chat History tab lists the repository’s conversati
     listed: ['long-conversation', 'failing-read', 'listing-files'],
     titles: ['A long conversation', 'Untitled Conversation', 'Listing the TypeScript sources'],
   });
-  await shell.stdout.waitFor('[page:log] [CodeStore] Chat history WebSocket connected', 20000);
+  await shell.stdout.waitFor('[page:log] [CodeStore] Chat history WebSocket connected', DEADLINE_MS);
   screenshot('shell-list');
 });
 

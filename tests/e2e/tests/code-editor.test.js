@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, until } from '../support/shell.js';
+import { ShellRun, isAlive, until, DEADLINE_MS } from '../support/shell.js';
 import { request, screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
@@ -76,7 +76,7 @@ before(async () => {
   fs.chmodSync(path.join(bin, 'xdg-open'), 0o755);
   shell = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
   inPage = pageRunner(shell);
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
   dir = path.join(shell.home, 'Quorvel', ENV);
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'src', 'app.ts'), 'export const app = 1;\n');
@@ -109,7 +109,7 @@ test('real key presses type into the editor and Ctrl+S writes the file to disk',
   assert.equal(onDisk('src/app.ts'), 'export const app = 1;\n', 'nothing is written before the save key');
 
   await shell.press('ctrl+s');
-  assert.ok(await until(() => onDisk('src/app.ts') === typed, 10000), onDisk('src/app.ts'));
+  assert.ok(await until(() => onDisk('src/app.ts') === typed, DEADLINE_MS), onDisk('src/app.ts'));
   assert.deepEqual(await inPage(`await until(() => !store.activeFile.isModified); return [store.activeFile.isModified, !!document.querySelector('[data-test="modified-dot"]')];`), [false, false]);
 
   const shot = await takeScreenshot();
@@ -133,7 +133,7 @@ test('real key presses type into a Markdown file, Ctrl+S writes it, and a file l
   assert.ok(await inPage(`return until(() => store.activeFile.content.includes('Typed by keys'));`));
   assert.equal(onDisk('docs/guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n', 'nothing is written before the save key');
   await shell.press('ctrl+s');
-  assert.ok(await until(() => onDisk('docs/guide.md') === '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n\nTyped by keys', 10000), onDisk('docs/guide.md'));
+  assert.ok(await until(() => onDisk('docs/guide.md') === '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n\nTyped by keys', DEADLINE_MS), onDisk('docs/guide.md'));
 
   const page = await inPage(`return location.href;`);
   // A web link opens a tab of the browser module; the page itself stays, and nothing reaches the desktop.
@@ -168,7 +168,7 @@ test('a JSON cell edited with real keys and saved lands in the file', async () =
   await shell.press('Return');
   assert.ok(await inPage(`return until(() => store.activeFile.isModified && document.querySelector('[data-tab-path="people.json"] [data-test="modified-dot"]'));`));
   await clickElement('.json-table-viewer__toolbar .q-btn.bg-primary');
-  assert.ok(await until(() => JSON.parse(onDisk('people.json'))[0].age === 31, 10000), onDisk('people.json'));
+  assert.ok(await until(() => JSON.parse(onDisk('people.json'))[0].age === 31, DEADLINE_MS), onDisk('people.json'));
   assert.deepEqual(JSON.parse(onDisk('people.json')), [{ name: 'bob', age: 31 }, { name: 'alice', age: 5 }]);
   assert.equal(await inPage(`return until(() => !store.activeFile.isModified);`), true);
   const shot = await takeScreenshot();
@@ -179,7 +179,7 @@ test('auto-save after a delay writes what the keys typed', async () => {
   await inPage(`store.setAutoSaveMode('afterDelay'); store.setAutoSaveDelay(500); return true;`);
   await editFile('notes.txt');
   await typeKeys('more');
-  assert.ok(await until(() => onDisk('notes.txt') === 'notes\nmore', 10000), onDisk('notes.txt'));
+  assert.ok(await until(() => onDisk('notes.txt') === 'notes\nmore', DEADLINE_MS), onDisk('notes.txt'));
 });
 
 // The shell labels the windows a page opens itself; the page finds the pop-out again by its window name.
@@ -215,14 +215,12 @@ test('a popped-out terminal tab opens window "terminal-<id>" on the pop-out page
 
 test('a terminal handed back arrives as the split terminal; an event without both ids changes nothing', async () => {
   const emit = (payload) => `window.__ZELVO__.core.invoke('plugin:event|emit', { event: 'terminal-pop-back', payload: ${JSON.stringify(payload)} })`;
-  const partial = await inPage(`
-    await ${emit({ tmuxSessionId: 'sess-back', name: 'Back' })};
-    await new Promise((r) => setTimeout(r, 500));
-    return store.splitViewEnabled;
-  `);
-  assert.equal(partial, false);
-  const received = await shell.stdout.waitFor('[CodeMain] Received terminal-pop-back event: ');
+  const from = shell.stdout.lines.length;
+  await inPage(`await ${emit({ tmuxSessionId: 'sess-back', name: 'Back' })}; return true;`);
+  const received = await shell.stdout.waitFor('[CodeMain] Received terminal-pop-back event: ', DEADLINE_MS, from);
   assert.deepEqual(JSON.parse(received.slice(received.indexOf('{'))), { tmuxSessionId: 'sess-back', name: 'Back' });
+  // The event has been handled by the time its line is out: it changed nothing.
+  assert.equal(await inPage(`return store.splitViewEnabled;`), false);
 
   const split = await inPage(`
     await ${emit({ tmuxSessionId: 'sess-back', environmentId: ENV, name: 'Back' })};

@@ -7,7 +7,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ShellRun, isAlive, sleep } from '../support/shell.js';
+import { ShellRun, isAlive, sleep, until, DEADLINE_MS } from '../support/shell.js';
 import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
@@ -39,9 +39,9 @@ async function pageOrigin() {
     document.addEventListener('pointermove', (e) => (window.__lastPointer = [e.clientX, e.clientY]));
     return true;`);
   shell.xdotool('mousemove', '700', '500');
+  const first = await inPage(`await until(() => window.__lastPointer); return window.__lastPointer;`);
   shell.xdotool('mousemove', '702', '502');
-  await sleep(150);
-  const [x, y] = await inPage(`await until(() => window.__lastPointer); return window.__lastPointer;`);
+  const [x, y] = await inPage(`await until(() => window.__lastPointer[0] !== ${first[0]} || window.__lastPointer[1] !== ${first[1]}); return window.__lastPointer;`);
   return { x: 702 - x, y: 502 - y };
 }
 
@@ -65,7 +65,7 @@ async function glide(from, to, steps = 12) {
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
   inPage = pageRunner(shell);
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
   // A repository cloned from its origin, with a change, a new file, and files on the desktop.
   const seed = path.join(shell.home, 'seed');
   fs.mkdirSync(path.join(seed, 'docs'), { recursive: true });
@@ -127,8 +127,14 @@ async function dragFromDesktop(file, treePath, release, kind = 'file') {
       source.stdout.on('data', (d) => String(d).includes('ready') && resolve());
       source.on('exit', (code) => reject(new Error(`drag source exited with ${code}`)));
     });
-    await sleep(300);
-    const id = shell.xdotool('search', '--name', '^E2E Drag Source$').split('\n')[0];
+    let id = null;
+    await until(() => {
+      try {
+        return (id = shell.xdotool('search', '--onlyvisible', '--name', '^E2E Drag Source$').split('\n')[0]);
+      } catch {
+        return false;
+      }
+    });
     const geometry = Object.fromEntries(
       shell.xdotool('getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]),
     );
@@ -139,8 +145,10 @@ async function dragFromDesktop(file, treePath, release, kind = 'file') {
     shell.xdotool('mousedown', '1');
     await glide(start, { x: start.x - 30, y: start.y - 30 }, 6);
     await glide({ x: start.x - 30, y: start.y - 30 }, target, 20);
-    await sleep(300);
-    const during = await inPage(`return { target: store.dropTargetPath, ghost: document.querySelector('.drag-ghost')?.textContent };`);
+    // A file carried over a tree row shows its ghost and marks the row; text shows neither.
+    const during = await inPage(`
+      ${kind === 'file' ? 'await until(() => store.dropTargetPath && document.querySelector(".drag-ghost"));' : ''}
+      return { target: store.dropTargetPath, ghost: document.querySelector('.drag-ghost')?.textContent };`);
     await release({ start, target });
     return during;
   } finally {
@@ -151,7 +159,7 @@ async function dragFromDesktop(file, treePath, release, kind = 'file') {
 test('a file dropped from the desktop into a folder is imported there; other desktop files stay unreadable', async () => {
   const during = await dragFromDesktop(path.join(desktop, 'dropped notes.md'), './docs', async () => {
     shell.xdotool('mouseup', '1');
-    await shell.stdout.waitFor('[CodeNav] Import successful: ./docs/dropped notes.md', 20000);
+    await shell.stdout.waitFor('[CodeNav] Import successful: ./docs/dropped notes.md', DEADLINE_MS);
   });
   assert.deepEqual(during, { target: './docs', ghost: 'insert_drive_file1 file' });
   assert.equal(fs.readFileSync(path.join(dir, 'docs', 'dropped notes.md'), 'utf8'), '# Dropped\n\nfrom the desktop\n');
@@ -168,12 +176,12 @@ test('a desktop file carried over the tree and back out of the window leaves no 
   const from = shell.stdout.lines.length;
   const during = await dragFromDesktop(path.join(desktop, 'private.md'), './src', async ({ start, target }) => {
     await glide(target, start, 20);
-    await sleep(300);
+    await inPage(`await until(() => store.dropTargetPath === null); return true;`);
     shell.xdotool('mouseup', '1');
   });
   assert.deepEqual(during, { target: './src', ghost: 'insert_drive_file1 file' });
   const after = await inPage(`
-    await until(() => !document.querySelector('.drag-ghost') && store.dropTargetPath === null, 5000);
+    await until(() => !document.querySelector('.drag-ghost') && store.dropTargetPath === null);
     return [document.querySelector('.drag-ghost'), store.dropTargetPath, document.querySelector('.file-tree--drop-target')];`);
   assert.deepEqual(after, [null, null, null]);
   assert.equal(shell.stdout.lines.slice(from).some((l) => l.includes('[CodeNav] System file drop:')), false);
@@ -191,6 +199,8 @@ test("drags that bring no files stay the web view's own: text from another progr
       '<div id="e2e-item" draggable="true" style="width:80px;height:40px;background:#888">item</div>';
     document.body.append(zone);
     window.__pageDrops = [];
+    window.__over = 0;
+    document.getElementById('e2e-text').addEventListener('dragover', () => window.__over++);
     document.getElementById('e2e-text').addEventListener('drop', (e) => window.__pageDrops.push(e.dataTransfer.getData('text/plain')));
     document.getElementById('e2e-item').addEventListener('dragstart', (e) => e.dataTransfer.setData('text/plain', 'from the page'));`;
   const onScreen = async (id) => {
@@ -202,22 +212,24 @@ test("drags that bring no files stay the web view's own: text from another progr
   const from = shell.stdout.lines.length;
   const textFile = path.join(desktop, 'private.md');
   await dragFromDesktop(textFile, () => onScreen('e2e-text'), async () => {
+    await inPage(`await until(() => window.__over > 0); return true;`);
     shell.xdotool('mouseup', '1');
-    await sleep(500);
+    await inPage(`await until(() => window.__pageDrops.length === 1); return true;`);
   }, 'text');
   const item = await onScreen('e2e-item');
   const box = await onScreen('e2e-text');
   shell.xdotool('mousemove', String(item.x), String(item.y));
   shell.xdotool('mousedown', '1');
+  await inPage(`window.__over = 0; return true;`);
   await glide(item, box, 20);
-  await sleep(300);
+  await inPage(`await until(() => window.__over > 0); return true;`);
   shell.xdotool('mouseup', '1');
-  await sleep(300);
+  await inPage(`await until(() => window.__pageDrops.length === 2); return true;`);
   // The web view reports no pointerup (nor pointercancel) for the press that began a drag of the page,
   // so the next press brings no pointerdown; one click on the box puts its pointer state right again.
   shell.xdotool('click', '1');
   const seen = await inPage(`
-    await until(() => window.__pageDrops.length === 2, 5000);
+    await until(() => window.__pageDrops.length === 2);
     const text = document.getElementById('e2e-text').value;
     document.getElementById('e2e-drops').remove();
     return { drops: window.__pageDrops, text, ghost: document.querySelector('.drag-ghost'), target: store.dropTargetPath };`);
@@ -264,7 +276,7 @@ test('files are created, renamed, duplicated, dragged and deleted from the explo
   shell.xdotool('mousedown', '1');
   await glide(from, to);
   shell.xdotool('mouseup', '1');
-  await shell.stdout.waitFor('[CodeNav] Moving file: ./notes.txt ./src/notes.txt', 10000);
+  await shell.stdout.waitFor('[CodeNav] Moving file: ./notes.txt ./src/notes.txt', DEADLINE_MS);
   const moved = await inPage(`
     await until(() => document.querySelector('.file-tree-node[data-path="./src/notes.txt"]'));
     return [!!document.querySelector('.file-tree-node[data-path="./notes.txt"]'), document.body.classList.contains('file-dragging'), store.draggingItem];`);
@@ -337,7 +349,8 @@ test('the file panel shows the active file, and an Editor setting is kept', asyn
     window.dispatchEvent(new Event('native-open-settings'));
     (await find('[data-panel="code-settings"]')).click();
     (await find('[data-setting="tab-size"] .q-btn', '8')).click();
-    await sleep(300);
+    // Chosen once the page shows it and the settings table holds it.
+    await until(async () => document.querySelector('[data-setting="tab-size"] [aria-pressed="true"]')?.textContent === '8' && (await stored('code-tabSize')) === 8);
     return document.querySelector('[data-setting="tab-size"] [aria-pressed="true"]').textContent;`);
   assert.equal(chosen, '8');
   await screenshot('settings');
@@ -347,7 +360,7 @@ test('the file panel shows the active file, and an Editor setting is kept', asyn
     return true;`);
   const from = shell.stdout.lines.length;
   await evalInPage('location.reload()');
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000, from);
+  await shell.ready(from);
   const after = await inPage(`
     window.dispatchEvent(new Event('native-open-settings'));
     (await find('[data-panel="code-settings"]')).click();

@@ -23,7 +23,7 @@ function git(...args) {
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
   inPage = pageRunner(shell);
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
   dir = path.join(shell.home, 'Quorvel', ENV);
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'src', 'main.ts'), 'export const main = 1;\n');
@@ -91,15 +91,17 @@ test('a save lands on disk, clears the modified mark and the status follows; a c
 });
 
 test('after a reload the tabs come back', async () => {
-  await inPage(`
+  const kept = await inPage(`
     await store.openFile('${ENV}', './docs/guide.md', false);
     store.toggleDirectory('./docs');
-    await new Promise((r) => setTimeout(r, 500));
-    return true;
+    // The tabs and the open folder are kept once the settings table holds them.
+    return until(async () => (await stored('code-project:${ENV}:open-files'))?.includes('./docs/guide.md') &&
+      (await stored('code-project:${ENV}:expanded-dirs'))?.['./docs'] === true);
   `);
+  assert.equal(kept, true);
   const from = shell.stdout.lines.length;
   await evalInPage('location.reload()');
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000, from);
+  await shell.ready(from);
   // The top bar lists the repositories; the kept selection picks this one again.
   const restored = await inPage(`
     await global.init();

@@ -42,7 +42,7 @@ const READ_ROWS = `
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
   inPage = pageRunner(shell);
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
   const dir = path.join(shell.home, 'Quorvel', ENV);
   fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
   fs.writeFileSync(path.join(dir, FILE), ['one', 'two', 'three', 'four', 'five', 'six'].join('\n') + '\n');

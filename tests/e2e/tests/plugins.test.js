@@ -6,12 +6,11 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, processGone, repoRoot, until } from '../support/shell.js';
+import { ShellRun, isAlive, processGone, repoRoot, until, DEADLINE_MS } from '../support/shell.js';
 import { screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
 const APP_ORIGIN = 'zelvo://localhost';
-const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const shotsDir = path.join(os.tmpdir(), 'quorvel-e2e-shots');
 
 let home;
@@ -42,7 +41,7 @@ async function startShell() {
     XDG_CACHE_HOME: path.join(home, '.cache'),
   };
   const run = await ShellRun.start({ env });
-  await run.stdout.waitFor(READY, 60000);
+  await run.ready();
   return run;
 }
 
@@ -51,14 +50,14 @@ async function stopShell(run) {
   const service = run.serviceChildPid();
   if (service && isAlive(service)) {
     process.kill(service, 'SIGTERM');
-    await until(() => processGone(service) || !isAlive(service), 10000);
+    await until(() => processGone(service) || !isAlive(service), DEADLINE_MS);
   }
   await run.stop();
 }
 
 // What the page code of this file finds at hand: DOM helpers.
 const PRELUDE = `
-     const until = async (check, ms = 45000) => {
+     const until = async (check, ms = ${DEADLINE_MS}) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          const value = await check();
          if (value) return value;
@@ -91,7 +90,7 @@ before(async () => {
   home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-plugins-'));
   fixtures = await serveFixtures();
   shell = await startShell();
-  inPage = pageRunner(shell, { prelude: PRELUDE, timeoutMs: 60000 });
+  inPage = pageRunner(shell, { prelude: PRELUDE });
 });
 
 after(async () => {
@@ -130,7 +129,7 @@ test('the fixture added by its loopback address and a created development plugin
     // Shows a module and waits until its main view reads the expected text.
     const shows = async (id, expected) => {
       $('[data-module="' + id + '"]').click();
-      await until(() => $('.main-layout__page').textContent.includes(expected), 15000).catch(() => false);
+      await until(() => $('.main-layout__page').textContent.includes(expected)).catch(() => false);
       return $('.main-layout__page').textContent.includes(expected);
     };
     const hello = await shows('hello', 'Hello from a plugin');
@@ -145,7 +144,7 @@ test('after a restart of the shell the fixture is a module tab again', async () 
   await stopShell(shell);
   shell = null;
   shell = await startShell();
-  inPage = pageRunner(shell, { prelude: PRELUDE, timeoutMs: 60000 });
+  inPage = pageRunner(shell, { prelude: PRELUDE });
   const back = await inPage(`
     await until(() => $('[data-module="hello"]'));
     ${openPluginsPage}

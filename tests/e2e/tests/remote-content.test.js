@@ -9,7 +9,7 @@ import http from 'node:http';
 import { mkdtempSync, writeFileSync, readFileSync, existsSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, until } from '../support/shell.js';
+import { ShellRun, until, DEADLINE_MS } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
 
 // What the attacker's pages send back, by name: /report/<name>?<value>.
@@ -19,7 +19,7 @@ function record(name, value) {
   reports.set(name, value);
   for (const w of [...waiters]) if (w.name === name) w.resolve(value);
 }
-function reported(name, timeoutMs = 15000) {
+function reported(name, timeoutMs = DEADLINE_MS) {
   if (reports.has(name)) return Promise.resolve(reports.get(name));
   return new Promise((resolve, reject) => {
     const waiter = { name, resolve };
@@ -103,7 +103,7 @@ before(async () => {
   writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(bin, 'opened.txt')}'\n`);
   chmodSync(path.join(bin, 'xdg-open'), 0o755);
   shell = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
 });
 
 after(async () => {
@@ -112,7 +112,7 @@ after(async () => {
     try {
       shell.xdotool('windowactivate', '--sync', await shell.mainWindowId());
       shell.xdotool('key', '--clearmodifiers', 'alt+F4');
-      await Promise.race([shell.exited, new Promise((resolve) => setTimeout(resolve, 15000).unref())]);
+      await Promise.race([shell.exited, new Promise((resolve) => setTimeout(resolve, DEADLINE_MS).unref())]);
     } catch {
       // stop() below kills what is left
     }
@@ -129,7 +129,7 @@ async function inPage(tag, script) {
   await evalInPage(script);
   // The bridge also logs the script itself; the page's own line is the one the service prints.
   const prefix = `[page:log] [E2E] ${tag} `;
-  const line = await shell.stdout.waitFor(new RegExp(`^${prefix.replace(/[[\]]/g, '\\$&')}`), 15000, from);
+  const line = await shell.stdout.waitFor(new RegExp(`^${prefix.replace(/[[\]]/g, '\\$&')}`), DEADLINE_MS, from);
   return JSON.parse(line.slice(prefix.length));
 }
 
@@ -178,7 +178,7 @@ test('the app reads and writes the clipboard; a remote frame reads nothing, with
 test('a click in a remote frame does not move the main window to a remote page', async () => {
   const from = shell.stderr.lines.length;
   await showFrame('top');
-  await shell.stderr.waitFor(`[Zelvo] window main shows only our pages; refused ${origin}/top.html`, 15000, from);
+  await shell.stderr.waitFor(`[Zelvo] window main shows only our pages; refused ${origin}/top.html`, DEADLINE_MS, from);
   const where = await inPage('location', "console.log('[E2E] location ' + JSON.stringify(location.href));");
   assert.match(where, /^zelvo:\/\/localhost\//);
   assert.ok(!reports.has('top-committed') && !reports.has('top-clipboard'), JSON.stringify([...reports]));
@@ -188,7 +188,7 @@ test('a remote frame cannot open a window of our scheme', async () => {
   const from = shell.stderr.lines.length;
   await showFrame('open');
   assert.deepEqual(await reported('open'), { opened: false });
-  await shell.stderr.waitFor('[Zelvo] refused a window for zelvo://localhost/: not opened by our page', 15000, from);
+  await shell.stderr.waitFor('[Zelvo] refused a window for zelvo://localhost/: not opened by our page', DEADLINE_MS, from);
   assert.equal(windowsNamedQuorvel(), 1);
 });
 
@@ -213,7 +213,7 @@ test('an image of a web page cannot take an automation screenshot', async () => 
   const from = shell.stdout.lines.length;
   await showFrame('screenshot', { click: false });
   assert.deepEqual(await reported('screenshot'), { loaded: false });
-  await shell.stdout.waitFor('[Automation] GET /automation/screenshot', 15000, from);
+  await shell.stdout.waitFor('[Automation] GET /automation/screenshot', DEADLINE_MS, from);
   assert.ok(!shell.stdout.lines.slice(from).some((l) => l.includes('[Automation] Screenshot sent to backend')));
 });
 
@@ -230,7 +230,7 @@ test("the app's own links and pop-out windows still work", async () => {
      window.open(${JSON.stringify(`${origin}/opened`)}, '_blank', 'noopener');
      location.href = ${JSON.stringify(`${origin}/navigated`)};`,
   );
-  await shell.stderr.waitFor(`[Zelvo] window main shows only our pages; refused ${origin}/navigated`, 15000, from);
+  await shell.stderr.waitFor(`[Zelvo] window main shows only our pages; refused ${origin}/navigated`, DEADLINE_MS, from);
   assert.ok(await until(() => opened().includes(`${origin}/navigated`) && opened().includes(`${origin}/opened`)), opened());
   assert.ok(!opened().includes(`${origin}/linked`), opened());
   const tabs = await inPage(
@@ -245,7 +245,7 @@ test("the app's own links and pop-out windows still work", async () => {
   const popout = await inPage(
     'popout',
     `const w = window.open('/?popout=e2e', 'terminal-e2e', 'width=800,height=600');
-     for (let i = 0; i < 100 && !(w && w.__ZELVO__ && w.document.readyState === 'complete'); i++) await new Promise((r) => setTimeout(r, 100));
+     for (const start = Date.now(); Date.now() - start < ${DEADLINE_MS} && !(w && w.__ZELVO__ && w.document.readyState === 'complete');) await new Promise((r) => setTimeout(r, 100));
      console.log('[E2E] popout ' + JSON.stringify({ opened: !!w, bridge: typeof (w && w.__ZELVO__), name: w && w.name }));`,
   );
   assert.deepEqual(popout, { opened: true, bridge: 'object', name: 'terminal-e2e' });

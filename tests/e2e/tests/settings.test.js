@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, until } from '../support/shell.js';
+import { ShellRun, isAlive, until, DEADLINE_MS } from '../support/shell.js';
 import { pageRunner } from '../support/page.js';
 
 let shell;
@@ -23,7 +23,7 @@ const opened = () => {
 
 // What the page code of this file finds at hand: `until`, `text`, `click` and `panel`.
 const PRELUDE = `
-     const until = async (check, ms = 20000) => {
+     const until = async (check, ms = ${DEADLINE_MS}) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          const value = await check();
          if (value) return value;
@@ -44,8 +44,8 @@ before(async () => {
   writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(bin, 'opened.txt')}'\n`);
   chmodSync(path.join(bin, 'xdg-open'), 0o755);
   shell = await ShellRun.start({ env: { PORT: undefined, QUORVEL_CODEHOST_FIXTURE: undefined, PATH: `${bin}:${process.env.PATH}` } });
-  inPage = pageRunner(shell, { prelude: PRELUDE, timeoutMs: 30000 });
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  inPage = pageRunner(shell, { prelude: PRELUDE });
+  await shell.ready();
 });
 
 // Killing the shell leaves the service it started running (and holding our pipes): end it too.
@@ -70,10 +70,10 @@ test('the menu key opens the dialog, and "Accounts" links the demo account throu
     await click('[data-test="add-github-account"]');
     const code = await until(() => document.querySelector('[data-test="accounts-user-code"]')?.textContent.trim());
     [...document.querySelectorAll('[data-test="accounts-sign-in-dialog"] button')].find((b) => b.textContent.includes('Open GitHub')).click();
-    await until(() => !document.querySelector('[data-test="accounts-sign-in-dialog"]'), 30000);
+    await until(() => !document.querySelector('[data-test="accounts-sign-in-dialog"]'));
     await until(() => modal().querySelectorAll('[data-account]').length === 2);
     return { code: /^[A-Z]{4}-[A-Z]{4}$/.test(code), rows: [...modal().querySelectorAll('[data-account]')].map((r) => r.innerText.replace(/\\s+/g, ' ').trim()) };
-  `, 45000);
+  `);
   assert.deepEqual(linked, {
     code: true,
     rows: ['person Demo User (offline code host) @demo-user logout', 'group Demo Organisation (offline code host) @demo-org org logout'],

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { ShellRun, isAlive, processGone, until, sleep } from '../support/shell.js';
+import { ShellRun, isAlive, processGone, until, sleep, DEADLINE_MS, TEST_MS } from '../support/shell.js';
 import { request, execute, evalInPage, screenshot as takeScreenshot } from '../support/http.js';
 
 let shell;
@@ -98,15 +98,15 @@ test('execute refuses bad bodies and answers without waiting for the command', a
 });
 
 test('a command reaches the page bridge and its result is logged by the page', async () => {
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000);
+  await shell.ready();
   const from = shell.stdout.lines.length;
   await execute('getTitle');
-  await shell.stdout.waitFor(/\[Automation\] Result: Quorvel/, 10000, from);
+  await shell.stdout.waitFor(/\[Automation\] Result: Quorvel/, DEADLINE_MS, from);
 
   // A quote in the command stays part of the command text.
   await execute("it's");
   await evalInPage("console.log('[E2E] last ' + JSON.stringify(window.__ZELVO_AUTOMATION__._lastResult))");
-  await shell.stdout.waitFor(`[E2E] last {"success":false,"error":"Unknown command: it's"}`, 10000, from);
+  await shell.stdout.waitFor(`[E2E] last {"success":false,"error":"Unknown command: it's"}`, DEADLINE_MS, from);
 });
 
 test('a screenshot of the page comes back as PNG bytes', async () => {
@@ -125,7 +125,7 @@ test('auto-complete aids are off in the main page', async () => {
       " i.getAttribute('autocorrect'), i.getAttribute('autocapitalize'), i.getAttribute('spellcheck')].join(','));" +
       'i.remove();',
   );
-  await shell.stdout.waitFor('[E2E] autocomplete false,off,off,off,false', 10000, from);
+  await shell.stdout.waitFor('[E2E] autocomplete false,off,off,off,false', DEADLINE_MS, from);
 });
 
 test('Ctrl+comma raises native-open-settings in main', async () => {
@@ -134,19 +134,19 @@ test('Ctrl+comma raises native-open-settings in main', async () => {
     "window.addEventListener('native-open-settings', () => console.log('[E2E] settings event'), { once: true });" +
       "console.log('[E2E] listening');",
   );
-  await shell.stdout.waitFor('[E2E] listening', 10000, from);
+  await shell.stdout.waitFor('[E2E] listening', DEADLINE_MS, from);
   await shell.press('ctrl+comma');
-  await shell.stdout.waitFor('[E2E] settings event', 10000, from);
+  await shell.stdout.waitFor('[E2E] settings event', DEADLINE_MS, from);
 
   // The page answers the event: its settings dialog is open. Close it again for the next tests.
   const after = shell.stdout.lines.length;
   await evalInPage(
-    "await new Promise((r) => setTimeout(r, 500));" +
+    `for (const start = Date.now(); Date.now() - start < ${DEADLINE_MS} && !document.querySelector('.settings-modal');) await new Promise((r) => setTimeout(r, 100));` +
       "const modal = document.querySelector('.settings-modal');" +
       "console.log('[E2E] settings dialog ' + (modal ? 'open' : 'missing'));" +
       "modal?.querySelector('button[aria-label=\"Close settings\"]')?.click();",
   );
-  await shell.stdout.waitFor('[E2E] settings dialog open', 10000, after);
+  await shell.stdout.waitFor('[E2E] settings dialog open', DEADLINE_MS, after);
 });
 
 test('Ctrl+R reloads the page in main', async () => {
@@ -154,10 +154,10 @@ test('Ctrl+R reloads the page in main', async () => {
   await shell.stdout.waitFor('[E2E] marked');
   const from = shell.stdout.lines.length;
   await shell.press('ctrl+r');
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000, from);
+  await shell.ready(from);
   const after = shell.stdout.lines.length;
   await evalInPage("console.log('[E2E] marker ' + (window.__e2eMarker || 'gone'));");
-  await shell.stdout.waitFor('[E2E] marker gone', 10000, after);
+  await shell.stdout.waitFor('[E2E] marker gone', DEADLINE_MS, after);
 });
 
 test('Ctrl+R that the page handles itself reaches the page and does not reload', async () => {
@@ -168,14 +168,14 @@ test('Ctrl+R that the page handles itself reaches the page and does not reload',
       " e.preventDefault(); window.removeEventListener('keydown', onKey); console.log('[E2E] page took ctrl+r'); } });" +
       "console.log('[E2E] key listener');",
   );
-  await shell.stdout.waitFor('[E2E] key listener', 10000, from);
+  await shell.stdout.waitFor('[E2E] key listener', DEADLINE_MS, from);
   await shell.clickPage(200, 800); // as a user clicks into a terminal before typing
   await shell.press('ctrl+r');
-  await shell.stdout.waitFor('[E2E] page took ctrl+r', 10000, from);
+  await shell.stdout.waitFor('[E2E] page took ctrl+r', DEADLINE_MS, from);
   await sleep(1000);
   const after = shell.stdout.lines.length;
   await evalInPage("console.log('[E2E] marker now ' + (window.__e2eMarker || 'gone'));");
-  await shell.stdout.waitFor('[E2E] marker now kept', 10000, after);
+  await shell.stdout.waitFor('[E2E] marker now kept', DEADLINE_MS, after);
 });
 
 // The X window id of the external window. A search can trip over main's window while X is still
@@ -189,7 +189,7 @@ async function externalWindowId() {
       id = '';
     }
     return id !== '';
-  }, 10000);
+  });
   assert.ok(id, 'the external window is there');
   return id;
 }
@@ -207,7 +207,7 @@ async function invokeAll(calls) {
      console.log(${JSON.stringify(tag)} + ' ' + JSON.stringify(out));`,
   );
   // The bridge also logs the script itself; the answer line is the one with the array after the tag.
-  const line = await shell.stdout.waitFor(`${tag} [`, 15000, from);
+  const line = await shell.stdout.waitFor(`${tag} [`, DEADLINE_MS, from);
   return JSON.parse(line.slice(line.indexOf(tag) + tag.length + 1));
 }
 
@@ -241,7 +241,7 @@ test('open_native_window opens an external window; open_settings raises the even
     ['open_native_window', { url: 'http://127.0.0.1:4446/', title: 'E2E External' }],
   ]);
   assert.deepEqual(answers, [{ ok: null }, { ok: null }]);
-  await shell.stdout.waitFor('[E2E] settings from command', 10000, from);
+  await shell.stdout.waitFor('[E2E] settings from command', DEADLINE_MS, from);
   assert.ok(
     await until(() => {
       try {
@@ -249,7 +249,7 @@ test('open_native_window opens an external window; open_settings raises the even
       } catch {
         return false;
       }
-    }, 15000),
+    }),
     'the external window is shown',
   );
 
@@ -259,20 +259,20 @@ test('open_native_window opens an external window; open_settings raises the even
     "window.addEventListener('native-open-settings', () => console.log('[E2E] settings while external'), { once: true });" +
       "console.log('[E2E] armed');",
   );
-  await shell.stdout.waitFor('[E2E] armed', 10000, before);
+  await shell.stdout.waitFor('[E2E] armed', DEADLINE_MS, before);
   const external = await externalWindowId();
   shell.xdotool('windowactivate', '--sync', external);
   shell.xdotool('key', '--clearmodifiers', 'ctrl+comma');
-  await shell.stdout.waitFor('[E2E] settings while external', 10000, before);
+  await shell.stdout.waitFor('[E2E] settings while external', DEADLINE_MS, before);
 });
 
-test('closing main stops and reaps the service even while an external window stays open', { timeout: 60000 }, async () => {
+test('closing main stops and reaps the service even while an external window stays open', { timeout: TEST_MS }, async () => {
   assert.ok(servicePid && isAlive(servicePid));
   const id = await shell.mainWindowId();
   shell.xdotool('windowactivate', '--sync', id);
   shell.xdotool('key', '--clearmodifiers', 'alt+F4');
-  await shell.stdout.waitFor('Stopping backend...', 15000);
-  assert.ok(await until(() => processGone(servicePid), 10000), 'the service child is gone, not a zombie');
+  await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
+  assert.ok(await until(() => processGone(servicePid), DEADLINE_MS), 'the service child is gone, not a zombie');
 
   // The external window keeps the application alive; with main gone the custom items do nothing.
   const external = await externalWindowId();

@@ -5,7 +5,7 @@ import net from 'node:net';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, processGone, sleep, until } from '../support/shell.js';
+import { ShellRun, processGone, sleep, until, DEADLINE_MS, STARTUP_MS, TEST_MS } from '../support/shell.js';
 
 function listen(port) {
   return new Promise((resolve, reject) => {
@@ -15,11 +15,11 @@ function listen(port) {
   });
 }
 
-test('a service already on 4446 is used as it is, and an invalid PORT means 4446', { timeout: 90000 }, async () => {
+test('a service already on 4446 is used as it is, and an invalid PORT means 4446', { timeout: TEST_MS }, async () => {
   const service = await listen(4446);
   const shell = await ShellRun.start({ env: { PORT: '80a' } });
   try {
-    await shell.stdout.waitFor('[Automation] Plugin initialized - HTTP server starting on port 9876', 30000);
+    await shell.stdout.waitFor('[Automation] Plugin initialized - HTTP server starting on port 9876', STARTUP_MS);
     assert.equal(shell.stdout.lines[0], 'Backend already running on port 4446');
     assert.ok(!shell.stdout.has('Starting native backend'));
     assert.equal(shell.serviceChildPid(), null, 'no child is started');
@@ -37,14 +37,14 @@ test('a service already on 4446 is used as it is, and an invalid PORT means 4446
   }
 });
 
-test('without a service folder and with 9876 taken the window still opens', { timeout: 90000 }, async () => {
+test('without a service folder and with 9876 taken the window still opens', { timeout: TEST_MS }, async () => {
   const elsewhere = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-cwd-'));
   const squatter = await listen(9876);
   const shell = await ShellRun.start({ cwd: elsewhere, env: { PORT: undefined } });
   try {
-    await shell.stderr.waitFor('Warning: Backend not found. Please ensure native-backend is installed.', 30000);
+    await shell.stderr.waitFor('Warning: Backend not found. Please ensure native-backend is installed.', STARTUP_MS);
     assert.deepEqual(shell.stdout.lines.slice(0, 1), ['Starting native backend on port 4446...']);
-    await shell.stderr.waitFor(/^\[Automation\] Failed to start server on 127\.0\.0\.1:9876: \S/, 30000);
+    await shell.stderr.waitFor(/^\[Automation\] Failed to start server on 127\.0\.0\.1:9876: \S/, STARTUP_MS);
     await shell.stdout.waitFor('[Automation] Plugin initialized - HTTP server starting on port 9876');
     await shell.mainWindowId();
     await sleep(500);
@@ -57,17 +57,17 @@ test('without a service folder and with 9876 taken the window still opens', { ti
   }
 });
 
-test('Quit (Ctrl+Q) destroys main, so the service is stopped and reaped', { timeout: 90000 }, async () => {
+test('Quit (Ctrl+Q) destroys main, so the service is stopped and reaped', { timeout: TEST_MS }, async () => {
   const shell = await ShellRun.start({ env: { PORT: undefined } });
   try {
     await shell.stdout.waitFor('Backend ready on port 4446', 60000);
     const servicePid = shell.serviceChildPid();
     assert.ok(servicePid);
     await shell.press('ctrl+q');
-    await shell.stdout.waitFor('Stopping backend...', 15000);
+    await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
     const { code } = await shell.exited;
     assert.equal(code, 0);
-    assert.ok(await until(() => processGone(servicePid), 10000), 'the service child is gone');
+    assert.ok(await until(() => processGone(servicePid), DEADLINE_MS), 'the service child is gone');
   } finally {
     await shell.stop();
   }

@@ -7,7 +7,7 @@ import net from 'node:net';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, until } from '../support/shell.js';
+import { ShellRun, isAlive, until, DEADLINE_MS, STARTUP_MS, TEST_MS } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
 
 function portAnswers(port) {
@@ -36,8 +36,8 @@ async function startedShell() {
 }
 
 async function assertServiceGone(servicePid) {
-  assert.ok(await until(() => !isAlive(servicePid), 10000), 'no service process is left');
-  assert.ok(await until(async () => !(await portAnswers(4446)), 10000), 'port 4446 is free');
+  assert.ok(await until(() => !isAlive(servicePid), DEADLINE_MS), 'no service process is left');
+  assert.ok(await until(async () => !(await portAnswers(4446)), DEADLINE_MS), 'port 4446 is free');
 }
 
 const windowOpen = (shell, title) => {
@@ -49,19 +49,19 @@ const windowOpen = (shell, title) => {
 };
 
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
-  test(`${signal} ends the shell as Quit does and stops the service`, { timeout: 90000 }, async () => {
+  test(`${signal} ends the shell as Quit does and stops the service`, { timeout: TEST_MS }, async () => {
     const { shell, servicePid } = await startedShell();
     try {
       if (signal === 'SIGHUP') {
         // With a native window open too: both windows go.
-        await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000);
+        await shell.ready();
         await evalInPage(
           "window.__ZELVO__.core.invoke('open_native_window', { url: 'http://127.0.0.1:4446/', title: 'E2E Signal' });",
         );
-        assert.ok(await until(() => windowOpen(shell, 'E2E Signal'), 15000), 'the native window is open');
+        assert.ok(await until(() => windowOpen(shell, 'E2E Signal'), DEADLINE_MS), 'the native window is open');
       }
       shell.proc.kill(signal);
-      await shell.stdout.waitFor('Stopping backend...', 15000);
+      await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
       const { code, signal: killedBy } = await shell.exited;
       assert.deepEqual({ code, killedBy }, { code: 0, killedBy: null });
       assert.equal(shell.stdout.lines.filter((l) => l === 'Stopping backend...').length, 1);
@@ -73,25 +73,25 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   });
 }
 
-test('a service killed while the shell runs is started again from the page, and the shell still stops it', { timeout: 90000 }, async () => {
+test('a service killed while the shell runs is started again from the page, and the shell still stops it', { timeout: TEST_MS }, async () => {
   const { shell, servicePid } = await startedShell();
   try {
-    await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 30000);
+    await shell.ready();
     process.kill(servicePid, 'SIGKILL');
-    assert.ok(await until(() => !isAlive(servicePid), 10000));
+    assert.ok(await until(() => !isAlive(servicePid), DEADLINE_MS));
     const from = shell.stdout.lines.length;
     await evalInPage(
       "window.__ZELVO__.core.invoke('start_backend_cmd', {}).then((r) => console.log('[E2E] restarted ' + JSON.stringify(r)), (e) => console.log('[E2E] restart failed ' + e));",
     );
     await shell.stdout.waitFor('Backend ready on port 4446', 60000, from);
     let restarted = null;
-    assert.ok(await until(() => (restarted = shell.serviceChildPid()) !== null && restarted !== servicePid, 10000));
+    assert.ok(await until(() => (restarted = shell.serviceChildPid()) !== null && restarted !== servicePid, DEADLINE_MS));
     // Started from a worker thread of the shell, the new child lives on with the shell.
-    await shell.stdout.waitFor('[E2E] restarted null', 15000, from);
+    await shell.stdout.waitFor('[E2E] restarted null', DEADLINE_MS, from);
     assert.ok(isAlive(restarted));
 
     shell.proc.kill('SIGTERM');
-    await shell.stdout.waitFor('Stopping backend...', 15000, from);
+    await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS, from);
     assert.equal((await shell.exited).code, 0);
     await assertServiceGone(restarted);
   } finally {
@@ -99,7 +99,7 @@ test('a service killed while the shell runs is started again from the page, and 
   }
 });
 
-test('SIGKILL of the shell takes the service with it', { timeout: 90000 }, async () => {
+test('SIGKILL of the shell takes the service with it', { timeout: TEST_MS }, async () => {
   const { shell, servicePid } = await startedShell();
   try {
     shell.proc.kill('SIGKILL');
@@ -110,30 +110,30 @@ test('SIGKILL of the shell takes the service with it', { timeout: 90000 }, async
   }
 });
 
-test('a signal while the shell waits for its service stops that child and ends the shell', { timeout: 90000 }, async () => {
+test('a signal while the shell waits for its service stops that child and ends the shell', { timeout: TEST_MS }, async () => {
   // A service that never listens keeps the shell in its readiness wait.
   const cwd = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-slow-service-'));
   mkdirSync(path.join(cwd, 'backend/services/native-backend/src'), { recursive: true });
   writeFileSync(path.join(cwd, 'backend/services/native-backend/src/index.js'), 'setInterval(() => {}, 1000);\n');
   const shell = await ShellRun.start({ cwd, env: { PORT: undefined } });
   try {
-    await shell.stdout.waitFor('Waiting for backend to be ready...', 30000);
+    await shell.stdout.waitFor('Waiting for backend to be ready...', STARTUP_MS);
     let childPid = null;
-    await until(() => (childPid = shell.serviceChildPid()) !== null, 10000);
+    await until(() => (childPid = shell.serviceChildPid()) !== null, DEADLINE_MS);
     assert.ok(childPid, 'the child was started');
     shell.proc.kill('SIGTERM');
     const { code } = await shell.exited;
     assert.equal(code, 0);
     assert.equal(shell.stdout.lines.at(-1), 'Stopping backend...');
     assert.ok(!shell.stdout.has('[Automation]'), 'no window and no automation were started');
-    assert.ok(await until(() => !isAlive(childPid), 10000), 'the child is gone');
+    assert.ok(await until(() => !isAlive(childPid), DEADLINE_MS), 'the child is gone');
   } finally {
     await shell.stop();
     rmSync(cwd, { recursive: true, force: true });
   }
 });
 
-test('a service that was running before the shell outlives the shell ended by a signal', { timeout: 90000 }, async () => {
+test('a service that was running before the shell outlives the shell ended by a signal', { timeout: TEST_MS }, async () => {
   const service = await listen(4446);
   const shell = await ShellRun.start({ env: { PORT: undefined } });
   try {

@@ -7,11 +7,10 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive } from '../support/shell.js';
+import { ShellRun, isAlive, DEADLINE_MS, TEST_MS } from '../support/shell.js';
 import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
-const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const ENV = 'env-app';
 const REPO = { path: ENV, name: 'app', isGitRepo: true, environmentId: ENV };
 const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
@@ -22,7 +21,7 @@ let tmuxDir;
 // What the page code of this file finds at hand: the stores.
 const PRELUDE = `
      const pinia = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia;
-     const until = async (check, ms = 15000) => {
+     const until = async (check, ms = ${DEADLINE_MS}) => {
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          if (await check()) return true;
        }
@@ -59,7 +58,7 @@ before(async () => {
   tmuxDir = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
   shell = await ShellRun.start({ env: { PORT: undefined, TMUX_TMPDIR: tmuxDir, HISTFILE: '' } });
   inPage = pageRunner(shell, { prelude: PRELUDE });
-  await shell.stdout.waitFor(READY, 60000);
+  await shell.ready();
   mkdirSync(path.join(shell.home, 'Quorvel', ENV), { recursive: true });
 });
 
@@ -73,7 +72,7 @@ after(async () => {
 
 let first;
 
-test('"Add Terminal" opens a terminal named after the repository that takes real keys', { timeout: 60000 }, async () => {
+test('"Add Terminal" opens a terminal named after the repository that takes real keys', { timeout: TEST_MS }, async () => {
   assert.equal(await inPage(openOverlay), true);
   first = await inPage(`
     document.querySelector('[data-action="add-terminal"]').click();
@@ -82,13 +81,13 @@ test('"Add Terminal" opens a terminal named after the repository that takes real
     return { id: s.id, name: s.name, tmuxSessionId: s.tmuxSessionId };`);
   assert.equal(first.name, 'app 1');
   await typeKeys('export QV_MARK=kept-$((6*7)); echo "QV$((40+2)) in $PWD"');
-  const shown = await inPage(`return until(() => paneText(${JSON.stringify(first.id)}).includes('QV42 in '), 10000);`);
+  const shown = await inPage(`return until(() => paneText(${JSON.stringify(first.id)}).includes('QV42 in '));`);
   assert.equal(shown, true);
   const text = await inPage(`return paneText(${JSON.stringify(first.id)});`);
   assert.match(text, new RegExp(`QV42 in ${shell.home}/Quorvel/${ENV}`));
 });
 
-test('Ctrl+Shift+T adds a second terminal; the layouts keep both shells', { timeout: 60000 }, async () => {
+test('Ctrl+Shift+T adds a second terminal; the layouts keep both shells', { timeout: TEST_MS }, async () => {
   const id = await shell.mainWindowId();
   shell.xdotool('windowactivate', '--sync', id);
   shell.xdotool('key', '--clearmodifiers', 'ctrl+shift+t');
@@ -96,7 +95,7 @@ test('Ctrl+Shift+T adds a second terminal; the layouts keep both shells', { time
     await until(() => terminal().tiledSessions.length === 2 && paneText(terminal().tiledSessions[1].id).includes('#'));
     document.querySelector('[data-action="toggle-layout"]').click();
     await until(() => document.querySelector('[data-layout="tiled"].layout-2'));
-    await new Promise((r) => setTimeout(r, 1500));
+    await until(() => terminal().tiledSessions.every((s) => s.state === 'connected') && !document.querySelector('.terminal-has-overlay'));
     return {
       names: terminal().tiledSessions.map((s) => s.name),
       states: terminal().tiledSessions.map((s) => s.state),
@@ -107,13 +106,13 @@ test('Ctrl+Shift+T adds a second terminal; the layouts keep both shells', { time
   // The first pane's shell is the one typed into before the switch.
   await inPage(`document.querySelector('[data-pane="${first.id}"] .xterm-screen').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true;`);
   await typeKeys('echo "still $QV_MARK"');
-  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(first.id)}).includes('still kept-42'), 10000);`), true);
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(first.id)}).includes('still kept-42'));`), true);
 });
 
-test('after a reload the session is found again and reattached from the Sessions tab', { timeout: 90000 }, async () => {
+test('after a reload the session is found again and reattached from the Sessions tab', { timeout: TEST_MS }, async () => {
   const from = shell.stdout.lines.length;
   await evalInPage('location.reload();');
-  await shell.stdout.waitFor(READY, 30000, from);
+  await shell.ready(from);
   assert.equal(await inPage(openOverlay), true);
   const found = await inPage(`
     await until(() => terminal().sessions.some((s) => s.tmuxSessionId === ${JSON.stringify(first.tmuxSessionId)}));
@@ -125,11 +124,11 @@ test('after a reload the session is found again and reattached from the Sessions
   assert.match(found.name, /^Terminal [12]$/);
   assert.deepEqual([found.inLayout, found.state], [true, 'connected']);
   await typeKeys('echo "back $QV_MARK"');
-  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(found.id)}).includes('back kept-42'), 10000);`), true);
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(found.id)}).includes('back kept-42'));`), true);
   await screenshot('reattached');
 });
 
-test("the code module's terminal tab and split terminal are live shells", { timeout: 90000 }, async () => {
+test("the code module's terminal tab and split terminal are live shells", { timeout: TEST_MS }, async () => {
   const tab = await inPage(`
     document.querySelector('[data-overlay="terminal"]').click();
     await until(() => !document.querySelector('[data-view="terminal-main"]'));
@@ -146,7 +145,7 @@ test("the code module's terminal tab and split terminal are live shells", { time
     return { id: s.id, name: s.name, state: s.state, tmuxSessionId: s.tmuxSessionId };`);
   assert.deepEqual([tab.name, tab.state], ['app 1', 'connected']);
   await typeKeys('export QV_TAB=tab-$((3*14)); echo "in the tab: $QV_TAB"');
-  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(tab.id)}).includes('in the tab: tab-42'), 10000);`), true);
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(tab.id)}).includes('in the tab: tab-42'));`), true);
   await screenshot('code-tab');
 
   // The tab's tmux session taken back as the split terminal beside the editor, as a pop-out window
@@ -161,6 +160,6 @@ test("the code module's terminal tab and split terminal are live shells", { time
     return { id, state: terminal().sessions.find((x) => x.id === id).state };`);
   assert.equal(split.state, 'connected');
   await typeKeys('echo "in the split: $QV_TAB"');
-  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(split.id)}).includes('in the split: tab-42'), 10000);`), true);
+  assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(split.id)}).includes('in the split: tab-42'));`), true);
   await screenshot('code-split');
 });

@@ -7,7 +7,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, sleep, until } from '../support/shell.js';
+import { ShellRun, isAlive, sleep, until, DEADLINE_MS, TEST_MS } from '../support/shell.js';
 import { pageRunner } from '../support/page.js';
 import { screenshot as takeScreenshot } from '../support/http.js';
 
@@ -62,7 +62,7 @@ before(async () => {
   tmuxDir = fs.mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
   shell = await ShellRun.start({ env: { PORT: undefined, TMUX_TMPDIR: tmuxDir, HISTFILE: '' } });
   inPage = pageRunner(shell);
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
   fs.mkdirSync(path.join(shell.home, 'Quorvel', ENV), { recursive: true });
   const ready = await inPage(`
     await global.init();
@@ -84,9 +84,9 @@ after(async () => {
   fs.rmSync(tmuxDir, { recursive: true, force: true });
 });
 
-test('Pop Out opens "Terminal: <name>" with a live terminal that real keys type into', { timeout: 90000 }, async () => {
+test('Pop Out opens "Terminal: <name>" with a live terminal that real keys type into', { timeout: TEST_MS }, async () => {
   await popOut();
-  assert.ok(await until(() => windowsTitled(`Terminal: ${NAME}`).length === 1, 20000), 'the pop-out window is shown under its title');
+  assert.ok(await until(() => windowsTitled(`Terminal: ${NAME}`).length === 1), 'the pop-out window is shown under its title');
   const shown = await inPopup(`
     await until(() => doc.querySelector('.terminal-instance') && !doc.querySelector('.terminal-has-overlay') && doc.querySelector('.xterm-rows').innerText.includes('#'));
     return { title: doc.title, header: doc.querySelector('[data-popup-title]').textContent, popBack: !!doc.querySelector('[aria-label="Pop Back to Main Window"]') };
@@ -103,30 +103,35 @@ test('Pop Out opens "Terminal: <name>" with a live terminal that real keys type 
   screenshot('live');
 });
 
-test('dragging the header moves the window', { timeout: 60000 }, async () => {
+test('dragging the header moves the window', { timeout: TEST_MS }, async () => {
   const [id] = windowsTitled(`Terminal: ${NAME}`);
   const start = geometry(id);
   shell.xdotool('mousemove', '--window', id, '120', '16', 'sleep', '0.2', 'mousedown', '1', 'sleep', '0.3');
   for (let step = 0; step < 5; step++) shell.xdotool('mousemove_relative', '--', '20', '12', 'sleep', '0.05');
-  shell.xdotool('sleep', '0.2', 'mouseup', '1', 'sleep', '0.5');
-  const moved = geometry(id);
+  shell.xdotool('sleep', '0.2', 'mouseup', '1');
+  // The window manager moves the window once the drag has ended.
+  let moved = start;
+  await until(() => {
+    moved = geometry(id);
+    return moved.x - start.x === 100 && moved.y - start.y === 60;
+  });
   assert.deepEqual({ dx: moved.x - start.x, dy: moved.y - start.y }, { dx: 100, dy: 60 });
 });
 
-test('a second Pop Out of the session reuses its window', { timeout: 60000 }, async () => {
+test('a second Pop Out of the session reuses its window', { timeout: TEST_MS }, async () => {
   const windows = () => inPage(`return window.__ZELVO__.core.invoke('plugin:window|get_all_windows');`);
   const before = await windows();
   assert.ok(before.includes(`terminal-${session.id}`), JSON.stringify(before));
   const from = shell.stdout.lines.length;
   await popOut();
   // The page loads again in the same window: a new pop-out session of the same tmux session.
-  await shell.stdout.waitFor(`[TerminalPopup] Reattaching to tmux session: ${session.tmuxSessionId}`, 20000, from);
+  await shell.stdout.waitFor(`[TerminalPopup] Reattaching to tmux session: ${session.tmuxSessionId}`, DEADLINE_MS, from);
   await sleep(500);
   assert.deepEqual(await windows(), before);
   assert.equal(windowsTitled(`Terminal: ${NAME}`).length, 1);
 });
 
-test('"Pop Back to Main Window" closes the window and the code module shows the session as its split terminal', { timeout: 60000 }, async () => {
+test('"Pop Back to Main Window" closes the window and the code module shows the session as its split terminal', { timeout: TEST_MS }, async () => {
   const [id] = windowsTitled(`Terminal: ${NAME}`);
   const button = await inPopup(`
     await until(() => doc.querySelector('[aria-label="Pop Back to Main Window"]'));
@@ -135,7 +140,7 @@ test('"Pop Back to Main Window" closes the window and the code module shows the 
   `);
   shell.xdotool('windowactivate', '--sync', id);
   shell.xdotool('mousemove', '--window', id, String(button.x), String(button.y), 'sleep', '0.2', 'click', '1');
-  assert.ok(await until(() => windowsTitled(`Terminal: ${NAME}`).length === 0, 15000), 'the pop-out window closed');
+  assert.ok(await until(() => windowsTitled(`Terminal: ${NAME}`).length === 0), 'the pop-out window closed');
   const split = await inPage(`
     await until(() => store.splitViewEnabled && document.querySelector('[data-pane="split-terminal"]'));
     return [store.splitViewEnabled, store.splitTerminalTmuxId, store.splitTerminalName];

@@ -7,10 +7,9 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, sleep, until } from '../support/shell.js';
+import { ShellRun, isAlive, sleep, until, DEADLINE_MS, TEST_MS } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
 
-const READY = '[Automation] Ready. HTTP API available at http://localhost:9876';
 const ENV = 'e2e-env';
 let shell;
 let tmuxDir;
@@ -26,7 +25,7 @@ function typeInSession(tmuxSessionId, input, expected, tag) {
     const ws = new WebSocket('ws://127.0.0.1:4446/ws/terminal');
     let out = '';
     const done = new Promise((resolve, reject) => {
-      setTimeout(() => reject(new Error('no ' + ${JSON.stringify(expected)} + ' in ' + JSON.stringify(out.slice(-200)))), 15000);
+      setTimeout(() => reject(new Error('no ' + ${JSON.stringify(expected)} + ' in ' + JSON.stringify(out.slice(-200)))), ${DEADLINE_MS});
       ws.onmessage = (e) => {
         if (typeof e.data === 'string' && e.data.startsWith('{"type":"started"')) ws.send(${JSON.stringify(input)});
         else out += e.data;
@@ -40,7 +39,7 @@ function typeInSession(tmuxSessionId, input, expected, tag) {
     ws.close(1000);`;
 }
 
-async function run(script, tag, timeoutMs = 20000) {
+async function run(script, tag, timeoutMs = 2 * DEADLINE_MS) {
   const from = shell.stdout.lines.length;
   await evalInPage(SAY + script);
   return shell.stdout.waitFor(new RegExp(`\\[E2E\\] ${tag} `), timeoutMs, from);
@@ -51,10 +50,10 @@ async function openTerminalOverlay() {
   // The automation bridge is ready before the layout has mounted its tab bar.
   await evalInPage(
     "let tab = null;" +
-      "for (let i = 0; i < 100 && !(tab = document.querySelector('[data-overlay=\"terminal\"]')); i++) await new Promise((r) => setTimeout(r, 100));" +
+      `for (const start = Date.now(); Date.now() - start < ${DEADLINE_MS} && !(tab = document.querySelector('[data-overlay="terminal"]'));) await new Promise((r) => setTimeout(r, 100));` +
       'tab.click();',
   );
-  await shell.stdout.waitFor('[Terminal] Started session discovery polling (refs: 1 )', 15000, from);
+  await shell.stdout.waitFor('[Terminal] Started session discovery polling (refs: 1 )', DEADLINE_MS, from);
 }
 
 async function sessionRecord(tmuxSessionId, tag) {
@@ -69,7 +68,7 @@ async function sessionRecord(tmuxSessionId, tag) {
 before(async () => {
   tmuxDir = mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
   shell = await ShellRun.start({ env: { PORT: undefined, TMUX_TMPDIR: tmuxDir, HISTFILE: '' } });
-  await shell.stdout.waitFor(READY, 60000);
+  await shell.ready();
   mkdirSync(path.join(shell.home, 'Quorvel', ENV), { recursive: true });
 });
 
@@ -80,7 +79,7 @@ after(async () => {
     const id = await shell.mainWindowId();
     shell.xdotool('windowactivate', '--sync', id);
     shell.xdotool('key', '--clearmodifiers', 'alt+F4');
-    await Promise.race([shell.exited, sleep(15000)]);
+    await Promise.race([shell.exited, sleep(DEADLINE_MS)]);
   }
   await shell?.stop();
   if (servicePid && isAlive(servicePid)) process.kill(servicePid, 'SIGKILL');
@@ -91,7 +90,7 @@ after(async () => {
 let tmuxSessionId;
 let adoptedId;
 
-test('the page gets a shell in the environment folder', { timeout: 60000 }, async () => {
+test('the page gets a shell in the environment folder', { timeout: TEST_MS }, async () => {
   await openTerminalOverlay();
   const line = await run(
     `const store = ${STORE};
@@ -105,12 +104,12 @@ test('the page gets a shell in the environment folder', { timeout: 60000 }, asyn
   assert.match(typed, /first ok/);
 });
 
-test('after a reload the store adopts the session, and its shell is the same', { timeout: 60000 }, async () => {
+test('after a reload the store adopts the session, and its shell is the same', { timeout: TEST_MS }, async () => {
   const from = shell.stdout.lines.length;
   await evalInPage('location.reload();');
-  await shell.stdout.waitFor(READY, 30000, from);
+  await shell.ready(from);
   await openTerminalOverlay();
-  await shell.stdout.waitFor(`[Terminal] Discovered tmux session: ${tmuxSessionId} (unnamed)`, 15000, from);
+  await shell.stdout.waitFor(`[Terminal] Discovered tmux session: ${tmuxSessionId} (unnamed)`, DEADLINE_MS, from);
   const [adopted, ...more] = await sessionRecord(tmuxSessionId, 'adopted');
   assert.deepEqual(more, []);
   assert.deepEqual({ ...adopted, id: undefined }, { id: undefined, name: 'Terminal 1', type: 'container', environmentId: ENV, state: 'disconnected' });
@@ -119,12 +118,12 @@ test('after a reload the store adopts the session, and its shell is the same', {
   assert.match(typed, /again ok/);
 });
 
-test('the shell survives a service restart, and discovery keeps its record through a failed listing', { timeout: 90000 }, async () => {
+test('the shell survives a service restart, and discovery keeps its record through a failed listing', { timeout: TEST_MS }, async () => {
   const servicePid = shell.serviceChildPid();
   assert.ok(servicePid);
   process.kill(servicePid, 'SIGTERM');
   // The shell reaps its child only when its window goes: a zombie counts as stopped.
-  assert.ok(await until(() => !isAlive(servicePid), 15000), 'the service stopped');
+  assert.ok(await until(() => !isAlive(servicePid), DEADLINE_MS), 'the service stopped');
   // A discovery run now fails to list; page lines cannot reach the log, so the result waits in the page.
   await evalInPage(
     `const store = ${STORE};
@@ -133,7 +132,7 @@ test('the shell survives a service restart, and discovery keeps its record throu
   );
   const from = shell.stdout.lines.length;
   await evalInPage("window.__ZELVO__.core.invoke('start_backend_cmd', {});");
-  await shell.stdout.waitFor('Backend ready on port 4446', 30000, from);
+  await shell.stdout.waitFor('Backend ready on port 4446', DEADLINE_MS, from);
   const outage = await run("say('outage', window.__e2eDuringOutage);", 'outage');
   assert.deepEqual(JSON.parse(outage.split('[E2E] outage ')[1]), [adoptedId]);
   await run(`await ${STORE}.discoverTmuxSessions(); say('ran', 'discovery');`, 'ran');

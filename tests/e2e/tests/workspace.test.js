@@ -6,7 +6,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, w
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { ShellRun, isAlive, repoRoot, until, sleep } from '../support/shell.js';
+import { ShellRun, isAlive, repoRoot, until, sleep, DEADLINE_MS } from '../support/shell.js';
 import { request, evalInPage, screenshot as takeScreenshot } from '../support/http.js';
 
 const FIXTURE = path.join(repoRoot, 'backend/services/native-backend/fixtures/test-codehost.json');
@@ -22,7 +22,7 @@ let opened;
 // Page helpers for the steps below: click, wait for an element (or its absence), read text.
 const PAGE_HELPERS = `
   window.__e2e = {
-    async until(test, ms = 20000) {
+    async until(test, ms = ${DEADLINE_MS}) {
       const end = Date.now() + ms;
       while (Date.now() < end) { const v = test(); if (v) return v; await new Promise((r) => setTimeout(r, 50)); }
       throw new Error('timed out waiting for ' + test.toString().slice(0, 160) + ' with menus: ' +
@@ -40,7 +40,7 @@ const PAGE_HELPERS = `
 `;
 
 // Runs a step in the page and waits for the line it logs, "[E2E] <marker> <result>".
-async function step(marker, body, timeoutMs = 30000) {
+async function step(marker, body, timeoutMs = 2 * DEADLINE_MS) {
   const from = shell.stdout.lines.length;
   await evalInPage(
     `try { const result = await (async () => { ${body} })(); console.log('[E2E] ${marker} ' + JSON.stringify(result ?? null)); }` +
@@ -73,7 +73,7 @@ before(async () => {
   shell = await ShellRun.start({
     env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}`, QUORVEL_CODEHOST_FIXTURE: FIXTURE },
   });
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
   await step('helpers', `${PAGE_HELPERS}; return true;`);
 });
 
@@ -83,7 +83,7 @@ after(async () => {
   const service = shell?.serviceChildPid();
   if (shell && shell.proc.exitCode === null) {
     await shell.press('ctrl+q').catch(() => {});
-    await Promise.race([shell.exited, sleep(10000)]);
+    await Promise.race([shell.exited, sleep(DEADLINE_MS)]);
   }
   await shell?.stop();
   if (service && isAlive(service)) process.kill(service, 'SIGKILL');
@@ -136,11 +136,12 @@ test('"Reveal in Finder" opens the working copy with the desktop opener', async 
     await __e2e.menu('repository');
     const repositories = document.querySelector('#q-app').__vue_app__.config.globalProperties.$pinia._s.get('repositories');
     await __e2e.until(() => !repositories.isLoading);
-    await new Promise((r) => setTimeout(r, 200));
+    // The rows as drawn after that answer.
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     (await __e2e.until(() => __e2e.el('[data-repo="alice/notes"] [data-test="reveal"]'))).click();
     return true;
   `);
-  assert.ok(await until(() => existsSync(opened), 10000), 'xdg-open was run');
+  assert.ok(await until(() => existsSync(opened), DEADLINE_MS), 'xdg-open was run');
   const [environmentId] = readdirSync(path.join(shell.home, 'Quorvel'));
   assert.equal(readFileSync(opened, 'utf8'), `${path.join(shell.home, 'Quorvel', environmentId)}\n`);
 });
@@ -154,7 +155,7 @@ async function chooseInShell(folder) {
     } catch {
       return false;
     }
-  }, 10000);
+  });
   assert.ok(focused, 'the folder chooser opened');
   for (const keys of ['alt+Home', 'ctrl+l']) {
     shell.xdotool('key', '--clearmodifiers', keys);

@@ -6,7 +6,5 @@ export * from './contextProviders';
 export * from './featureRegistry';
 export * from './settingsRegistry';
 export { hasModuleFeatures, loadAllModuleFeatures } from './featuresLoader';
-export { registerBuiltinModules } from './builtinModules';
-export { loadPendingPlugins } from './pluginStartup';
 export { modulesNamespace } from './namespace';
 export { default as ExtensionPoint } from './ExtensionPoint.vue';

@@ -12,6 +12,11 @@ const repoRoot = fileURLToPath(new URL('../../../', import.meta.url))
 export const distDir = join(repoRoot, 'dist', 'spa')
 const serviceDir = join(repoRoot, 'backend', 'services', 'native-backend')
 export const SERVICE_PORT = 4446
+// How long a wait on something that should happen may take before a test gives up on it: generous,
+// because it only matters when the thing never comes, and a loaded two-core machine is slow.
+export const DEADLINE_MS = 60_000
+// Starting the service or a browser on such a machine.
+export const STARTUP_MS = 2 * DEADLINE_MS
 // Screenshots the browser tests take, for a person to look at.
 export const shotsDir = join(tmpdir(), 'quorvel-page-shots')
 
@@ -137,7 +142,7 @@ export async function startService(pageOrigin: string, options: ServiceOptions =
   })
   const exited = new Promise<void>((done) => child.once('exit', () => done()))
 
-  const waitForLine = (match: string | RegExp, timeoutMs = 10_000): Promise<string> => {
+  const waitForLine = (match: string | RegExp, timeoutMs = DEADLINE_MS): Promise<string> => {
     const seen = stdout.find((line) => lineMatches(line, match))
     if (seen !== undefined) return Promise.resolve(seen)
     return new Promise((done, fail) => {
@@ -167,7 +172,7 @@ export async function startService(pageOrigin: string, options: ServiceOptions =
 
   try {
     await Promise.race([
-      waitForLine(`listening on 127.0.0.1:${SERVICE_PORT}`, 20_000),
+      waitForLine(`listening on 127.0.0.1:${SERVICE_PORT}`, STARTUP_MS),
       exited.then(() => {
         throw new Error(`workspace service exited during start:\n${stderr}`)
       }),
@@ -237,8 +242,10 @@ export async function startPageHarness(options: HarnessOptions = {}): Promise<Pa
       viewport: { width: 1280, height: 800 },
       locale: options.locale,
       timezoneId: options.timezoneId,
+      timeout: STARTUP_MS,
     })
     cleanups.push(() => context.close())
+    context.setDefaultTimeout(DEADLINE_MS)
     const blockedRequests: string[] = []
     await context.route('**/*', (route) => {
       const url = route.request().url()

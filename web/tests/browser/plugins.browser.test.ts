@@ -3,7 +3,7 @@ import { cpSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Locator, Page, Request } from 'playwright-core'
-import { SERVICE_PORT, shotsDir, startPageHarness, type PageHarness } from './harness'
+import { SERVICE_PORT, shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
 import { FIXTURES_DIR, startPluginFixtureServer, type PluginFixtureServer } from './plugin-fixtures'
 
 const ENVIRONMENT = 'env-plugins'
@@ -340,7 +340,7 @@ describe('development plugins', () => {
     expect(await text(dialog())).toContain('Scaffold will include working Nav, Main, and Context components with sample code')
     await dialog().locator('[data-test="create-plugin-name"]').fill('Hello World')
     await createButton().click()
-    await dialog().waitFor({ state: 'detached', timeout: 30_000 })
+    await dialog().waitFor({ state: 'detached', timeout: DEADLINE_MS })
     await expect.poll(() => devStatusOf('hello-world')).toBe('running')
     const baseUrl = /http:\/\/localhost:\d+/.exec(await text(devRow('hello-world')))![0]
     const entryId = `local-${baseUrl.slice('http://'.length)}`

@@ -6,7 +6,7 @@ import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import type { Locator } from 'playwright-core'
-import { shotsDir, startPageHarness, type PageHarness } from './harness'
+import { shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
 
 const FIXTURE = fileURLToPath(new URL('../../../backend/services/native-backend/fixtures/test-codehost.json', import.meta.url))
 // "Member since" is written in the page's time zone: 03:00 UTC is still the 5th in New York.
@@ -73,7 +73,7 @@ async function chooseInTopBar(owner: string, repository: string): Promise<void> 
   await h.page.locator('[data-test="owner-row"]', { hasText: owner }).click()
   await h.page.locator('[data-test="repository-selector"]').click()
   await h.page.locator(`[data-test="repository-menu"] [data-repo="${repository}"]`).click()
-  await h.page.locator('[data-test="cloning-dialog"]').waitFor({ state: 'detached', timeout: 20_000 })
+  await h.page.locator('[data-test="cloning-dialog"]').waitFor({ state: 'detached', timeout: DEADLINE_MS })
 }
 
 beforeAll(async () => {
@@ -155,7 +155,7 @@ describe('a linked account', () => {
     expect(await dialog.locator('[data-test="accounts-user-code"]').innerText()).toMatch(/^[A-Z]{4}-[A-Z]{4}$/)
     expect(await dialog.innerText()).toContain('Waiting for authorization...')
     await shot('accounts-sign-in')
-    await dialog.waitFor({ state: 'detached', timeout: 20_000 })
+    await dialog.waitFor({ state: 'detached', timeout: DEADLINE_MS })
 
     const group = accounts.locator('[data-group="GitHub"]')
     await group.waitFor()

@@ -4,7 +4,7 @@ import { join } from 'node:path'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
-import { shotsDir, startPageHarness, type PageHarness } from './harness'
+import { shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
 import {
   activeMatchTop,
   addTerminal,
@@ -318,7 +318,7 @@ describe('terminal overlay in cloud mode', () => {
       await inStores(h.page, 'terminal.terminalToken = null; terminal.tokenExpiry = 0;')
       await live!.close({ code: 4001, reason: 'lost' })
       const overlay = h.page.locator(`[data-pane="${id}"] [data-overlay-kind="error"]`)
-      await overlay.waitFor({ timeout: 10_000 })
+      await overlay.waitFor({ timeout: DEADLINE_MS })
       expect(await overlay.innerText()).toContain('Not authenticated - please sign in first')
       await shot(h.page, 'retry')
       await inStores(h.page, 'terminal.setToken(arg.token, arg.expiresIn)', token)

@@ -4,7 +4,7 @@ import { join } from 'node:path'
 import { mkdirSync } from 'node:fs'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Page, Request, WebSocketRoute } from 'playwright-core'
-import { shotsDir, startPageHarness, type PageHarness } from './harness'
+import { shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
 import { inStores, recordSocketFrames, resetTerminals, sentFrames, type SentFrame } from './terminal-helpers'
 
 const ENV = 'env-drawer'
@@ -25,7 +25,7 @@ async function waitDrawerConnected(page: Page): Promise<void> {
   await page.waitForFunction(() => {
     const view = document.querySelector('[data-drawer="tabs"] .terminal-instance')
     return view !== null && !view.classList.contains('terminal-has-overlay')
-  }, undefined, { timeout: 15_000 })
+  }, undefined, { timeout: DEADLINE_MS })
 }
 
 // The new session is the drawer's active tab.
@@ -176,7 +176,7 @@ describe('pop-out terminal page', () => {
       await popup!.locator('[data-view="terminal-popup"] .terminal-instance').waitFor()
       await expect.poll(() => popup!.title()).toBe('Terminal: Built')
       expect(new URL(popup!.url()).searchParams.has('command')).toBe(false)
-      await expect.poll(() => popup!.locator('.xterm-rows').innerText(), { timeout: 15_000 }).toContain('QV42')
+      await expect.poll(() => popup!.locator('.xterm-rows').innerText(), { timeout: DEADLINE_MS }).toContain('QV42')
       const [session] = await popupSessions(popup!)
       expect(session!.tmuxSessionId).toMatch(/^sess-/)
       expect(await keyFrames(popup!)).toEqual(['echo QV$((40+2))\n'])

@@ -1,7 +1,7 @@
 // Driving the terminal module of the built page: its stores, its panes and what its sockets sent.
 import { request } from 'node:http'
 import type { Page } from 'playwright-core'
-import { SERVICE_PORT } from './harness'
+import { SERVICE_PORT, DEADLINE_MS } from './harness'
 
 // Records every frame the page's sockets send, as text (binary frames decoded), with the address.
 export const recordSocketFrames = `
@@ -87,7 +87,7 @@ export async function waitConnected(page: Page, sessionId: string): Promise<void
       return view !== null && !view.classList.contains('terminal-has-overlay')
     },
     sessionId,
-    { timeout: 15_000 },
+    { timeout: DEADLINE_MS },
   )
 }
 
@@ -106,7 +106,7 @@ export async function reconnectAttached(page: Page, sessionId: string, connect: 
       return (session?.wsClientCount ?? 0) > 0
     },
     sessionId,
-    { timeout: 15_000 },
+    { timeout: DEADLINE_MS },
   )
 }
 
@@ -144,7 +144,7 @@ export function arrangement(page: Page): Promise<string[]> {
 
 /**
  * The top of a pane's current search match (the widget selects it), or null without one. A step
- * moves the match: given the top before the step, this waits (up to 5 s) until it has changed.
+ * moves the match: given the top before the step, this waits until it has changed.
  */
 export async function activeMatchTop(page: Page, sessionId: string, before?: number | null): Promise<number | null> {
   const current = ([id]: readonly [string, number | null | undefined]) => {
@@ -158,7 +158,7 @@ export async function activeMatchTop(page: Page, sessionId: string, before?: num
       return (selected ? selected.getBoundingClientRect().top : null) !== was
     }
     // A loaded machine may take a while to search; a selection that never moves is still answered.
-    await page.waitForFunction(moved, [sessionId, before] as const, { timeout: 15_000 }).catch(() => undefined)
+    await page.waitForFunction(moved, [sessionId, before] as const, { timeout: DEADLINE_MS }).catch(() => undefined)
   }
   return page.evaluate(current, [sessionId, before] as const)
 }

@@ -4,7 +4,7 @@ import { join } from 'node:path'
 import { mkdirSync } from 'node:fs'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Page, Request, WebSocketRoute } from 'playwright-core'
-import { shotsDir, startPageHarness, type PageHarness } from './harness'
+import { shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
 import { addTerminal, inStores, recordSocketFrames, resetTerminals, sentFrames, waitConnected, waitForPaneText } from './terminal-helpers'
 
 const ENV = 'env-native'
@@ -61,7 +61,7 @@ describe('terminal overlay inside the shell', () => {
     const start = listings.length
     await openOverlay()
     // One run at once, the next 5000 ms later.
-    await expect.poll(() => listings.length - start, { timeout: 8000, interval: 200 }).toBe(2)
+    await expect.poll(() => listings.length - start, { timeout: DEADLINE_MS, interval: 200 }).toBe(2)
     await closeOverlay()
     for (let i = 0; i < 2; i++) {
       await openOverlay()

@@ -6,7 +6,7 @@ import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page, Request } from 'playwright-core'
-import { shotsDir, startPageHarness, type PageHarness } from './harness'
+import { shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
 
 const FIXTURE = fileURLToPath(new URL('../../../backend/services/native-backend/fixtures/test-codehost.json', import.meta.url))
 
@@ -54,7 +54,7 @@ describe('top bar', () => {
     await dialog.waitFor()
     expect(await dialog.locator('[data-test="user-code"]').innerText()).toMatch(/^[A-Z]{4}-[A-Z]{4}$/)
     await shot('sign-in')
-    await dialog.waitFor({ state: 'detached', timeout: 20_000 })
+    await dialog.waitFor({ state: 'detached', timeout: DEADLINE_MS })
     await expect.poll(() => label(h.page, 'owner')).toBe('Alice Example')
     await shot('signed-in')
   })
@@ -80,7 +80,7 @@ describe('top bar', () => {
     await h.page.locator('[data-repo="alice/notes"]').click()
     await h.page.locator('[data-test="cloning-dialog"]').waitFor()
     await shot('cloning')
-    await h.page.locator('[data-test="cloning-dialog"]').waitFor({ state: 'detached', timeout: 20_000 })
+    await h.page.locator('[data-test="cloning-dialog"]').waitFor({ state: 'detached', timeout: DEADLINE_MS })
     await expect.poll(() => label(h.page, 'branch')).toBe('main')
     expect(await label(h.page, 'repository')).toBe('notes')
     expect(await h.page.locator('[data-test="sync"]').innerText()).toContain('Fetch Origin')
@@ -177,7 +177,7 @@ describe('import dialog', () => {
     })
     const from = requests.length
     await dialog.getByRole('button', { name: 'Import' }).click()
-    await dialog.waitFor({ state: 'detached', timeout: 20_000 })
+    await dialog.waitFor({ state: 'detached', timeout: DEADLINE_MS })
 
     const batches = requests.slice(from).filter((r) => r.method() === 'POST' && /\/files\/[^/]+\/bulk$/.test(r.url()))
     const sizes = batches.map((r) => (JSON.parse(r.postData() ?? '{}') as { files: unknown[] }).files.length)
@@ -250,7 +250,7 @@ async function importAndFindUnderLocal(name: string): Promise<void> {
   const dialog = h.page.locator('[data-test="import-dialog"]')
   expect(await dialog.innerText()).toContain('Git repository')
   await dialog.getByRole('button', { name: 'Import' }).click()
-  await dialog.waitFor({ state: 'detached', timeout: 20_000 })
+  await dialog.waitFor({ state: 'detached', timeout: DEADLINE_MS })
   // Under the Local owner, the folder is one of the rows.
   await openMenu(h.page, 'owner')
   await h.page.locator('[data-test="owner-menu"] .q-item', { hasText: /^folder\s*Local/ }).first().click()

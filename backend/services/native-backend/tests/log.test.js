@@ -1,20 +1,26 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService } from './helpers/server.js';
+import { DEADLINE_MS, startService } from './helpers/server.js';
 
 test('log lines, host and origin checks', async (t) => {
   const svc = await startService();
   t.after(() => svc.close());
 
+  // The answer may leave before the line reaches the pipe: wait for the line to be out.
+  const printed = async (line) => {
+    for (const deadline = Date.now() + DEADLINE_MS; !svc.stdout().split(/\r\n|\r|\n/).includes(line) && Date.now() < deadline; ) {
+      await new Promise((res) => setTimeout(res, 20));
+    }
+  };
   const r = await svc.request('POST', '/log', { level: 'warn', message: 'two\nlines' });
   assert.equal(r.status, 200);
-  await new Promise((res) => setTimeout(res, 100));
+  await printed('[page:warn] two\\nlines');
   assert.match(svc.stdout(), /^\[page:warn\] two\\nlines$/m);
 
   // A lone carriage return cannot start a line of its own either.
   const forged = await svc.request('POST', '/log', { level: 'log', message: 'x\r[page:log] FORGED' });
   assert.equal(forged.status, 200);
-  await new Promise((res) => setTimeout(res, 100));
+  await printed('[page:log] x\\r[page:log] FORGED');
   const entries = svc.stdout().split(/\r\n|\r|\n/);
   assert.ok(entries.includes('[page:log] x\\r[page:log] FORGED'), svc.stdout());
   assert.ok(!entries.includes('[page:log] FORGED'), svc.stdout());

@@ -39,6 +39,7 @@ function answer({ file, sql, maxRows }) {
 
 // The service went away: nothing is left to answer.
 process.once('disconnect', () => process.exit(0));
+// The parent's clock starts once it has heard that the query begins.
 process.once('message', (job) => {
-  process.send(answer(job), () => process.exit(0));
+  process.send({ started: true }, () => process.send(answer(job), () => process.exit(0)));
 });

@@ -1,6 +1,7 @@
 // A read-only query with a row cap and a time limit (see sqlite-select-child.js).
 // Each query gets a fresh process; one spare is kept started so that a query need not
-// wait for a process to boot.
+// wait for a process to boot. The time limit counts from the moment the child starts the
+// query: a process that is slow to boot on a busy machine takes nothing from it.
 import { fork } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { HttpError } from './paths.js';
@@ -30,19 +31,23 @@ export function runSelect(file, sql, { maxRows, timeoutMs }) {
     child.ref();
     child.channel?.ref();
     let done = false;
+    let timer = null;
     const finish = (fn) => {
       if (done) return;
       done = true;
       clearTimeout(timer);
       fn();
     };
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-      finish(() => reject(new HttpError(408, `Query stopped after ${timeoutMs} ms`)));
-    }, timeoutMs);
-    child.once('message', (msg) =>
-      finish(() => (msg.error ? reject(new HttpError(msg.status || 400, msg.error)) : resolve(msg))),
-    );
+    child.on('message', (msg) => {
+      if (msg.started) {
+        timer = setTimeout(() => {
+          child.kill('SIGKILL');
+          finish(() => reject(new HttpError(408, `Query stopped after ${timeoutMs} ms`)));
+        }, timeoutMs);
+        return;
+      }
+      finish(() => (msg.error ? reject(new HttpError(msg.status || 400, msg.error)) : resolve(msg)));
+    });
     child.once('error', (err) => finish(() => reject(err)));
     child.once('exit', (code) => finish(() => reject(new Error(`query process exited with ${code}`))));
     child.send({ file, sql, maxRows });

@@ -9,6 +9,11 @@ import { fileURLToPath } from 'node:url';
 
 const serviceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
+// How long a wait on something that should happen may take: generous, because it only matters when the
+// thing never comes, and a loaded two-core machine is slow. Starting a service there takes longer still.
+export const DEADLINE_MS = 60000;
+export const STARTUP_MS = 2 * DEADLINE_MS;
+
 export function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
@@ -20,7 +25,7 @@ export function freePort() {
   });
 }
 
-export async function waitForPort(port, child, stderr = () => "", timeoutMs = 30000) {
+export async function waitForPort(port, child, stderr = () => "", timeoutMs = STARTUP_MS) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}: ${stderr().slice(-2000)}`);
@@ -64,7 +69,7 @@ export async function startService({ env = {}, home } = {}, attempt = 1) {
   // A free port can be taken by another test's service between the probe and the bind: wait for our
   // own child to say it listens, and start again on other ports when its bind failed.
   const listening = `listening on 127.0.0.1:${port}`;
-  const deadline = Date.now() + 30000;
+  const deadline = Date.now() + STARTUP_MS;
   while (!out.includes(listening)) {
     if (child.exitCode !== null) {
       if (/EADDRINUSE/.test(err) && attempt < 3) return startService({ env, home }, attempt + 1);

@@ -1,6 +1,7 @@
 // A WebSocket client for the service's sockets: collects JSON frames; next(pred) waits for
 // the next frame that matches, frames(pred) lists those received and not yet taken.
 import WebSocket from 'ws';
+import { DEADLINE_MS } from './server.js';
 
 export function openSocket(url, headers) {
   const ws = new WebSocket(url, { headers });
@@ -13,14 +14,25 @@ export function openSocket(url, headers) {
     waiters.splice(waiters.indexOf(w), 1);
     w.resolve(msg);
   });
-  const next = (pred) =>
-    new Promise((resolve) => {
+  const next = (pred, timeoutMs = DEADLINE_MS) =>
+    new Promise((resolve, reject) => {
       const seen = frames.find(pred);
       if (seen) {
         frames.splice(frames.indexOf(seen), 1);
         return resolve(seen);
       }
-      waiters.push({ pred, resolve });
+      const waiter = {
+        pred,
+        resolve: (msg) => {
+          clearTimeout(timer);
+          resolve(msg);
+        },
+      };
+      const timer = setTimeout(() => {
+        waiters.splice(waiters.indexOf(waiter), 1);
+        reject(new Error(`no frame matching ${pred} among ${JSON.stringify(frames.slice(-5))}`));
+      }, timeoutMs);
+      waiters.push(waiter);
     });
   const opened = new Promise((resolve, reject) => {
     ws.once('open', resolve);

@@ -1,5 +1,6 @@
 // Socket clients of the two terminal protocols, collecting what the service sends.
 import WebSocket from 'ws';
+import { DEADLINE_MS } from './server.js';
 
 const APP_ORIGIN = 'zelvo://localhost';
 
@@ -29,7 +30,7 @@ function connect(url, { protocols, headers }) {
       reject(new Error(`HTTP ${res.statusCode}`));
     });
   });
-  client.whenClosed = (timeoutMs = 10000) => waitUntil(() => client.closed ?? undefined, () => 'close', timeoutMs);
+  client.whenClosed = (timeoutMs = DEADLINE_MS) => waitUntil(() => client.closed ?? undefined, () => 'close', timeoutMs);
   return client;
 }
 
@@ -52,9 +53,9 @@ export function localTerminal(port, { headers = {} } = {}) {
   client.start = (msg) =>
     client.ws.send(JSON.stringify({ type: 'start', projectId: 'p1', repoName: 'repo', tmuxSessionId: null, cols: 80, rows: 24, ...msg }));
   client.type = (text) => client.ws.send(text);
-  client.control = (type, pred = () => true, timeoutMs = 10000) =>
+  client.control = (type, pred = () => true, timeoutMs = DEADLINE_MS) =>
     waitUntil(() => controls().find((m) => m.type === type && pred(m)), () => `a "${type}" message in ${JSON.stringify(client.frames.slice(-5))}`, timeoutMs);
-  client.waitOutput = (text, timeoutMs = 10000) =>
+  client.waitOutput = (text, timeoutMs = DEADLINE_MS) =>
     waitUntil(() => client.output().includes(text), () => `"${text}" in ${JSON.stringify(client.output().slice(-300))}`, timeoutMs);
   return client;
 }
@@ -69,9 +70,9 @@ export function proxyTerminal(port, path, { token, protocols = ['tty'], headers 
   client.counts = () => binary().filter((f) => f[0] === 0x63).map((f) => JSON.parse(f.subarray(1).toString('utf8')).count);
   client.handshake = (cols = 80, rows = 24) => client.ws.send(Buffer.from(JSON.stringify({ columns: cols, rows })));
   client.type = (text) => client.ws.send(Buffer.concat([Buffer.from('0'), Buffer.from(text, 'utf8')]));
-  client.waitOutput = (text, timeoutMs = 10000) =>
+  client.waitOutput = (text, timeoutMs = DEADLINE_MS) =>
     waitUntil(() => client.output().includes(text), () => `"${text}" in ${JSON.stringify(client.output().slice(-300))}`, timeoutMs);
-  client.waitCount = (n, timeoutMs = 10000) => waitUntil(() => client.counts().at(-1) === n, () => `count ${n} in ${client.counts()}`, timeoutMs);
+  client.waitCount = (n, timeoutMs = DEADLINE_MS) => waitUntil(() => client.counts().at(-1) === n, () => `count ${n} in ${client.counts()}`, timeoutMs);
   return client;
 }
 
