@@ -176,6 +176,23 @@ describe('screenshots and installation', () => {
     expect(invoke).toHaveBeenCalledWith('automation_screenshot_data', { data: 'data:image/png;base64,AAAA' })
   })
 
+  it('joins a capture asked for while one is being drawn, and draws anew once it is sent', async () => {
+    let finish: (data: string) => void = () => undefined
+    const screenshot = vi.fn(() => new Promise<string>((resolve) => (finish = resolve)))
+    const slow = createAutomationBridge({ invoke, screenshot })
+    const first = slow.captureAndSend()
+    const second = slow.captureAndSend()
+    finish('data:image/png;base64,BBBB')
+    await Promise.all([first, second])
+    expect(screenshot).toHaveBeenCalledTimes(1)
+    expect(invoke).toHaveBeenCalledTimes(1)
+    const third = slow.captureAndSend()
+    finish('data:image/png;base64,CCCC')
+    await third
+    expect(screenshot).toHaveBeenCalledTimes(2)
+    expect(invoke).toHaveBeenLastCalledWith('automation_screenshot_data', { data: 'data:image/png;base64,CCCC' })
+  })
+
   it('reports and rethrows a failed capture', async () => {
     const failing = createAutomationBridge({ invoke, screenshot: () => Promise.reject(new Error('Failed to load pagecanvas')) })
     await expect(failing.captureAndSend()).rejects.toThrow('Failed to load pagecanvas')

@@ -26,6 +26,19 @@ export interface BridgeParts {
 export function createAutomationBridge(parts: BridgeParts): AutomationBridge {
   const table = parts.commands ?? defaultCommands
   const screenshot = parts.screenshot ?? (() => capturePage())
+  // A capture asked for while one is being drawn joins it: on a busy machine a drawing can outlast the
+  // server's wait, and the server asks again; starting a second drawing each time would only pile them up.
+  let sending: Promise<void> | null = null
+  async function send(): Promise<void> {
+    try {
+      const data = await screenshot()
+      await parts.invoke('automation_screenshot_data', { data })
+      console.log('[Automation] Screenshot sent to backend')
+    } catch (error) {
+      console.error('[Automation] Screenshot capture failed:', error)
+      throw error
+    }
+  }
   return {
     _lastResult: null,
 
@@ -47,15 +60,11 @@ export function createAutomationBridge(parts: BridgeParts): AutomationBridge {
 
     screenshot,
 
-    async captureAndSend() {
-      try {
-        const data = await screenshot()
-        await parts.invoke('automation_screenshot_data', { data })
-        console.log('[Automation] Screenshot sent to backend')
-      } catch (error) {
-        console.error('[Automation] Screenshot capture failed:', error)
-        throw error
-      }
+    captureAndSend() {
+      sending ??= send().finally(() => {
+        sending = null
+      })
+      return sending
     },
   }
 }

@@ -184,13 +184,20 @@ test('auto-save after a delay writes what the keys typed', async () => {
 
 // The shell labels the windows a page opens itself; the page finds the pop-out again by its window name.
 test('a popped-out terminal tab opens window "terminal-<id>" on the pop-out page and leaves the strip', async () => {
-  const popped = await inPage(`
-    const windows = () => window.__ZELVO__.core.invoke('plugin:window|get_all_windows');
-    const before = (await windows()).length;
+  // The click goes in a script of its own: a script run from outside counts as the user's gesture only for
+  // a moment, and a window opens only on a gesture.
+  const { id, before } = await inPage(`
+    const before = (await window.__ZELVO__.core.invoke('plugin:window|get_all_windows')).length;
     const session = terminals.createSession({ environmentId: ${JSON.stringify(ENV)}, name: 'Popped' });
     store.openTerminalTab({ sessionId: session.id, tmuxSessionId: session.tmuxSessionId, name: session.name });
-    await until(() => document.querySelector('[data-tab-id="' + session.id + '"]'));
-    document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]').click();
+    await until(() => document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]'));
+    return { id: session.id, before };
+  `);
+  await inPage(`document.querySelector('[data-tab-id="${id}"] [aria-label="Pop out to new window"]').click(); return true;`);
+  const popped = await inPage(`
+    const windows = () => window.__ZELVO__.core.invoke('plugin:window|get_all_windows');
+    const before = ${before};
+    const session = terminals.sessions.find((s) => s.id === ${JSON.stringify(id)});
     await until(async () => (await windows()).length > before);
     const named = window.open('', 'terminal-' + session.id);
     await until(() => named.location.pathname === '/terminal-popup');

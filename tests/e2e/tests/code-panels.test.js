@@ -338,9 +338,10 @@ test('the file panel shows the active file, and an Editor setting is kept', asyn
     (await find('[data-nav-tab="explorer"]')).click();
     (await find('.file-tree-node[data-path="./readme.md"] > .tree-item')).click();
     (await find('[data-context-tab="file"]')).click();
-    await find('[data-detail="size"]');
-    await until(() => document.querySelector('[data-detail="name"]').textContent === 'readme.md');
-    return ['name', 'path', 'location', 'size', 'language'].map((d) => document.querySelector('[data-detail="' + d + '"]').textContent.trim());`);
+    const details = () => ['name', 'path', 'location', 'size', 'language'].map((d) => document.querySelector('[data-detail="' + d + '"]')?.textContent.trim());
+    // The size and location come with the file's stat, after the name.
+    await until(() => details()[0] === 'readme.md' && details().every((d) => d !== undefined));
+    return details();`);
   assert.deepEqual(details, ['readme.md', './readme.md', path.join(dir, 'readme.md'), '9 B', 'Markdown']);
   await screenshot('file-panel');
 

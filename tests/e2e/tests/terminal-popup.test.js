@@ -48,15 +48,17 @@ const inPopup = (body) =>
     ${body}
   `);
 
-// Pops the session's terminal tab out through the pane's own button.
-const popOut = () =>
-  inPage(`
+// Pops the session's terminal tab out through the pane's own button. The click goes in a script of its
+// own: a script run from outside counts as the user's gesture only for a moment, and a window opens only
+// on a gesture, so the waiting for the tab comes first.
+const popOut = async () => {
+  await inPage(`
     const session = terminals.sessions.find((s) => s.id === ${JSON.stringify(session.id)});
     store.openTerminalTab({ sessionId: session.id, tmuxSessionId: session.tmuxSessionId, name: session.name });
-    await until(() => document.querySelector('[data-tab-id="' + session.id + '"]'));
-    document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]').click();
-    return true;
+    return until(() => document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]'));
   `);
+  return inPage(`document.querySelector('[data-tab-id="${session.id}"] [aria-label="Pop out to new window"]').click(); return true;`);
+};
 
 before(async () => {
   tmuxDir = fs.mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));

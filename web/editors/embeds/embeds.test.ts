@@ -60,7 +60,7 @@ async function mountEmbed(component: Component, props: Record<string, unknown>):
 const cellsOf = (wrapper: VueWrapper) => wrapper.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))
 const headersOf = (wrapper: VueWrapper) => wrapper.findAll('thead th').map((cell) => cell.text())
 
-describe.skipIf(!serviceAvailable())('table embeds against the workspace service', { timeout: 60_000 }, () => {
+describe.skipIf(!serviceAvailable())('table embeds against the workspace service', { timeout: 240_000 }, () => {
   beforeAll(async () => {
     service = await startWorkspaceService(location.origin)
     projectDir = path.join(service.home, 'Quorvel', PROJECT)

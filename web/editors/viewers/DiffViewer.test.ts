@@ -92,7 +92,7 @@ async function serviceComments(commit?: string): Promise<Record<string, unknown>
   return ((await answer.json()) as { comments: Record<string, unknown>[] }).comments;
 }
 
-describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 60_000 }, () => {
+describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
   beforeAll(async () => {
     svc = await startViewerService('diffs');
     writeFile(START);

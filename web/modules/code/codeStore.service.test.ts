@@ -60,7 +60,7 @@ function freshStore(): Store {
   return page.useCodeModuleStore();
 }
 
-describe.skipIf(!serviceAvailable())('the code store against the workspace service', { timeout: 60_000 }, () => {
+describe.skipIf(!serviceAvailable())('the code store against the workspace service', { timeout: 240_000 }, () => {
   beforeAll(async () => {
     service = await startWorkspaceService(location.origin);
     vi.resetModules();
@@ -484,8 +484,8 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       const store = freshStore();
       await store.init(P);
       await store.openFile(P, 'src/main.ts');
-      await vi.waitFor(() => expect(store.isWatching).toBe(true), { timeout: 10_000 });
-      await vi.waitFor(() => expect(console.log).toHaveBeenCalledWith('[FileWatcher] Subscribed to:', P), { timeout: 10_000 });
+      await vi.waitFor(() => expect(store.isWatching).toBe(true));
+      await vi.waitFor(() => expect(console.log).toHaveBeenCalledWith('[FileWatcher] Subscribed to:', P));
 
       fs.mkdirSync(path.join(dir, 'docs'));
       fs.writeFileSync(path.join(dir, 'docs', 'new.md'), '# new\n');
@@ -498,7 +498,6 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
           expect(store.openFiles[0]!.content).toBe('changed on disk\n');
           expect(store.getFileGitStatus('src/main.ts')?.status).toBe('M');
         },
-        { timeout: 10_000 },
       );
       store.reset();
     });

@@ -132,8 +132,8 @@ describe('editing and saving', () => {
     await page.keyboard.press('Control+End')
     writes.length = 0
     await page.keyboard.type('one();', { delay: 50 })
-    await page.waitForTimeout(1600)
-    expect(writes.map((w) => w.postDataJSON().content)).toEqual(['export const main = 1;\n// typed\none();'])
+    // One write, with the whole text: none went out between the keys.
+    await expect.poll(() => writes.map((w) => w.postDataJSON().content)).toEqual(['export const main = 1;\n// typed\none();'])
     await closeAll()
   })
 })

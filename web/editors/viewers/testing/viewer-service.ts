@@ -46,7 +46,7 @@ export function mountViewer(component: Component, props: Record<string, unknown>
 
 // Waits until the check passes; a check that never passes fails with its own message.
 export function until(check: () => void): Promise<void> {
-  return vi.waitFor(check, { timeout: 15_000, interval: 20 });
+  return vi.waitFor(check, { interval: 20 });
 }
 
 interface Database {

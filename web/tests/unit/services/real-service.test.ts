@@ -35,7 +35,7 @@ async function loadPageServices(port: number) {
 }
 
 // Generous limits: the service builds its offline code host (git repositories) on first use.
-describe.skipIf(!serviceAvailable())('against the workspace service', { timeout: 60_000 }, () => {
+describe.skipIf(!serviceAvailable())('against the workspace service', { timeout: 240_000 }, () => {
   beforeAll(async () => {
     service = await startWorkspaceService(location.origin);
     await fetch(`http://localhost:${service.port}/health`);
@@ -120,12 +120,10 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
     watcher.onFileChange((b) => batches.push(b));
     await watcher.subscribe('env-ws');
     // The service confirms before it sends changes; wait for its watch to be ready.
-    await vi.waitFor(() => expect(console.log).toHaveBeenCalledWith('[FileWatcher] Subscribed to:', 'env-ws'), { timeout: 10_000 });
+    await vi.waitFor(() => expect(console.log).toHaveBeenCalledWith('[FileWatcher] Subscribed to:', 'env-ws'));
     await s.filesApi.writeFile('env-ws', 'notes/todo.md', '# todo\n');
     expect(fs.existsSync(path.join(service.home, 'Quorvel', 'env-ws', 'notes', 'todo.md'))).toBe(true);
-    await vi.waitFor(() => expect(batches.flat().map((e) => [e.type, e.path])).toContainEqual(['add', 'notes/todo.md']), {
-      timeout: 10_000,
-    });
+    await vi.waitFor(() => expect(batches.flat().map((e) => [e.type, e.path])).toContainEqual(['add', 'notes/todo.md']));
     watcher.unsubscribe();
   });
 });
