@@ -1,15 +1,13 @@
 import type { Node } from 'prosemirror-model'
+import { definedLabels } from './defined-labels'
 import { markdownSchema } from './schema'
 import { blockWriters } from './writer/block-writers'
-import { inlineWriters } from './writer/inline-writers'
-import { markWriters } from './writer/mark-writers'
 import { WriterState } from './writer/writer-state'
-
-const nodeWriters = { ...blockWriters, ...inlineWriters }
 
 /** The Markdown text of a whole document. No written document ends with a line break. */
 function serialize(doc: Node): string {
-  const state = new WriterState(nodeWriters, markWriters, {})
+  const state = new WriterState(blockWriters, {}, {})
+  state.labels = definedLabels(doc)
   state.renderContent(doc)
   return state.result()
 }
