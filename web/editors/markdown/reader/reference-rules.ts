@@ -59,9 +59,15 @@ export function noteReferences(rule: InlineRule, image: boolean): InlineRule {
     const count = state.tokens.length
     if (!rule(state, silent)) return false
     if (silent) return true
-    const token = state.tokens.slice(count).find((candidate) => candidate.type === opening)
     const reference = referenceOf(state, start, image)
-    if (token && reference) token.meta = { ...token.meta, reference }
+    if (!reference) return true
+    for (let i = count; i < state.tokens.length; i++) {
+      const token = state.tokens[i]
+      if (token.type === opening) {
+        token.meta = { ...token.meta, reference }
+        break
+      }
+    }
     return true
   }
 }

@@ -38,6 +38,7 @@ function listMarker(state: WriterState, list: Node, usual: string, other: string
   const previous = state.lastList
   const marker = previous && state.closed === previous.node && previous.marker === usual ? other : usual
   state.lastList = { node: list, marker }
+  if (list === state.topBlock) state.topMarker = marker
   return marker
 }
 
@@ -67,7 +68,7 @@ export const blockWriters: Record<string, NodeWriter> = {
   blockquote: (state, node) => state.wrapBlock('> ', null, node, () => state.renderContent(node)),
   horizontal_rule: (state, node) => {
     // "---" on the first line of a document would open front matter with the next "---" line.
-    state.write(state.written === 0 ? '***' : '---')
+    state.write(state.atDocumentStart ? '***' : '---')
     state.closeBlock(node)
   },
   heading: (state, node) => {

@@ -21,23 +21,27 @@ const WHITE_SPACE = /\s/
 
 interface Block {
   chars: string
+  /** The origin of each character. */
   origins: Origin[]
-  inBrackets: boolean[]
-  escape: boolean[]
-  replace: (string | undefined)[]
+  /** Whether each character stands inside the brackets of a link or image description. */
+  inBrackets: Uint8Array
+  /** Whether a backslash goes before each character. */
+  escape: Uint8Array
+  /** What is written in place of a character, where something is. */
+  replace: Map<number, string>
 }
 
-function assemble(pieces: Piece[]): Block {
-  const origins: Origin[] = []
-  const inBrackets: boolean[] = []
+function assemble(pieces: Piece[], chars: string): Block {
+  const origins: Origin[] = new Array(chars.length)
+  const inBrackets = new Uint8Array(chars.length)
+  let at = 0
   for (const piece of pieces) {
-    for (let i = 0; i < piece.text.length; i++) {
-      origins.push(piece.origin)
-      inBrackets.push(piece.inBrackets ?? false)
-    }
+    const end = at + piece.text.length
+    origins.fill(piece.origin, at, end)
+    if (piece.inBrackets) inBrackets.fill(1, at, end)
+    at = end
   }
-  const chars = pieces.map((piece) => piece.text).join('')
-  return { chars, origins, inBrackets, escape: new Array(chars.length).fill(false), replace: new Array(chars.length) }
+  return { chars, origins, inBrackets, escape: new Uint8Array(chars.length), replace: new Map() }
 }
 
 const isLiteral = (block: Block, i: number) => block.origins[i] === 'literal'
@@ -46,7 +50,7 @@ const charAt = (block: Block, i: number) => (i < 0 || i >= block.chars.length ? 
 /** A backslash escapes the punctuation after it; before any other character it is a backslash. */
 function escapeBackslashes(block: Block): void {
   for (let i = 0; i < block.chars.length; i++) {
-    if (block.chars[i] === '\\' && isLiteral(block, i) && ASCII_PUNCTUATION.test(charAt(block, i + 1))) block.escape[i] = true
+    if (block.chars[i] === '\\' && isLiteral(block, i) && ASCII_PUNCTUATION.test(charAt(block, i + 1))) block.escape[i] = 1
   }
 }
 
@@ -83,7 +87,7 @@ function escapeDelimiterRuns(block: Block, marker: string): void {
     for (let j = i; j < end; j++) isLiteral(block, j) ? positions.push(j) : delimiters++
     if (delimiters > 0) {
       active++
-      for (const j of positions) block.escape[j] = true
+      for (const j of positions) block.escape[j] = 1
     } else if ((marker !== '~' || end - i >= 2) && runCanAct(marker, charAt(block, i - 1), charAt(block, end))) {
       active++
       candidates.push(positions)
@@ -91,7 +95,7 @@ function escapeDelimiterRuns(block: Block, marker: string): void {
     i = end
   }
   if (active < 2) return
-  for (const positions of candidates) for (const j of positions) block.escape[j] = true
+  for (const positions of candidates) for (const j of positions) block.escape[j] = 1
 }
 
 /** A backtick in the user's text could open or close a code span as soon as the block holds another run. */
@@ -103,7 +107,7 @@ function escapeBackticks(block: Block): void {
     if (i === 0 || block.chars[i - 1] !== '`' || block.origins[i - 1] === 'opaque') runs++
     if (isLiteral(block, i)) literals.push(i)
   }
-  if (runs >= 2) for (const i of literals) block.escape[i] = true
+  if (runs >= 2) for (const i of literals) block.escape[i] = 1
 }
 
 /**
@@ -129,12 +133,12 @@ function escapeBrackets(block: Block, context: EscapeContext, firstLineStart: nu
     const character = chars[i]
     if ((character !== '[' && character !== ']') || !isLiteral(block, i)) continue
     if (block.inBrackets[i]) {
-      block.escape[i] = true
+      block.escape[i] = 1
       continue
     }
     if (character === ']') continue
     if (chars[i + 1] === '[' && lastDoubleClose > i) {
-      block.escape[i] = true
+      block.escape[i] = 1
       continue
     }
     const close = match.get(i)
@@ -142,7 +146,7 @@ function escapeBrackets(block: Block, context: EscapeContext, firstLineStart: nu
     const after = charAt(block, close + 1)
     const label = normalizeReference(chars.slice(i + 1, close))
     if (after === '(' || after === '[' || (label && context.labels.has(label)) || (i === firstLineStart && after === ':')) {
-      block.escape[i] = true
+      block.escape[i] = 1
     }
   }
 }
@@ -151,12 +155,12 @@ function escapeBrackets(block: Block, context: EscapeContext, firstLineStart: nu
 function escapeAfterBrackets(block: Block): void {
   for (let i = 1; i < block.chars.length; i++) {
     if (!isLiteral(block, i) || !'([:'.includes(block.chars[i])) continue
-    if (block.chars[i - 1] === ']' && !isLiteral(block, i - 1)) block.escape[i] = true
+    if (block.chars[i - 1] === ']' && !isLiteral(block, i - 1)) block.escape[i] = 1
   }
   // "!" before the "[" of a link would make an image of it.
   for (let i = 0; i + 1 < block.chars.length; i++) {
     if (block.chars[i] === '!' && isLiteral(block, i) && block.chars[i + 1] === '[' && block.origins[i + 1] === 'syntax') {
-      block.escape[i] = true
+      block.escape[i] = 1
     }
   }
 }
@@ -194,18 +198,18 @@ function escapeLineStarts(block: Block, context: EscapeContext): number {
     const isFirst = start === 0
     let i = start
     if (!isFirst || context.fromBlockStart) {
-      while (i < chars.length && chars[i] === ' ' && isLiteral(block, i)) block.replace[i++] = ''
-      if (chars[i] === '\t' && isLiteral(block, i)) block.replace[i] = '&#9;'
+      while (i < chars.length && chars[i] === ' ' && isLiteral(block, i)) block.replace.set(i++, '')
+      if (chars[i] === '\t' && isLiteral(block, i)) block.replace.set(i, '&#9;')
     }
     if (isFirst) firstLineStart = i
     const lineEnd = lineBreakAfter(block, i)
     const line = chars.slice(i, lineEnd < 0 ? chars.length : lineEnd)
-    if (block.replace[i] === undefined && isLiteral(block, i) && (!isFirst || context.fromBlockStart)) {
+    if (!block.replace.has(i) && isLiteral(block, i) && (!isFirst || context.fromBlockStart)) {
       const numbered = NUMBERED.exec(line)
-      if (numbered) block.escape[i + numbered[0].length] = true
-      else if (LINE_START_RULES.some(([rule]) => rule.test(line))) block.escape[i] = true
-      else if (!isFirst && LATER_LINE.test(line)) block.escape[i] = true
-      else if (isFirst && context.documentStart && FRONT_MATTER_FENCE.test(line)) block.escape[i] = true
+      if (numbered) block.escape[i + numbered[0].length] = 1
+      else if (LINE_START_RULES.some(([rule]) => rule.test(line))) block.escape[i] = 1
+      else if (!isFirst && LATER_LINE.test(line)) block.escape[i] = 1
+      else if (isFirst && context.documentStart && FRONT_MATTER_FENCE.test(line)) block.escape[i] = 1
     }
     if (lineEnd < 0) break
     start = lineEnd + 1
@@ -222,27 +226,49 @@ function escapeLookalikeStarts(block: Block): void {
     }
     let end = i
     while (end < block.chars.length && isLiteral(block, end)) end++
-    for (const offset of lookalikeStarts(block.chars.slice(i, end))) block.escape[i + offset] = true
+    for (const offset of lookalikeStarts(block.chars.slice(i, end))) block.escape[i + offset] = 1
     i = end
   }
 }
 
 function output(block: Block): string {
+  const { chars } = block
   let out = ''
-  for (let i = 0; i < block.chars.length; i++) {
-    const character = block.chars[i]
-    const replacement = block.replace[i]
-    if (replacement !== undefined) out += replacement
-    // A line break in the text would end the line, or the paragraph.
-    else if (character === '\n' && isLiteral(block, i)) out += '&#10;'
-    else out += block.escape[i] ? `\\${character}` : character
+  let from = 0
+  for (let i = 0; i < chars.length; i++) {
+    const replacement = block.replace.get(i) ?? (chars[i] === '\n' && isLiteral(block, i) ? '&#10;' : undefined)
+    if (replacement === undefined && !block.escape[i]) continue
+    out += chars.slice(from, i) + (replacement ?? `\\${chars[i]}`)
+    from = i + 1
   }
-  return out
+  return out + chars.slice(from)
+}
+
+// Characters of the user's text that may need a backslash wherever they stand; "(", ":" and "!"
+// only next to a bracket of markup; and what may begin a block at the start of a line.
+const MAY_ACT = /[\\*_~`[\]<&\n]/
+const NEXT_TO_BRACKETS = /[(:!]/
+const MAY_BEGIN_BLOCK = /^[ \t#\-+>0-9=|:_`~*[]/
+
+/** The block as written when none of its text needs a look: no character of it could act. */
+function writtenAsItIs(pieces: Piece[], context: EscapeContext): string | null {
+  const bracketsOfMarkup = pieces.some((piece) => piece.origin !== 'literal' && /[[\]]/.test(piece.text))
+  let atLineStart = context.fromBlockStart
+  for (const piece of pieces) {
+    if (piece.origin === 'literal') {
+      if (MAY_ACT.test(piece.text) || (bracketsOfMarkup && NEXT_TO_BRACKETS.test(piece.text))) return null
+      if (atLineStart && MAY_BEGIN_BLOCK.test(piece.text)) return null
+    }
+    if (piece.text) atLineStart = piece.origin !== 'literal' && piece.text.endsWith('\n')
+  }
+  return pieces.map((piece) => piece.text).join('')
 }
 
 /** The inline Markdown of a block from its pieces, with the user's text escaped where it must be. */
 export function writePieces(pieces: Piece[], context: EscapeContext): string {
-  const block = assemble(pieces)
+  const asItIs = writtenAsItIs(pieces, context)
+  if (asItIs !== null) return asItIs
+  const block = assemble(pieces, pieces.map((piece) => piece.text).join(''))
   const firstLineStart = escapeLineStarts(block, context)
   escapeBackslashes(block)
   for (const marker of ['*', '_', '~']) escapeDelimiterRuns(block, marker)

@@ -26,6 +26,14 @@ export interface InlineContext {
 const EXPELS = new Set(['em', 'strong', 'strikethrough'])
 const DELIMITERS: Record<string, [string, string]> = { em: ['*', '_'], strong: ['**', '__'], strikethrough: ['~~', '~~'] }
 const WORD = /[\p{L}\p{N}]/u
+const WHITE_SPACE = /\s/
+const NONE: Mark[] = []
+
+/** Whether any of the marks from `from` to `to` moves white space out of itself. */
+function expelsBetween(marks: readonly Mark[], from: number, to: number): boolean {
+  for (let i = from; i < to; i++) if (EXPELS.has(marks[i].type.name)) return true
+  return false
+}
 
 /** Whether inline Markdown reads back as the inline content of a block. */
 function readsBackAs(markdown: string, block: Node): boolean {
@@ -101,7 +109,7 @@ class InlineWriter {
       entry.wikilink = chooseWikilinkForm(mark, this.parent.child(index), continues)
       const { form, target } = entry.wikilink
       this.pieces.push(form === 'short' ? syntax('[[') : form === 'long' ? syntax(`[[${target}|`) : syntax(form === 'link' ? '[' : ''))
-    } else this.pieces.push({ ...syntax(DELIMITERS[name]?.[0] ?? ''), role: 'open' })
+    } else this.pieces.push({ text: DELIMITERS[name]?.[0] ?? '', origin: 'syntax', role: 'open' })
     this.open.push(entry)
   }
 
@@ -117,7 +125,7 @@ class InlineWriter {
       if (form === 'short' || form === 'long') this.pieces.push(syntax(']]'))
       else if (form === 'link') this.pieces.push(...linkEnd(this.pieces, textStart, { ...mark.attrs, reference: null }, this.context.labels))
     } else {
-      this.pieces.push({ ...syntax(DELIMITERS[name]?.[0] ?? ''), role: 'close' })
+      this.pieces.push({ text: DELIMITERS[name]?.[0] ?? '', origin: 'syntax', role: 'close' })
       if (name === 'em' || name === 'strong') this.pairs.push([entry.piece, this.pieces.length - 1])
     }
   }
@@ -206,18 +214,16 @@ class InlineWriter {
       while (this.open.length > depth) this.closeMark()
       if (trailing) this.pieces.push(literal(trailing, this.inBrackets()))
       trailing = ''
-      const opening = current.slice(depth)
       let text = node.text ?? ''
-      if (node.isText && opening.some((mark) => EXPELS.has(mark.type.name))) {
+      if (node.isText && expelsBetween(current, depth, current.length) && WHITE_SPACE.test(text.charAt(0))) {
         const lead = /^\s*/.exec(text)![0]
-        if (lead) this.pieces.push(literal(lead, this.inBrackets()))
+        this.pieces.push(literal(lead, this.inBrackets()))
         text = text.slice(lead.length)
       }
-      const next = index + 1 < stacks.length ? stacks[index + 1] : []
+      const next = index + 1 < stacks.length ? stacks[index + 1] : NONE
       const goesOn = sharedDepth(current, next)
-      opening.forEach((mark, offset) => this.openMark(mark, index, depth + offset < goesOn))
-      const closing = current.slice(goesOn)
-      if (node.isText && closing.some((mark) => EXPELS.has(mark.type.name))) {
+      for (let at = depth; at < current.length; at++) this.openMark(current[at], index, at < goesOn)
+      if (node.isText && expelsBetween(current, goesOn, current.length) && WHITE_SPACE.test(text.charAt(text.length - 1))) {
         trailing = /\s*$/.exec(text)![0]
         text = text.slice(0, text.length - trailing.length)
       }

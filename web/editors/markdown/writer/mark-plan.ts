@@ -7,7 +7,7 @@ import type { Mark, Node } from 'prosemirror-model'
 /** The marks a node is written inside: without code, and for a hard break only those that go on after it. */
 function plannedMarks(parent: Node, index: number): readonly Mark[] {
   const node = parent.child(index)
-  const marks = node.marks.filter((mark) => mark.type.name !== 'code')
+  const marks = node.marks.some((mark) => mark.type.name === 'code') ? node.marks.filter((mark) => mark.type.name !== 'code') : node.marks
   if (node.type.name !== 'hard_break') return marks
   const next = index + 1 < parent.childCount ? parent.child(index + 1) : null
   if (!next) return []
@@ -26,6 +26,7 @@ function markEnds(marks: (readonly Mark[])[]): Map<Mark, number>[] {
   return ends
 }
 
+const NO_MARKS: Mark[] = []
 const EMPHASIS = new Set(['em', 'strong', 'strikethrough'])
 
 /** A mark type's place in the schema's order of marks. */
@@ -37,8 +38,14 @@ function isBlank(node: Node): boolean {
   return node.isText && !/\S/.test(node.text ?? '')
 }
 
+const same = (a: Mark, b: Mark) => a === b || a.eq(b)
+
 /** The stack of open marks, outermost first, for every inline node of a textblock. */
 export function planMarks(parent: Node): Mark[][] {
+  // Most blocks carry no marks at all.
+  let marked = false
+  parent.forEach((child) => (marked ||= child.marks.length > 0))
+  if (!marked) return Array.from({ length: parent.childCount }, () => NO_MARKS)
   const marks = Array.from({ length: parent.childCount }, (_, index) => plannedMarks(parent, index))
   const ends = markEnds(marks)
   const stacks: Mark[][] = []
@@ -46,6 +53,11 @@ export function planMarks(parent: Node): Mark[][] {
   marks.forEach((wanted, index) => {
     let kept = 0
     while (kept < stack.length && stack[kept].isInSet(wanted)) kept++
+    if (kept === stack.length && wanted.length === kept) {
+      // The same marks as the node before: nothing opens.
+      stacks.push(stack)
+      return
+    }
     // White space alone opens no emphasis: emphasis around it alone could not be read back.
     const blank = isBlank(parent.child(index))
     // A wikilink holds nothing but its label: marks that open must open outside it.
@@ -69,6 +81,6 @@ export function planMarks(parent: Node): Mark[][] {
 /** How many marks two stacks share from the outside in. */
 export function sharedDepth(a: readonly Mark[], b: readonly Mark[]): number {
   let depth = 0
-  while (depth < a.length && depth < b.length && a[depth].eq(b[depth])) depth++
+  while (depth < a.length && depth < b.length && same(a[depth], b[depth])) depth++
   return depth
 }

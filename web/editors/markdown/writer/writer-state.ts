@@ -30,12 +30,20 @@ export class WriterState extends FramingState {
   taskParagraph: Node | null = null
   /** The last list written and its marker. */
   lastList: { node: Node; marker: string } | null = null
+  /** The top-level block being written, and the marker it took if it is a list. */
+  topBlock: Node | null = null
+  topMarker: string | null = null
   /** The reference labels the document defines, as Markdown matches them. */
   labels: ReadonlySet<string> = new Set()
 
   /** The length of everything written so far. */
   get written(): number {
     return this.#spilledLength + this.out.length
+  }
+
+  /** Whether nothing has been written yet, nor is a block before waiting for its separator. */
+  get atDocumentStart(): boolean {
+    return this.written === 0 && this.closed === null
   }
 
   /** Everything written. */
@@ -58,7 +66,7 @@ export class WriterState extends FramingState {
     const markdown = inlineMarkdown(parent, {
       labels: this.labels,
       fromBlockStart,
-      documentStart: this.written === 0,
+      documentStart: this.atDocumentStart,
       taskParagraph: parent === this.taskParagraph,
       oneLine: false,
     })
