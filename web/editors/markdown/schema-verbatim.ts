@@ -18,8 +18,8 @@ export const frontMatter: NodeSpec = {
   },
   toDOM: (node) => [
     'pre',
-    { class: 'front-matter', 'data-open': node.attrs.open, 'data-close': node.attrs.close, spellcheck: 'false' },
-    ['code', 0],
+    { class: 'front-matter', spellcheck: 'false' },
+    ['code', { 'data-open': node.attrs.open, 'data-close': node.attrs.close }, 0],
   ],
 }
 

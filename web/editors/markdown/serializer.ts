@@ -14,13 +14,14 @@ interface WrittenBlock {
   text: string
   /** The marker a top-level list took. */
   marker: string | null
-  /** What the text was written for: the block's place and the labels of the document. */
-  context: string
+  /** What the text was written for: the block's place, and the labels of the document. */
+  place: string
+  labels: string
 }
 
 type Previous = { node: Node; marker: string | null } | null
 
-function writeBlock(doc: Node, index: number, previous: Previous, labels: ReadonlySet<string>, context: string): WrittenBlock {
+function writeBlock(doc: Node, index: number, previous: Previous, labels: ReadonlySet<string>, signature: string, place: string): WrittenBlock {
   const block = doc.child(index)
   const state = new WriterState(blockWriters, {}, {})
   state.labels = labels
@@ -31,7 +32,7 @@ function writeBlock(doc: Node, index: number, previous: Previous, labels: Readon
     if (previous.marker) state.lastList = { node: previous.node, marker: previous.marker }
   }
   state.render(block, doc, index)
-  return { text: state.result(), marker: state.topMarker, context }
+  return { text: state.result(), marker: state.topMarker, place, labels: signature }
 }
 
 /**
@@ -50,10 +51,10 @@ function writeAtOnce(doc: Node): string {
   return state.result()
 }
 
-/** What a block's text depends on besides the block itself. */
-function contextOf(block: Node, previous: Previous, labels: string): string {
-  const place = !previous ? 'first' : previous.node.type === block.type && previous.marker ? `after ${previous.marker}` : 'after'
-  return `${place}\n${labels}`
+/** Where a block stands, as far as its text depends on it: first, or after a list of its kind and that list's marker. */
+function placeOf(block: Node, previous: Previous): string {
+  if (!previous) return 'first'
+  return previous.node.type === block.type && previous.marker ? previous.marker : 'after'
 }
 
 /**
@@ -76,10 +77,10 @@ export class DocumentWriter {
     const parts: string[] = []
     let previous: Previous = null
     doc.forEach((block, _offset, index) => {
-      const context = contextOf(block, previous, signature)
+      const place = placeOf(block, previous)
       let written = this.#kept?.get(block)
-      if (written?.context !== context) {
-        written = writeBlock(doc, index, previous, labels, context)
+      if (written?.place !== place || written.labels !== signature) {
+        written = writeBlock(doc, index, previous, labels, signature, place)
         this.#kept?.set(block, written)
       }
       // A block that writes nothing leaves no separator, and the block before stays the previous one.
