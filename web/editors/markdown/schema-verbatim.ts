@@ -37,7 +37,7 @@ export const referenceDefinitions: NodeSpec = {
 }
 
 /**
- * A link without text ("[](#top)"), which no link mark can hold: shown as a small marker and
+ * A link without text ("[](#top)"), which no link mark can hold: shown as a small sign and
  * written back as it was. Attributes as for the link mark.
  */
 export const emptyLink: NodeSpec = {
