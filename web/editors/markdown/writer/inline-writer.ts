@@ -184,12 +184,13 @@ class InlineWriter {
    * not against a letter or digit, and not against a "_" of its own. Null when nothing touches.
    */
   alternated(): Piece[] | null {
-    const pieces = this.pieces.map((piece) => ({ ...piece }))
+    if (this.pairs.length === 0) return null
+    let pieces: Piece[] | null = null
     const neighbour = (from: number, step: number) => {
-      for (let i = from + step; i >= 0 && i < pieces.length; i += step) if (pieces[i].text) return pieces[i]
+      const all = pieces ?? this.pieces
+      for (let i = from + step; i >= 0 && i < all.length; i += step) if (all[i].text) return all[i]
       return null
     }
-    let changed = false
     for (const [open, close] of this.pairs) {
       const before = neighbour(open, -1)
       const after = neighbour(close, 1)
@@ -198,10 +199,10 @@ class InlineWriter {
       if (!touchesBefore('*') && !touchesAfter('*')) continue
       if (touchesBefore('_') || touchesAfter('_')) continue
       if (WORD.test(before?.text.slice(-1) ?? '') || WORD.test(after?.text.charAt(0) ?? '')) continue
+      pieces ??= this.pieces.map((piece) => ({ ...piece }))
       for (const piece of [open, close]) pieces[piece].text = pieces[piece].text.replace(/\*/g, '_')
-      changed = true
     }
-    return changed ? pieces : null
+    return pieces
   }
 
   write(): string {
