@@ -151,8 +151,9 @@ async function typeInto(variant) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
   await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()))
   const page = await context.newPage()
-  await page.goto(`${origin}/?variant=${variant}`)
-  await page.waitForFunction(() => window.ready && document.querySelector('.ProseMirror p'))
+  // Generous deadlines: on a busy machine the 500 KB page takes a while to load.
+  await page.goto(`${origin}/?variant=${variant}`, { timeout: 180_000 })
+  await page.waitForFunction(() => window.ready && document.querySelector('.ProseMirror p'), null, { timeout: 180_000 })
   const target = await page.evaluateHandle(() => {
     const paragraphs = [...document.querySelectorAll('.ProseMirror > p')]
     const middle = paragraphs[Math.floor(paragraphs.length / 2)]
@@ -162,7 +163,7 @@ async function typeInto(variant) {
   await target.asElement().click({ position: { x: 2, y: 4 } })
   for (let i = 0; i < characters + 5; i++) {
     await page.keyboard.press(String.fromCharCode(97 + (i % 26)))
-    await page.waitForFunction((count) => window.samples.length >= count, i + 1)
+    await page.waitForFunction((count) => window.samples.length >= count, i + 1, { timeout: 60_000 })
   }
   const samples = await page.evaluate(() => window.samples.slice(5))
   await context.close()

@@ -518,3 +518,36 @@ describe('MarkdownRichEditor', () => {
     })
   })
 })
+
+describe('MarkdownRichEditor keeps what it cannot show', () => {
+  const page = [
+    '---',
+    'title: Hello',
+    'tags: [a, b]',
+    '---',
+    '',
+    '# Page',
+    '',
+    'Read [see [[Notes]]](https://x.org) and the [site][site], 2 * 3 = 6, snake_case and array[0].',
+    '',
+    'Last line.',
+    '',
+    '[site]: https://example.com/ "Site"',
+    '[^1]: https://example.com/note',
+  ].join('\n')
+
+  it('writes the whole file back as it was, but for the typed character', async () => {
+    const { events, view, editable } = await open(page)
+    expect(editable.querySelector('pre.front-matter')?.textContent).toBe('title: Hello\ntags: [a, b]')
+    select(view, positionOf(view, 'Last', 4))
+    typeText(view, '!')
+    expect(events.changes).toEqual([page.replace('Last line.', 'Last! line.')])
+  })
+
+  it('lets front matter be edited as plain text', async () => {
+    const { events, view } = await open(page)
+    select(view, positionOf(view, 'Hello', 5))
+    typeText(view, ' World')
+    expect(events.changes.at(-1)).toBe(page.replace('title: Hello', 'title: Hello World'))
+  })
+})

@@ -65,8 +65,8 @@ describe('reading Markdown', () => {
       ['a line break inside reads as a space', '[[two\n  words]]', doc(p(wiki('two words', 'two words.md')))],
       ['at the end of a paragraph', 'see [[Notes]]', doc(p('see ', wiki('Notes', 'Notes.md')))],
       ['a normal link wins', '[[x]](u)', doc(p(marked('[x]', { link: { href: 'u' } })))],
-      // A link cannot hold another link, and a wikilink counts as one.
-      ['inside link brackets: no link', '[see [[a]]](u)', doc(p('[see ', wiki('a', 'a.md'), '](u)'))],
+      ['inside a link: both', '[see [[a]]](u)', doc(p(marked('see ', { link: { href: 'u' } }), marked('a', { link: { href: 'u' } }, { wikilink: { href: 'a.md' } })))],
+      ['a link inside a link is still no link', '[see [a](v)](u)', doc(p('[see ', marked('a', { link: { href: 'v' } }), '](u)'))],
       ['a script target stays text', '[[javascript:alert(1).x]]', doc(p('[[javascript:alert(1).x]]'))],
       ['in a table cell with an escaped bar', '| [[a\\|b]] |\n| --- |', doc(['table', ['table_row', ['table_header', wiki('b', 'a.md')]]])],
     ])('%s', (_name, text, expected) => {
@@ -95,7 +95,7 @@ describe('reading Markdown', () => {
       ['fence params as written', '```js\nx\n```\n\n~~~ py \ny\n~~~', doc(['code_block', { params: 'js' }, 'x'], ['code_block', { params: ' py ' }, 'y'])],
       ['an unclosed fence runs to the end', '```\na\n\nb', doc(['code_block', 'a\n\nb'])],
       ['an ordered list from 7', '7. a\n8. b', doc(['ordered_list', { order: 7 }, ['list_item', p('a')], ['list_item', p('b')]])],
-      ['an ordered list from 0 counts from 1', '0. a', doc(['ordered_list', ['list_item', p('a')]])],
+      ['an ordered list from 0', '0. a', doc(['ordered_list', { order: 0 }, ['list_item', p('a')]])],
       ['an empty list item', '-', doc(bullets([p()]))],
       ['an empty block quote', '>', doc(['blockquote', p()])],
       [
@@ -117,7 +117,8 @@ describe('reading Markdown', () => {
     it.each<[string, string, CompactNode]>([
       ['a link with a title', '[a](http://x.org/ "T")', doc(p(marked('a', { link: { href: 'http://x.org/', title: 'T' } })))],
       ['a destination is normalised', '[a](<my file.md>)', doc(p(marked('a', { link: { href: 'my%20file.md' } })))],
-      ['a reference link, its definition leaving no trace', '[a][r]\n\n[r]: /x', doc(p(marked('a', { link: { href: '/x' } })))],
+      ['a link without text', '[](#top "T")', doc(p(['empty_link', { href: '#top', title: 'T' }]))],
+      ['marks nested in marks of their kind, once', '*a *b* c* **d __e__**', doc(p(marked('a b c', 'em'), ' ', marked('d e', 'strong')))],
       ['an autolink', '<http://x.org>', doc(p(marked('http://x.org', { link: { href: 'http://x.org' } })))],
       ['a bare address is text', 'http://x.org', doc(p('http://x.org'))],
       ['a script link is literal text', '[x](javascript:alert(1))', doc(p('[x](javascript:alert(1))'))],
@@ -131,5 +132,41 @@ describe('reading Markdown', () => {
     ])('%s', (_name, text, expected) => {
       expect(read(text)).toEqual(expected)
     })
+  })
+})
+
+describe('reading what the editor cannot show', () => {
+  const ref = (label: string, form: string) => ({ label, form })
+  it.each<[string, string, CompactNode]>([
+    ['YAML front matter', '---\ntitle: Hello\ntags: [a, b]\n---\n# Hi', doc(['front_matter', 'title: Hello\ntags: [a, b]'], ['heading', 'Hi'])],
+    ['TOML front matter', '+++\ntitle = "x"\n+++', doc(['front_matter', { open: '+++', close: '+++' }, 'title = "x"'], p())],
+    ['front matter closed by "..." and fences with trailing spaces', '--- \na: 1\n...', doc(['front_matter', { open: '--- ', close: '...' }, 'a: 1'], p())],
+    ['empty front matter', '---\n---\ntext', doc(['front_matter'], p('text'))],
+    ['an unclosed fence: a rule and text', '---\ntitle: x', doc(['horizontal_rule'], p('title: x'))],
+    ['a fence with more on its line: a rule', '--- x\na\n---', doc(['heading', { level: 2 }, '--- x a'])],
+    ['front matter only at the very start', '\n---\na\n---', doc(['horizontal_rule'], ['heading', { level: 2 }, 'a'])],
+    ['a quoted fence is no front matter', '> ---\n> a\n> ---', doc(['blockquote', ['horizontal_rule'], ['heading', { level: 2 }, 'a']])],
+    ['a definition no link uses, as written', 'Text\n\n[site]: https://example.com/ "Site"', doc(p('Text'), ['reference_definitions', '[site]: https://example.com/ "Site"'])],
+    ['definitions on consecutive lines, one block', '[a]: /x\n[b]:\n  /y', doc(['reference_definitions', '[a]: /x\n[b]:\n  /y'])],
+    ['definitions apart, blocks apart', '[a]: /x\n\n[b]: /y', doc(['reference_definitions', '[a]: /x'], ['reference_definitions', '[b]: /y'])],
+    ['a definition in a quote', '> [a]: /x\n> [a]', doc(['blockquote', ['reference_definitions', '[a]: /x'], p(marked('a', { link: { href: '/x', reference: ref('a', 'shortcut') } }))])],
+    ['an unsafe definition is text', '[a]: javascript:x', doc(p('[a]: javascript:x'))],
+    [
+      'the three reference forms',
+      '[one][A] [a][] [A]\n\n[a]: /x "T"',
+      doc(
+        p(
+          marked('one', { link: { href: '/x', title: 'T', reference: ref('A', 'full') } }),
+          ' ',
+          marked('a', { link: { href: '/x', title: 'T', reference: ref('a', 'collapsed') } }),
+          ' ',
+          marked('A', { link: { href: '/x', title: 'T', reference: ref('A', 'shortcut') } }),
+        ),
+        ['reference_definitions', '[a]: /x "T"'],
+      ),
+    ],
+    ['an image from a reference', '![pic][p]\n\n[p]: p.png', doc(p(['image', { src: 'p.png', alt: 'pic', reference: ref('p', 'full') }]), ['reference_definitions', '[p]: p.png'])],
+  ])('%s', (_name, text, expected) => {
+    expect(read(text)).toEqual(expected)
   })
 })

@@ -14,8 +14,10 @@ function anchorAttrs(dom: HTMLElement) {
   return { href, title: dom.getAttribute('title') }
 }
 
+// `reference`: the definition a link read as "[text][label]", "[label][]" or "[label]" names, with
+// the form it was written in; it is written in that form again while the document defines the label.
 const link: MarkSpec = {
-  attrs: linkAttrs,
+  attrs: { ...linkAttrs, reference: { default: null } },
   inclusive: false,
   parseDOM: [{ tag: 'a[href]', getAttrs: anchorAttrs }],
   toDOM: (mark) => ['a', { href: mark.attrs.href, title: mark.attrs.title }, 0],

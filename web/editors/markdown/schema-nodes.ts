@@ -3,6 +3,7 @@ import { nodes as basicNodes } from 'prosemirror-schema-basic'
 import { bulletList, listItem, orderedList } from 'prosemirror-schema-list'
 import { headingSlug } from './heading-slug'
 import { isSafeAddress } from './safe-address'
+import { emptyLink, frontMatter, referenceDefinitions } from './schema-verbatim'
 
 const headingLevels = [1, 2, 3, 4, 5, 6]
 
@@ -20,8 +21,11 @@ const codeBlock: NodeSpec = {
   attrs: { params: { default: '', validate: 'string' } },
 }
 
+// `reference`: the definition an image read as "![alt][label]" names, with the form it was written
+// in; it is written in that form again while the document defines the label.
 const image: NodeSpec = {
   ...basicNodes.image,
+  attrs: { ...basicNodes.image.attrs, reference: { default: null } },
   parseDOM: [
     {
       tag: 'img[src]',
@@ -157,9 +161,12 @@ const sqlTableEmbed: NodeSpec = {
   ],
 }
 
-/** Node types in schema order: the first block type (paragraph) is the one the toolkit fills in. */
+/**
+ * Node types in schema order: the first block type (paragraph) is the one the toolkit fills in.
+ * Front matter may only open a document.
+ */
 export const nodes: Record<string, NodeSpec> = {
-  doc: { content: 'block+' },
+  doc: { content: 'front_matter? block+' },
   paragraph: basicNodes.paragraph,
   blockquote: basicNodes.blockquote,
   horizontal_rule: basicNodes.horizontal_rule,
@@ -178,4 +185,7 @@ export const nodes: Record<string, NodeSpec> = {
   table_header: cellSpec('th', 'header_cell'),
   json_table_embed: jsonTableEmbed,
   sql_table_embed: sqlTableEmbed,
+  front_matter: frontMatter,
+  reference_definitions: referenceDefinitions,
+  empty_link: emptyLink,
 }

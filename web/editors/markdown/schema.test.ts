@@ -22,7 +22,7 @@ describe('the schema', () => {
     expect(Object.keys(markdownSchema.nodes)).toEqual([
       'doc', 'paragraph', 'blockquote', 'horizontal_rule', 'heading', 'code_block', 'text', 'image', 'hard_break',
       'ordered_list', 'bullet_list', 'list_item', 'checkbox', 'table', 'table_row', 'table_cell', 'table_header',
-      'json_table_embed', 'sql_table_embed',
+      'json_table_embed', 'sql_table_embed', 'front_matter', 'reference_definitions', 'empty_link',
     ])
     expect(Object.keys(markdownSchema.marks)).toEqual(['link', 'em', 'strong', 'code', 'strikethrough', 'wikilink'])
     expect(markdownSchema.marks.link.spec.inclusive).toBe(false)

@@ -52,7 +52,7 @@ describe('writing Markdown', () => {
       ['a number and point alone', doc(p('1.')), '1\\.'],
       ['a leading "+" alone', doc(p('+')), '\\+'],
       ['a leading "-", ">" and "*"', doc(p('- a'), p('> b'), p('*c')), '\\- a\n\n\\> b\n\n\\*c'],
-      ['Markdown characters', doc(p('a*b_c [d] `e` ~f \\g')), 'a\\*b_c \\[d\\] \\`e\\` \\~f \\\\g'],
+      ['Markdown characters that cannot act stay', doc(p('a*b_c [d] `e` ~f \\g 2 * 3')), 'a*b_c [d] \\`e\\` ~f \\g 2 * 3'],
       ['"_" between word characters stays', doc(p('snake_case _x_')), 'snake_case \\_x\\_'],
       ['an entity', doc(p('&amp; &#35; &#x41; AT&T &nosuch;')), '\\&amp; \\&#35; \\&#x41; AT&T &nosuch;'],
       ['an autolink', doc(p('<http://x.org> <a@b.org> a < b > c')), '\\<http://x.org> \\<a@b.org> a < b > c'],
@@ -131,7 +131,8 @@ describe('writing Markdown', () => {
       ['a label in two marks: two wikilinks', doc(p(wiki('a', 'a.md'), marked('b', 'strong', { wikilink: { href: 'a.md' } }))), '[[a]]**[[a|b]]**'],
       ['a label over a break: a link', doc(p(wiki('a', 'a.md'), { node: br, marks: [{ wikilink: { href: 'a.md' } }] }, wiki('b', 'a.md'))), '[a\\\nb](a.md)'],
       ['code on the label is dropped', doc(p(marked('a', 'code', { wikilink: { href: 'a.md' } }))), '[[a]]'],
-      ['inside a link: the label only', doc(p(marked('a', { link: { href: 'u' } }, { wikilink: { href: 'a.md' } }))), '[a](u)'],
+      ['inside a link', doc(p(link('see ', 'u'), marked('a', { link: { href: 'u' } }, { wikilink: { href: 'a.md' } }))), '[see [[a]]](u)'],
+      ['inside a link, a label no wikilink form holds: the label only', doc(p(marked('a]', { link: { href: 'u' } }, { wikilink: { href: 'a.md' } }))), '[a\\]](u)'],
     ])
   })
 
@@ -143,7 +144,7 @@ describe('writing Markdown', () => {
       ['a task glyph under a mark stays a glyph', doc(bullets(item(p(marked('☐ a', 'strong'))))), '- **☐ a**'],
       ['a glyph in a later paragraph stays a glyph', doc(bullets(item(p('a'), p('☐ b')))), '- a\n\n  ☐ b'],
       ['ordered from 9: numbers right-aligned', doc(['ordered_list', { order: 9 }, item(p('a')), item(p('b'), p('c'))]), ' 9. a\n\n10. b\n\n    c'],
-      ['ordered from 0: from 1', doc(['ordered_list', { order: 0 }, item(p('a'))]), '1. a'],
+      ['ordered from 0', doc(['ordered_list', { order: 0 }, item(p('a'))]), '0. a'],
       ['lists of a kind in a row: the other marker', doc(bullets(item(p('a'))), bullets(item(p('b'))), bullets(item(p('c')))), '- a\n\n\n* b\n\n\n- c'],
       ['ordered lists in a row: the other delimiter', doc(['ordered_list', item(p('a'))], ['ordered_list', { order: 5 }, item(p('b'))]), '1. a\n\n\n5) b'],
       ['a list after a paragraph after a list', doc(bullets(item(p('a'))), p('x'), bullets(item(p('b')))), '- a\n\nx\n\n- b'],
@@ -186,7 +187,7 @@ describe('writing Markdown', () => {
       ['empty cells', doc(['table', row('table_header', [], []), row('table_cell', [], ['x'])]), '|     |     |\n| --- | --- |\n|     | x   |'],
       ['a ragged table keeps every cell', doc(['table', row('table_header', ['a']), row('table_cell', ['b'], ['c'], ['d'])]), '| a   |     |     |\n| --- | --- | --- |\n| b   | c   | d   |'],
       ['short rows are filled', doc(['table', row('table_header', ['a'], ['b']), row('table_cell', ['c'])]), '| a   | b   |\n| --- | --- |\n| c   |     |'],
-      ['widths count the written text', doc(['table', row('table_header', [marked('x', 'em')]), row('table_cell', ['a*b'])]), '| *x*  |\n| ---- |\n| a\\*b |'],
+      ['widths count the written text', doc(['table', row('table_header', [marked('x', 'em')]), row('table_cell', ['[a](b)'])]), '| *x*     |\n| ------- |\n| \\[a](b) |'],
       ['in a list item', doc(bullets(item(p('t'), ['table', row('table_header', ['a'])]))), '- t\n\n  | a   |\n  | --- |'],
     ])
   })
@@ -198,6 +199,65 @@ describe('writing Markdown', () => {
       ['an SQL table', doc(['sql_table_embed', { path: 'db.sqlite', query: 'SELECT 1', columns: 'One' }]), '```sql-table\npath: db.sqlite\nquery: SELECT 1\ncolumns: One\n```'],
       ['a line break in a value', doc(['sql_table_embed', { path: 'db.sqlite', query: 'SELECT *\nFROM t\n```' }]), '```sql-table\npath: db.sqlite\nquery: SELECT * FROM t ```\n```'],
       ['in a quote', doc(['blockquote', ['json_table_embed', { path: 'a.json' }]]), '> ```json-table\n> path: a.json\n> ```'],
+    ])
+  })
+
+  describe('escaping only what would change the meaning', () => {
+    writeCases([
+      ['stars that could pair', doc(p('a*b and c*d')), 'a\\*b and c\\*d'],
+      ['a star beside emphasis', doc(p('2*3 ', marked('x', 'em'))), '2\\*3 *x*'],
+      ['underscores that could pair', doc(p('_a_ b')), '\\_a\\_ b'],
+      ['tildes that could pair, a single tilde', doc(p('~~a~~ ~b')), '\\~\\~a\\~\\~ ~b'],
+      ['a tilde beside strikethrough', doc(p('a~', marked('b', 'strikethrough'))), 'a\\~~~b~~'],
+      ['backticks: one run stays, two could make code', doc(p('a ` b'), p('`c` d')), 'a ` b\n\n\\`c\\` d'],
+      ['brackets before "(" or "["', doc(p('[a](b) [c][d] [e]')), '\\[a](b) \\[c][d] [e]'],
+      ['brackets around a defined label', doc(p('[site] [other]'), ['reference_definitions', '[site]: /s']), '\\[site] [other]\n\n[site]: /s'],
+      ['a line that would be a definition', doc(p('[a]: b')), '\\[a]: b'],
+      ['a wikilink lookalike', doc(p('[[a]] and [[b')), '\\[[a]] and [[b'],
+      ['a backslash before punctuation or a letter', doc(p('C:\\dir \\* \\')), 'C:\\dir \\\\* \\'],
+      ['a line of underscores', doc(p('___')), '\\___'],
+      ['a fence', doc(p('```js'), p('~~~')), '\\```js\n\n\\~~~'],
+      ['"+++" opening the document', doc(p('+++'), p('+++')), '\\+++\n\n+++'],
+      ['a line break in the text', doc(p('a\nb')), 'a&#10;b'],
+      ['a tab at the start of a line', doc(p('\ta')), '&#9;a'],
+    ])
+  })
+
+  describe('emphasis delimiters', () => {
+    writeCases([
+      ['emphasis around a link stays open', doc(p(marked('foo ', 'em'), marked('bar', { link: { href: '/url' } }, 'em'))), '*foo [bar](/url)*'],
+      ['the longer mark outside', doc(p(marked('foo', 'em', 'strong'), marked(' bar', 'strong'))), '***foo* bar**'],
+      ['inside a word: "*"', doc(p('foo', marked('bar', 'em', 'strong'), 'baz')), 'foo***bar***baz'],
+      ['emphasis against strong: "*" where it reads back', doc(p(marked('a', 'em'), marked('b', 'strong'))), '*a***b**'],
+      ['emphasis after punctuation against strong: "_"', doc(p(marked('a.', 'em'), marked('b', 'strong'))), '_a._**b**'],
+      ['strong after punctuation against emphasis: "_"', doc(p(marked('a.', 'strong'), marked('b', 'em'))), '__a.__*b*'],
+    ])
+  })
+
+  describe('what the editor cannot show', () => {
+    writeCases([
+      ['front matter, as read', doc(['front_matter', 'title: Hello\ntags: [a, b]'], p('x')), '---\ntitle: Hello\ntags: [a, b]\n---\n\nx'],
+      ['TOML front matter', doc(['front_matter', { open: '+++', close: '+++' }, 'a = 1']), '+++\na = 1\n+++'],
+      ['empty front matter', doc(['front_matter'], p('x')), '---\n---\n\nx'],
+      ['a rule opening the document', doc(['horizontal_rule'], p('a'), ['horizontal_rule']), '***\n\na\n\n---'],
+      ['definitions, line by line', doc(p('a'), ['reference_definitions', '[a]: /x\n[b]: /y "T"']), 'a\n\n[a]: /x\n[b]: /y "T"'],
+      ['definitions in a list item', doc(bullets(item(['reference_definitions', '[a]: /x\n[b]: /y']))), '- [a]: /x\n  [b]: /y'],
+      ['emptied definitions: nothing', doc(p('a'), ['reference_definitions'], p('b')), 'a\n\nb'],
+      ['a link without text', doc(p('a', ['empty_link', { href: '#top' }])), 'a[](#top)'],
+    ])
+  })
+
+  describe('references', () => {
+    const defs: CompactNode = ['reference_definitions', '[a]: /x']
+    const ref = (text: string, label: string, form: string, href = '/x') => marked(text, { link: { href, reference: { label, form } } })
+    writeCases([
+      ['full, collapsed and shortcut, as read', doc(p(ref('one', 'A', 'full'), ' ', ref('a', 'a', 'collapsed'), ' ', ref('A', 'A', 'shortcut')), defs), '[one][A] [a][] [A]\n\n[a]: /x'],
+      ['a shortcut whose text changed: full', doc(p(ref('b', 'a', 'shortcut')), defs), '[b][a]\n\n[a]: /x'],
+      ['a shortcut with marked text: full', doc(p(marked('a', 'em', { link: { href: '/x', reference: { label: 'a', form: 'shortcut' } } })), defs), '[*a*][a]\n\n[a]: /x'],
+      ['a shortcut before "(" or "["', doc(p(ref('a', 'a', 'shortcut'), '(b) ', ref('a', 'a', 'shortcut'), '[c]'), defs), '[a]\\(b) [a]\\[c]\n\n[a]: /x'],
+      ['a label the document no longer defines: inline', doc(p(ref('a', 'gone', 'full'))), '[a](/x)'],
+      ['an image', doc(p(['image', { src: 'p.png', alt: 'pic', reference: { label: 'a', form: 'full' } }]), defs), '![pic][a]\n\n[a]: /x'],
+      ['an empty link', doc(p(['empty_link', { href: '/x', reference: { label: 'a', form: 'full' } }]), defs), '[][a]\n\n[a]: /x'],
     ])
   })
 
@@ -221,6 +281,12 @@ describe('what the writer writes reads back', () => {
     ['lists', doc(['ordered_list', { order: 9 }, item(p('a')), item(p(), ['code_block', 'x'])], bullets(item(p()), item(p(), ['horizontal_rule'])))],
     ['lists in a row', doc(bullets(item(p('a'))), bullets(item(p('b'))), bullets(item(p('c'), bullets(item(p('d'))), bullets(item(p('e'))))), ['ordered_list', item(p('f'))], ['ordered_list', item(p('g'))])],
     ['headings', doc(['heading', 'C \\#'], ['heading', { level: 6 }, '1. x #'])],
+    ['minimal escapes', doc(p('a*b_c [d] `e` ~f \\g 2 * 3 C:\\dir'), p('[a](b) [[c]] ~~d~~ `e`'), p('a\nb'), p('\ta'), p('___'))],
+    ['emphasis delimiters', doc(p(marked('foo ', 'em'), marked('bar', { link: { href: '/url' } }, 'em'), ' ', marked('a', 'em'), marked('b', 'strong'), marked('c', 'em'), ' x', marked('y', 'em', 'strong'), 'z', marked('a.', 'em'), marked('b', 'strong')))],
+    ['front matter and a rule', doc(['front_matter', 'a: 1'], ['horizontal_rule'], p('+++'))],
+    ['a rule and "+++" at the start', doc(['horizontal_rule'], p('b'), ['horizontal_rule'])],
+    ['references', doc(p(marked('x', { link: { href: '/x', reference: { label: 'A', form: 'full' } } }), ' ', marked('a', { link: { href: '/x', reference: { label: 'a', form: 'shortcut' } } }), '(b)', ['empty_link', { href: '/y' }]), ['reference_definitions', '[a]: /x'])],
+    ['a wikilink inside a link', doc(p(link('see ', 'https://x.org'), marked('Notes', { link: { href: 'https://x.org' } }, { wikilink: { href: 'Notes.md' } })))],
   ])('%s', (_name, compact) => {
     const written = write(compact)
     expect(toCompact(markdownParser.parse(written))).toEqual(compact)

@@ -37,6 +37,12 @@ describe('opening a raw edit', () => {
     expect(rawEditAt(state.doc, 0)).toBeNull()
     expect(rawEditAt(state.doc, state.doc.content.size + 5)).toBeNull()
   })
+
+  it('is refused in front matter, which is edited as it stands; definitions open as written', () => {
+    const withVerbatim = EditorState.create({ doc: markdownParser.parse('---\ntitle: x\n---\n\n[a]: /u\n[b]: /v') })
+    expect(rawEditAt(withVerbatim.doc, posOf(withVerbatim, 'title'))).toBeNull()
+    expect(rawEditAt(withVerbatim.doc, posOf(withVerbatim, '[b]'))?.markdown).toBe('[a]: /u\n[b]: /v')
+  })
 })
 
 describe('committing a raw edit', () => {
@@ -53,6 +59,8 @@ describe('committing a raw edit', () => {
     ['an empty text, written as nothing', 'x\n\nold\n\ny', 'old', '', 'x\n\ny'],
     ['the text unchanged keeps the document', 'x\n\n**old**', 'old', '**old**', 'x\n\n**old**'],
     ['a heading edited into a paragraph', '# old', 'old', 'plain', 'plain'],
+    ['fences below the first block: a rule and a heading', 'x\n\nold', 'old', '---\na\n---', 'x\n\n---\n\n## a'],
+    ['front matter as the first block', 'old\n\ny', 'old', '---\na: 1\n---', '---\na: 1\n---\n\ny'],
   ])('%s', (_name, markdown, opened, newText, expected) => {
     expect(commit(markdown, opened, newText)).toBe(expected)
   })

@@ -21,13 +21,16 @@ function linkAttrs(token: Token) {
   return { href: token.attrGet('href') ?? '', title: token.attrGet('title') || null }
 }
 
+function referenceAttr(token: Token) {
+  return { reference: (token.meta as { reference?: unknown } | null)?.reference ?? null }
+}
+
 /** How each token of the tokenizer becomes a node or a mark of the document. */
 export const tokenMap: Record<string, ParseSpec> = {
   blockquote: { block: 'blockquote' },
   paragraph: { block: 'paragraph' },
   bullet_list: { block: 'bullet_list' },
-  // A list that begins at 0 is numbered from 1.
-  ordered_list: { block: 'ordered_list', getAttrs: (token) => ({ order: Number(token.attrGet('start') ?? 1) || 1 }) },
+  ordered_list: { block: 'ordered_list', getAttrs: (token) => ({ order: Number(token.attrGet('start') ?? 1) }) },
   list_item: { block: 'list_item' },
   heading: { block: 'heading', getAttrs: (token) => ({ level: Number(token.tag.slice(1)) }) },
   code_block: { block: 'code_block', noCloseToken: true },
@@ -39,14 +42,16 @@ export const tokenMap: Record<string, ParseSpec> = {
       src: token.attrGet('src') ?? '',
       title: token.attrGet('title') || null,
       alt: descriptionText(token.children ?? []) || null,
+      ...referenceAttr(token),
     }),
   },
   hardbreak: { node: 'hard_break' },
   em: { mark: 'em' },
   strong: { mark: 'strong' },
   s: { mark: 'strikethrough' },
-  link: { mark: 'link', getAttrs: linkAttrs },
+  link: { mark: 'link', getAttrs: (token) => ({ ...linkAttrs(token), ...referenceAttr(token) }) },
   wikilink: { mark: 'wikilink', getAttrs: linkAttrs },
+  empty_link: { node: 'empty_link', getAttrs: (token) => ({ ...linkAttrs(token), ...referenceAttr(token) }) },
   code_inline: { mark: 'code', noCloseToken: true },
   table: { block: 'table' },
   thead: { ignore: true },
@@ -56,4 +61,6 @@ export const tokenMap: Record<string, ParseSpec> = {
   td: { block: 'table_cell', getAttrs: cellAlign },
   json_table_embed: { node: 'json_table_embed', getAttrs: (token) => token.meta },
   sql_table_embed: { node: 'sql_table_embed', getAttrs: (token) => token.meta },
+  front_matter: { block: 'front_matter', noCloseToken: true, getAttrs: (token) => token.meta },
+  reference_definitions: { block: 'reference_definitions', noCloseToken: true },
 }

@@ -15,7 +15,7 @@ function fenceFor(code: string, params: string): string {
 
 /** The number of the first item: the list's order, or 1 where Markdown cannot number from it. */
 function listStart(order: unknown, items: number): number {
-  return Number.isInteger(order) && (order as number) >= 1 && (order as number) + items - 1 <= LARGEST_LIST_NUMBER
+  return Number.isInteger(order) && (order as number) >= 0 && (order as number) + items - 1 <= LARGEST_LIST_NUMBER
     ? (order as number)
     : 1
 }
@@ -38,6 +38,7 @@ function listMarker(state: WriterState, list: Node, usual: string, other: string
   const previous = state.lastList
   const marker = previous && state.closed === previous.node && previous.marker === usual ? other : usual
   state.lastList = { node: list, marker }
+  if (list === state.topBlock) state.topMarker = marker
   return marker
 }
 
@@ -66,7 +67,8 @@ export const blockWriters: Record<string, NodeWriter> = {
   },
   blockquote: (state, node) => state.wrapBlock('> ', null, node, () => state.renderContent(node)),
   horizontal_rule: (state, node) => {
-    state.write('---')
+    // "---" on the first line of a document would open front matter with the next "---" line.
+    state.write(state.atDocumentStart ? '***' : '---')
     state.closeBlock(node)
   },
   heading: (state, node) => {
@@ -98,6 +100,23 @@ export const blockWriters: Record<string, NodeWriter> = {
     })
   },
   list_item: writeListItem,
+  front_matter: (state, node) => {
+    state.write(node.attrs.open)
+    state.verbatimLines(node.textContent ? node.textContent.split('\n') : [])
+    state.write(node.attrs.close)
+    state.closeBlock(node)
+  },
+  reference_definitions: (state, node) => {
+    const [first, ...rest] = node.textContent.split('\n')
+    // An emptied block writes nothing, as an empty paragraph does.
+    if (!first && !rest.length) return
+    state.write(first)
+    if (rest.length) {
+      state.verbatimLines(rest)
+      state.trimFinalLineBreak()
+    }
+    state.closeBlock(node)
+  },
   table: writeTable,
   json_table_embed: (state, node) => {
     const { path, columns, search } = node.attrs

@@ -13,18 +13,33 @@ function firstToken(candidate: string): Token | undefined {
   return tokenizer.parseInline(candidate, {})[0]?.children?.[0]
 }
 
+/** The offsets of each "&" that starts an entity and each "<" that opens an autolink in running text. */
+export function lookalikeStarts(text: string): number[] {
+  const starts: number[] = []
+  if (text.includes('&')) {
+    for (const match of text.matchAll(ENTITY_SHAPED)) {
+      if (match[0][1] === '#' || firstToken(match[0])?.info === 'entity') starts.push(match.index)
+    }
+  }
+  if (text.includes('<')) {
+    for (const match of text.matchAll(AUTOLINK_SHAPED)) {
+      if (firstToken(match[0])?.type === 'link_open') starts.push(match.index)
+    }
+  }
+  return starts
+}
+
 /** Running text with a backslash before each "&" that starts an entity and each "<" that opens an autolink. */
 export function escapeLookalikes(text: string): string {
-  let out = text
-  if (out.includes('&')) {
-    out = out.replace(ENTITY_SHAPED, (match) =>
-      match[1] === '#' || firstToken(match)?.info === 'entity' ? `\\${match}` : match,
-    )
+  const starts = lookalikeStarts(text)
+  if (!starts.length) return text
+  let out = ''
+  let from = 0
+  for (const start of starts.sort((a, b) => a - b)) {
+    out += `${text.slice(from, start)}\\`
+    from = start
   }
-  if (out.includes('<')) {
-    out = out.replace(AUTOLINK_SHAPED, (match) => (firstToken(match)?.type === 'link_open' ? `\\${match}` : match))
-  }
-  return out
+  return out + text.slice(from)
 }
 
 /**
