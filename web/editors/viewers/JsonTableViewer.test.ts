@@ -142,6 +142,28 @@ describe.skipIf(!serviceAvailable())('JsonTableViewer', () => {
     expect(w.emitted('saved')?.at(-1)).toEqual([fs.readFileSync(svc.file('exact.json'), 'utf8')]);
   });
 
+  it('draws a hundred rows at a time, and turns to the page of a row added', async () => {
+    writeJson('many.json', Array.from({ length: 200 }, (_, i) => ({ n: i + 1, tag: i % 2 ? 'odd' : 'even' })));
+    const w = await open('many.json');
+    const page = () => w.get('[data-test="page"]').text();
+    const pageButton = (name: string) => w.get(`button[aria-label="${name}"]`);
+    expect([footer(w), page(), column(w, 0).length, column(w, 0)[99]]).toEqual(['200 of 200 rows', '1-100 of 200', 100, '100']);
+    await pageButton('Next page').trigger('click');
+    expect([page(), column(w, 0)[0], pageButton('Next page').attributes('disabled')]).toEqual(['101-200 of 200', '101', '']);
+
+    // Another search starts at the first page; with a page's rows or fewer there is no paging.
+    await w.get('input[placeholder="Search..."]').setValue('odd');
+    expect([column(w, 0)[0], column(w, 0).length, w.find('[data-test="page"]').exists()]).toEqual(['2', 100, false]);
+    await w.get('input[placeholder="Search..."]').setValue('');
+
+    await button(w, 'Add Row')!.trigger('click');
+    expect([page(), column(w, 0)]).toEqual(['201-201 of 201', ['201']]);
+    await w.findAll('tbody tr')[0]!.get('button[aria-label="Delete row"]').trigger('click');
+    await flushPromises();
+    expect([page(), column(w, 0)[99]]).toEqual(['101-200 of 200', '200']);
+    // A hundred rows drawn again and again take a while in happy-dom on a busy machine.
+  }, 60_000);
+
   it('opens read-only, saying why, a file whose values could not all be kept by a save', async () => {
     fs.writeFileSync(svc.file('twice.json'), '[{"a": 1, "a": 2}]');
     const w = await open('twice.json');
