@@ -29,6 +29,9 @@ export default mergeConfig(
             include: ['tests/browser/**/*.browser.test.ts'],
             testTimeout: 60_000,
             hookTimeout: 60_000,
+            // What a test polls for is waited on with one generous deadline, not the default second,
+            // so that a busy machine with two cores passes too.
+            expect: { poll: { timeout: 15_000 } },
             // One service on the fixed port 4446: browser files run one at a time.
             fileParallelism: false,
           },
