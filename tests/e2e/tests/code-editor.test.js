@@ -1,6 +1,7 @@
 // The code module's editing pane in the real shell: real key presses type into the code and Markdown
 // editors and Ctrl+S writes the file to disk, a Markdown file link opens its file, a JSON cell edited
-// and saved lands in the file, auto-save follows its mode, a terminal tab pops out into a window of
+// and saved lands in the file at that cell alone, a JSON file that does not parse shows where, auto-save
+// follows its mode, a terminal tab pops out into a window of
 // its own, and a terminal handed back arrives as the split terminal.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -12,6 +13,7 @@ import { request, screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-editor';
+const PEOPLE = '[\n\t{"name": "bob", "age": 30, "id": 12345678901234567890},\n\t{"name": "alice", "age": 5, "price": 1.10}\n]';
 const REPO = { path: ENV, name: 'editor', isGitRepo: true, environmentId: ENV };
 const SHOTS = '/tmp/quorvel-e2e-shots';
 let shell;
@@ -83,7 +85,8 @@ before(async () => {
   fs.writeFileSync(path.join(dir, 'notes.txt'), 'notes\n');
   fs.mkdirSync(path.join(dir, 'docs'));
   fs.writeFileSync(path.join(dir, 'docs', 'guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n');
-  fs.writeFileSync(path.join(dir, 'people.json'), JSON.stringify([{ name: 'bob', age: 30 }, { name: 'alice', age: 5 }], null, 2) + '\n');
+  fs.writeFileSync(path.join(dir, 'people.json'), PEOPLE);
+  fs.writeFileSync(path.join(dir, 'broken.json'), '{\n  "name": "app"\n  "private": true\n}\n');
   const ready = await inPage(`
     await global.init();
     await global.setRepository(${JSON.stringify(REPO)});
@@ -168,11 +171,25 @@ test('a JSON cell edited with real keys and saved lands in the file', async () =
   await shell.press('Return');
   assert.ok(await inPage(`return until(() => store.activeFile.isModified && document.querySelector('[data-tab-path="people.json"] [data-test="modified-dot"]'));`));
   await clickElement('.json-table-viewer__toolbar .q-btn.bg-primary');
-  assert.ok(await until(() => JSON.parse(onDisk('people.json'))[0].age === 31, DEADLINE_MS), onDisk('people.json'));
-  assert.deepEqual(JSON.parse(onDisk('people.json')), [{ name: 'bob', age: 31 }, { name: 'alice', age: 5 }]);
+  assert.ok(await until(() => onDisk('people.json') !== PEOPLE, DEADLINE_MS), onDisk('people.json'));
+  assert.equal(onDisk('people.json'), PEOPLE.replace('"age": 30', '"age": 31'));
   assert.equal(await inPage(`return until(() => !store.activeFile.isModified);`), true);
   const shot = await takeScreenshot();
   fs.writeFileSync(path.join(SHOTS, 'code-editor-json.png'), shot.buffer);
+});
+
+test('a JSON file that does not parse opens in the code editor with its error marked on its line', async () => {
+  // WebKit's parse errors name no position: the mark is put where the error is all the same.
+  const marked = await inPage(`
+    await store.openFile(${JSON.stringify(ENV)}, 'broken.json');
+    await find('.cm-lint-marker-error');
+    return (await find('.cm-line:has(.cm-lintPoint-error, .cm-lintRange-error)')).textContent;
+  `);
+  assert.equal(marked, '  "private": true');
+  // The marks draw no image that would keep a page capture from being read back.
+  const shot = await takeScreenshot();
+  assert.equal(shot.status, 200, shot.text);
+  fs.writeFileSync(path.join(SHOTS, 'code-editor-json-error.png'), shot.buffer);
 });
 
 test('auto-save after a delay writes what the keys typed', async () => {

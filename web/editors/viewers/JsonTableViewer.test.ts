@@ -123,6 +123,72 @@ describe.skipIf(!serviceAvailable())('JsonTableViewer', () => {
     expect(w.text()).not.toContain('Unsaved changes');
   });
 
+  it('writes back only what was edited: every other value, the indentation and the line ends stay as written', async () => {
+    const text = '[\r\n\t{"id": 12345678901234567890, "price": 1.10, "name": "caf\\u00e9"},\r\n\t{"id": 2, "price": 1e2, "name": "b"},\r\n\t{"id": 3}\r\n]';
+    fs.writeFileSync(svc.file('exact.json'), text);
+    const w = await open('exact.json');
+    expect(column(w, 1)).toEqual(['12345678901234567890', '2', '3']);
+    expect(column(w, 2)).toEqual(['1.10', '1e2', '']);
+    await editCell(w, 1, 3, 'bee', 'Enter');
+    await editCell(w, 2, 2, '12345678901234567891', 'Enter');
+    await editCell(w, 0, 1, '12345678901234567890', 'blur');
+    await w.findAll('tbody tr')[0]!.get('button[aria-label="Delete row"]').trigger('click');
+    await button(w, 'Add Row')!.trigger('click');
+    await button(w, 'Save')!.trigger('click');
+    await until(() => expect(w.text()).not.toContain('Unsaved changes'));
+    expect(fs.readFileSync(svc.file('exact.json'), 'utf8')).toBe(
+      '[\r\n\t{"id": 2, "price": 1e2, "name": "bee"},\r\n\t{"id": 3, "price": 12345678901234567891},\r\n\t{"id": "", "price": "", "name": ""}\r\n]',
+    );
+    expect(w.emitted('saved')?.at(-1)).toEqual([fs.readFileSync(svc.file('exact.json'), 'utf8')]);
+  });
+
+  it('draws a hundred rows at a time, and turns to the page of a row added', async () => {
+    writeJson('many.json', Array.from({ length: 200 }, (_, i) => ({ n: i + 1, tag: i % 2 ? 'odd' : 'even' })));
+    const w = await open('many.json');
+    const page = () => w.get('[data-test="page"]').text();
+    const pageButton = (name: string) => w.get(`button[aria-label="${name}"]`);
+    expect([footer(w), page(), column(w, 0).length, column(w, 0)[99]]).toEqual(['200 of 200 rows', '1-100 of 200', 100, '100']);
+    await pageButton('Next page').trigger('click');
+    expect([page(), column(w, 0)[0], pageButton('Next page').attributes('disabled')]).toEqual(['101-200 of 200', '101', '']);
+
+    // Another search starts at the first page; with a page's rows or fewer there is no paging.
+    await w.get('input[placeholder="Search..."]').setValue('odd');
+    expect([column(w, 0)[0], column(w, 0).length, w.find('[data-test="page"]').exists()]).toEqual(['2', 100, false]);
+    await w.get('input[placeholder="Search..."]').setValue('');
+
+    await button(w, 'Add Row')!.trigger('click');
+    expect([page(), column(w, 0)]).toEqual(['201-201 of 201', ['201']]);
+    await w.findAll('tbody tr')[0]!.get('button[aria-label="Delete row"]').trigger('click');
+    await flushPromises();
+    expect([page(), column(w, 0)[99]]).toEqual(['101-200 of 200', '200']);
+    // A hundred rows drawn again and again take a while in happy-dom on a busy machine.
+  }, 60_000);
+
+  it('opens read-only, saying why, a file whose values could not all be kept by a save', async () => {
+    fs.writeFileSync(svc.file('twice.json'), '[{"a": 1, "a": 2}]');
+    const w = await open('twice.json');
+    expect(w.get('[data-test="read-only"]').text()).toContain('The key "a" appears twice in one object with different values');
+    expect(headers(w)).toEqual(['#', 'a']);
+    await w.findAll('tbody tr')[0]!.findAll('td')[1]!.trigger('dblclick');
+    await flushPromises();
+    expect(w.find('input.json-table-viewer__edit').exists()).toBe(false);
+    expect(button(w, 'Add Row')).toBeUndefined();
+  });
+
+  it('starts from unsaved text it is handed, and hands its own unsaved text on for "Edit as Text"', async () => {
+    fs.writeFileSync(svc.file('draft.json'), '[{"a": 1}]\n');
+    const w = await open('draft.json', { unsaved: { text: '[{"a": 1}, {"a": 2}]\n', saved: '[{"a": 1}]\n' } });
+    expect(column(w, 1)).toEqual(['1', '2']);
+    expect(w.text()).toContain('Unsaved changes');
+    await w.get('[data-test="edit-as-text"]').trigger('click');
+    expect(w.emitted('showText')).toEqual([['[{"a": 1}, {"a": 2}]\n']]);
+    await editCell(w, 1, 1, '1', 'Enter');
+    await w.findAll('tbody tr')[1]!.get('button[aria-label="Delete row"]').trigger('click');
+    expect(w.text()).not.toContain('Unsaved changes');
+    await w.get('[data-test="edit-as-text"]').trigger('click');
+    expect(w.emitted('showText')?.at(-1)).toEqual([undefined]);
+  });
+
   it('keeps the data and the edits when the service refuses the save, and saves them on the next press', async () => {
     writeJson('keep.json', PEOPLE);
     const w = await open('keep.json');

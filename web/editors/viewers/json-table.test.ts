@@ -86,6 +86,10 @@ describe('committed text', () => {
     commitCell(row, '__proto__', '{"x":1}', '1');
     expect(JSON.stringify(row)).toBe('{"__proto__":"{\\"x\\":1}"}');
     expect(Object.getPrototypeOf(row)).toBe(Object.prototype);
+    // A row without the key gets it as its own too, and keeps its prototype.
+    const without: Record<string, unknown> = { a: 1 };
+    commitCell(without, '__proto__', 'null', '');
+    expect([JSON.stringify(without), Object.getPrototypeOf(without)]).toEqual(['{"a":1,"__proto__":null}', Object.prototype]);
     for (const notObject of [1, 'a', null, [1]]) expect(() => commitCell(notObject, '0', '2', '1')).toThrow();
   });
 });

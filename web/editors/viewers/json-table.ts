@@ -1,4 +1,6 @@
-// A JSON array as a table: columns, cell texts, edits, sorting and the search filter.
+// A JSON array as a table: columns, cell texts, edits, sorting and the search filter. Numbers may be
+// held as their source text (json-values), and are shown and compared as the numbers they are.
+import { isJsonNumberText, isStructure, jsonText, numberFromText, numericValue, parseJson } from './json-values';
 
 export type JsonRow = Record<string, unknown>;
 export type SortDirection = 'asc' | 'desc';
@@ -31,7 +33,7 @@ function isNone(value: unknown): value is null | undefined {
 // Plain text of a value: objects and lists as JSON text, null and missing as nothing.
 export function plainText(value: unknown): string {
   if (isNone(value)) return '';
-  return typeof value === 'object' ? JSON.stringify(value) : String(value);
+  return isStructure(value) ? jsonText(value) : String(value);
 }
 
 export function cellText(value: unknown): string {
@@ -55,15 +57,21 @@ export function parseCellText(text: string): unknown {
   return text;
 }
 
-// Stores an edit in the row. A text equal to the one the edit started from leaves the value
-// as it was ("007" stays text, an object stays an object). A cell that held an object or a
-// list takes JSON text of an object or a list as that structure.
-export function commitCell(row: unknown, column: string, text: string, startText: string): void {
+// The value a committed text stores: a number typed as JSON writes it ("1.10" stays 1.10).
+function committedValue(text: string): unknown {
+  const value = parseCellText(text);
+  return typeof value === 'number' && isJsonNumberText(text) ? numberFromText(text) : value;
+}
+
+// Stores an edit in the row and tells whether it stored anything. A text equal to the one the
+// edit started from leaves the value as it was ("007" stays text, an object stays an object). A
+// cell that held an object or a list takes JSON text of an object or a list as that structure.
+export function commitCell(row: unknown, column: string, text: string, startText: string): boolean {
   if (!isObjectRow(row)) throw new Error('Only the cells of object rows can be edited');
-  if (text === startText) return;
-  const old = valueAt(row, column);
-  const structure = typeof old === 'object' && old !== null ? parseStructure(text) : undefined;
-  setOwn(row, column, structure ?? parseCellText(text));
+  if (text === startText) return false;
+  const structure = isStructure(valueAt(row, column)) ? parseStructure(text) : undefined;
+  setOwn(row, column, structure ?? committedValue(text));
+  return true;
 }
 
 // An own property whatever the key is called ("__proto__" included), as JSON.parse makes them.
@@ -73,8 +81,8 @@ function setOwn(row: JsonRow, key: string, value: unknown): void {
 
 function parseStructure(text: string): object | undefined {
   try {
-    const parsed: unknown = JSON.parse(text);
-    return typeof parsed === 'object' && parsed !== null ? parsed : undefined;
+    const parsed = parseJson(text).value;
+    return isStructure(parsed) ? parsed : undefined;
   } catch {
     return undefined;
   }
@@ -86,7 +94,8 @@ const collator = new Intl.Collator();
 // lower-cased text in the locale's collation order.
 export function compareCells(a: unknown, b: unknown): number {
   if (isNone(a) || isNone(b)) return isNone(a) === isNone(b) ? 0 : isNone(a) ? -1 : 1;
-  if (typeof a === 'number' && typeof b === 'number') return a - b;
+  const [x, y] = [numericValue(a), numericValue(b)];
+  if (x !== undefined && y !== undefined) return x === y ? 0 : x < y ? -1 : 1;
   return collator.compare(plainText(a).toLowerCase(), plainText(b).toLowerCase());
 }
 

@@ -1,8 +1,9 @@
 // The editing pane mounted with the real stores over a recorded service: terminals handed back from
-// pop-out windows, Markdown links, the JSON viewer's flag, a failed save, and what unmounting removes.
+// pop-out windows, Markdown links, the JSON viewer's flag and its switch to text and back, a failed
+// save, and what unmounting removes.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { Quasar } from 'quasar';
+import { Notify, Quasar } from 'quasar';
 import { createPinia, setActivePinia } from 'pinia';
 import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
 import { useGlobalStore } from '../../app/stores/global';
@@ -28,6 +29,10 @@ vi.mock('@zelvo/api/event', () => ({
 }));
 
 const ENV = 'env-1';
+const JSON_FILES: Record<string, string> = {
+  'data.json': '[{"a": 1}]\n',
+  'package.json': '{"name": "app"}\n',
+};
 let fetches: RecordingFetch;
 let store: ReturnType<typeof useCodeModuleStore>;
 let wrapper: VueWrapper | undefined;
@@ -35,7 +40,10 @@ let wrapper: VueWrapper | undefined;
 beforeEach(async () => {
   setActivePinia(createPinia());
   for (const level of ['log', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => undefined);
-  fetches = installRecordingFetch((req) => ({ body: { content: `text of ${new URL(req.url).searchParams.get('path')}` } }));
+  fetches = installRecordingFetch((req) => {
+    const path = new URL(req.url).searchParams.get('path') ?? '';
+    return { body: { content: path.endsWith('.json') ? (JSON_FILES[path] ?? '[]') : `text of ${path}` } };
+  });
   shell.handlers.length = 0;
   shell.unlisten.mockClear();
   shell.gate = Promise.resolve();
@@ -52,7 +60,7 @@ afterEach(() => {
 });
 
 async function mountPane(): Promise<VueWrapper> {
-  wrapper = mount(CodeMain, { global: { plugins: [Quasar], stubs: { SourceCodeEditor: true, MarkdownRichEditor: true, JsonTableViewer: true, ImageViewer: true, SqliteViewer: true } } });
+  wrapper = mount(CodeMain, { global: { plugins: [[Quasar, { plugins: { Notify } }]], stubs: { SourceCodeEditor: true, MarkdownRichEditor: true, JsonTableViewer: true, ImageViewer: true, SqliteViewer: true } } });
   await flushPromises();
   return wrapper;
 }
@@ -138,6 +146,50 @@ describe('the answers to the editors', () => {
     store.setActiveFile('a.ts');
     await flushPromises();
     expect(pane.findAllComponents(JsonTableViewer)).toHaveLength(0);
+  });
+
+  it('opens a JSON array in the table and anything else in the code editor; the table hands its edits to the text and back', async () => {
+    const editorOf = (pane: VueWrapper) => pane.findComponent({ name: 'SourceCodeEditor' });
+    await store.openFile(ENV, 'package.json');
+    const pane = await mountPane();
+    expect([pane.findComponent(JsonTableViewer).exists(), editorOf(pane).props('language')]).toEqual([false, 'json']);
+    // Saved as an array, it stays in the code editor.
+    editorOf(pane).vm.$emit('change', '[1]');
+    await store.saveFile(ENV, 'package.json');
+    await flushPromises();
+    expect([pane.findComponent(JsonTableViewer).exists(), pane.find('[aria-label="Show as Table"]').exists()]).toEqual([false, true]);
+
+    await store.openFile(ENV, 'data.json');
+    await flushPromises();
+    const viewer = pane.findComponent(JsonTableViewer);
+    expect([viewer.props('unsaved'), editorOf(pane).exists()]).toEqual([undefined, false]);
+    viewer.vm.$emit('modified', true);
+    viewer.vm.$emit('showText', '[{"a": 2}]\n');
+    await flushPromises();
+    expect([pane.findComponent(JsonTableViewer).exists(), editorOf(pane).props('content')]).toEqual([false, '[{"a": 2}]\n']);
+    expect(store.activeFile?.isModified).toBe(true);
+
+    await pane.get('[aria-label="Show as Table"]').trigger('click');
+    await flushPromises();
+    const again = pane.findComponent(JsonTableViewer);
+    expect(again.props('unsaved')).toEqual({ text: '[{"a": 2}]\n', saved: '[{"a": 1}]\n' });
+    again.vm.$emit('saved', '[{"a": 3}]\n');
+    again.vm.$emit('modified', false);
+    expect([store.activeFile?.content, store.activeFile?.originalContent, store.activeFile?.isModified]).toEqual([
+      '[{"a": 3}]\n',
+      '[{"a": 3}]\n',
+      false,
+    ]);
+    again.vm.$emit('showText', undefined);
+    await flushPromises();
+    expect([editorOf(pane).props('content'), store.activeFile?.isModified]).toEqual(['[{"a": 3}]\n', false]);
+
+    // Text that is no array stays text, and says why.
+    editorOf(pane).vm.$emit('change', '[{"a": 3},');
+    await pane.get('[aria-label="Show as Table"]').trigger('click');
+    await flushPromises();
+    expect(pane.findComponent(JsonTableViewer).exists()).toBe(false);
+    await vi.waitFor(() => expect(document.body.textContent).toContain('The text is not valid JSON: '));
   });
 
   it('a failed save leaves the file modified with the text in the store', async () => {

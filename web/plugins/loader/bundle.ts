@@ -25,6 +25,12 @@ export async function readBundle(source: PluginSource, manifest: PluginManifest)
   }
 }
 
+/** The SHA-256 of the bundle a source serves now, or nothing when it cannot be read. */
+export async function bundleHashOf(source: PluginSource, manifest: PluginManifest): Promise<string | undefined> {
+  const bundle = await readBundle(source, manifest);
+  return bundle.ok ? bundle.hash : undefined;
+}
+
 /**
  * Runs a bundle as the body of (exports, require, Vue, Pinia, Quasar) and gives what it puts
  * in `exports.default`. `require` knows the three libraries by their package names.

@@ -27,9 +27,10 @@ const LOCAL_STATUS_COLOR: Readonly<Record<string, string>> = {
 export const statusColor = (status: string) => STATUS_COLOR[status] ?? 'grey';
 export const localStatusColor = (status: string) => LOCAL_STATUS_COLOR[status] ?? 'grey';
 
-/** What a validation shows under its row. */
+/** What a validation shows under its row, and the bundle it read (its SHA-256), when it could. */
 export interface ValidationResult {
   valid: boolean;
   error?: string;
   manifest?: { name?: unknown; version?: unknown; description?: unknown };
+  bundleHash?: string;
 }

@@ -24,8 +24,16 @@ export function readJsonFile(projectId: string, path: string, fallback = 'Failed
   return call<{ data: unknown }>(fileUrl(projectId, 'json', { path }), {}, fallback).then((a) => a.data);
 }
 
-export async function writeJsonFile(projectId: string, path: string, data: unknown): Promise<void> {
-  await call(fileUrl(projectId, 'json', { path }), postJson({ data }, 'PUT'), 'Failed to save JSON');
+// The JSON table viewer edits a file's text where the user edited it, so it reads and writes the
+// text; the service checks both ways that it is JSON.
+export function readJsonText(projectId: string, path: string): Promise<string> {
+  return call<{ text: string }>(fileUrl(projectId, 'json', { path, format: 'text' }), {}, 'Failed to load JSON').then(
+    (a) => a.text,
+  );
+}
+
+export async function writeJsonText(projectId: string, path: string, text: string): Promise<void> {
+  await call(fileUrl(projectId, 'json', { path }), postJson({ text }, 'PUT'), 'Failed to save JSON');
 }
 
 // Address of a file's bytes, used as an image source.

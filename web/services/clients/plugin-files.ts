@@ -38,6 +38,8 @@ export interface PluginValidation {
   valid: boolean;
   error?: string;
   manifest?: Record<string, unknown>;
+  /** SHA-256 of the bundle the manifest names, when the service could read it. */
+  bundleHash?: string;
 }
 
 export async function validateLocalPlugin(path: string): Promise<PluginValidation> {

@@ -1,15 +1,16 @@
-// Images, JSON arrays and SQLite databases in the code module's editing pane, on the built page in
+// Images, JSON files and SQLite databases in the code module's editing pane, on the built page in
 // Chromium against the real service, with files made here: zoom and fit, JSON edits kept across tab
-// switches and a refused save, then saved to disk; SQLite paging, deletes and the console.
+// switches and a refused save, then saved to disk where they were made; JSON that is no table in
+// the code editor; SQLite paging, deletes and the console.
 import { createRequire } from 'node:module'
-import { readFileSync } from 'node:fs'
+import { readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { deflateSync } from 'node:zlib'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Page, Request } from 'playwright-core'
 import { shotsDir, startPageHarness, type PageHarness } from './harness'
-import { inStores, makeWorkingCopy, openOnWorkingCopy, type WorkingCopy } from './codeFixture'
+import { inStores, makeWorkingCopy, notices, openOnWorkingCopy, type WorkingCopy } from './codeFixture'
 
 const ENV = 'env-viewers'
 
@@ -183,6 +184,89 @@ describe('the JSON table viewer', () => {
     await button('Save').click()
     await dot('people.json').waitFor({ state: 'detached' })
     expect(onDisk()).toEqual([{ ...PEOPLE[0], age: 31 }, PEOPLE[1], PEOPLE[2]])
+  })
+})
+
+describe('JSON files that are no table, and the text of those that are', () => {
+  const EXACT = '[\r\n\t{"id": 12345678901234567890, "price": 1.10},\r\n\t{"id": 2, "price": 1e2}\r\n]'
+  const onDisk = (path: string) => readFileSync(join(copy.dir, path), 'utf8')
+  const editor = () => page.locator('.cm-content')
+  const typeAtEnd = async (text: string) => {
+    await editor().click()
+    await page.keyboard.press('Control+End')
+    await page.keyboard.type(text)
+  }
+
+  it('writes a cell edit to the file at that cell alone, and switches to the text and back with an unsaved edit', async () => {
+    copy.write('exact.json', EXACT)
+    await open('exact.json')
+    await page.locator('.json-table-viewer tbody tr').nth(1).locator('td').nth(2).dblclick()
+    await page.locator('.json-table-viewer__edit').fill('2.50')
+    await page.keyboard.press('Enter')
+    await button('Save').click()
+    await dot('exact.json').waitFor({ state: 'detached' })
+    expect(onDisk('exact.json')).toBe(EXACT.replace('1e2', '2.50'))
+
+    await page.locator('.json-table-viewer tbody tr').first().locator('td').nth(1).dblclick()
+    await page.locator('.json-table-viewer__edit').fill('7')
+    await page.keyboard.press('Enter')
+    await button('Edit as Text').click()
+    await expect.poll(() => editor().innerText()).toContain('{"id": 7, "price": 1.10}')
+    await dot('exact.json').waitFor()
+    await shot('json-as-text')
+    await page.getByRole('button', { name: 'Show as Table' }).click()
+    await expect.poll(() => page.locator('.json-table-viewer tbody tr').first().locator('td').nth(1).innerText()).toBe('7')
+    await button('Save').click()
+    await dot('exact.json').waitFor({ state: 'detached' })
+    expect(onDisk('exact.json')).toBe(EXACT.replace('1e2', '2.50').replace('12345678901234567890', '7'))
+  })
+
+  it('opens package.json editable in the code editor, and shows where a broken file goes wrong', async () => {
+    copy.write('package.json', '{\n  "name": "app",\n  "private": true\n}\n')
+    copy.write('broken.json', '{\n  "name": "app"\n  "private": true\n}\n')
+    await open('package.json')
+    await editor().waitFor()
+    expect(await page.locator('.json-table-viewer').count()).toBe(0)
+    expect(await page.locator('.cm-lint-marker-error').count()).toBe(0)
+    await typeAtEnd('\n')
+    await dot('package.json').waitFor()
+    await page.keyboard.press('Control+s')
+    await dot('package.json').waitFor({ state: 'detached' })
+    expect(onDisk('package.json')).toBe('{\n  "name": "app",\n  "private": true\n}\n\n')
+
+    await open('broken.json')
+    // The error is marked in the gutter and on the line where the comma is missing.
+    await page.locator('.cm-lint-marker-error').waitFor()
+    expect(await page.locator('.cm-line:has(.cm-lintPoint-error, .cm-lintRange-error)').innerText()).toBe('  "private": true')
+    await shot('json-syntax-error')
+    expect(await page.getByRole('button', { name: 'Show as Table' }).count()).toBe(0)
+  })
+
+  it('opens a 30 MB array as text with the reason, and the window keeps answering', async () => {
+    const row = JSON.stringify({ id: 1, name: 'a row of the large file', tags: ['x', 'y'], price: 12.5 })
+    writeFileSync(join(copy.dir, 'large.json'), `[\n${Array.from({ length: 420_000 }, () => row).join(',\n')}\n]\n`)
+    await open('large.json')
+    await page.locator('[data-test="json-notice"]', { hasText: 'This file is larger than 2 MB, so it opens as text' }).waitFor()
+    await expect.poll(() => editor().innerText()).toContain('a row of the large file')
+    expect(await page.locator('.json-table-viewer').count()).toBe(0)
+    await shot('json-large')
+    await open('notes.txt')
+    await expect.poll(async () => (await editor().innerText()).trim()).toBe('notes')
+    // Reading, sending and laying out 30 MB takes its time on a busy machine with two cores.
+  }, 240_000)
+
+  it('says why a table cannot be shown, and keeps the text view for it', async () => {
+    copy.write('deep.json', '['.repeat(5000) + ']'.repeat(5000))
+    await open('deep.json')
+    await page.locator('.json-table-viewer [data-test="error"]', {
+      hasText: 'Cannot show deep.json: its arrays and objects are nested more than 1000 levels deep',
+    }).waitFor()
+    await button('Edit as Text').click()
+    await editor().waitFor()
+    await typeAtEnd(',')
+    await page.getByRole('button', { name: 'Show as Table' }).click()
+    await expect.poll(() => notices(page)).toContainEqual(expect.stringContaining('The text is not valid JSON: '))
+    expect(await page.locator('.json-table-viewer').count()).toBe(0)
   })
 })
 

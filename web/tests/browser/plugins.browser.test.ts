@@ -247,6 +247,70 @@ describe('adding plugins', () => {
     await row('local-kit').waitFor({ state: 'detached' })
   })
 
+  /** A plugin folder whose module says `text` in its main view. */
+  function writePlugin(folder: string, id: string, text: string): string {
+    mkdirSync(join(folder, 'dist'), { recursive: true })
+    writeFileSync(join(folder, 'quorvel-plugin.json'), JSON.stringify({ id, name: id, version: '1.0.0', entry: 'dist/index.js' }))
+    const bundle = join(folder, 'dist', 'index.js')
+    writeFileSync(bundle, `var h = require('vue').h;
+      exports.default = { id: '${id}', name: '${id}', mainComponent: { name: 'Main', render: function () { return h('div', '${text}'); } } };`)
+    return bundle
+  }
+
+  async function removeEntry(id: string): Promise<void> {
+    await row(id).getByRole('button', { name: 'Remove plugin' }).click()
+    await h.page.locator('[data-test="remove-plugin-dialog"]').getByRole('button', { name: 'Remove' }).click()
+    await row(id).waitFor({ state: 'detached' })
+  }
+
+  it('"Confirm Add" adds what was validated, its card gone once the address is edited, and runs only the bundle checked', async () => {
+    const bundle = writePlugin(join(fixtures.root, 'checked'), 'checked', 'As checked')
+    const card = await validateAddress(`${fixtures.origin}/checked`)
+    expect(await text(card)).toContain('checked v1.0.0')
+    await typeAddress(`${fixtures.origin}/checked-elsewhere`)
+    await card.waitFor({ state: 'detached' })
+    await typeAddress(`${fixtures.origin}/checked`)
+    expect(await card.count()).toBe(0)
+
+    // The card stands once the bundle has been read; the bundle changes after that.
+    await (await validateAddress(`${fixtures.origin}/checked`)).waitFor()
+    writeFileSync(bundle, readFileSync(bundle, 'utf8').replace('As checked', 'Swapped after the check'))
+    await card.getByRole('button', { name: 'Confirm Add' }).click()
+    await expect.poll(() => statusOf('local-checked')).toBe('error')
+    expect(await row('local-checked').locator('[data-test="plugin-error"]').innerText()).toBe(CHANGED)
+    expect(await tab('checked').count()).toBe(0)
+
+    // Reloading confirms the bundle it now has.
+    await row('local-checked').getByRole('button', { name: 'Reload plugin' }).click()
+    await expect.poll(() => statusOf('local-checked')).toBe('loaded')
+    await closeSettings()
+    expect(await mainOf('checked')).toContain('Swapped after the check')
+    await openPluginsPage()
+    await removeEntry('local-checked')
+  })
+
+  it('"Add Plugin" adds the folder that was validated, and runs only the bundle checked', async () => {
+    const local = section('add-local-plugin')
+    const folder = join(h.service.home, 'Quorvel', ENVIRONMENT, 'second')
+    const bundle = writePlugin(folder, 'second', 'As checked')
+    await local.locator('[data-test="plugin-path"]').fill(folder)
+    await local.getByRole('button', { name: 'Validate' }).click()
+    const card = local.locator('[data-test="validation-result"]')
+    expect(await text(card)).toContain('second v1.0.0')
+    await local.locator('[data-test="plugin-path"]').fill(`${folder}-elsewhere`)
+    await card.waitFor({ state: 'detached' })
+
+    await local.locator('[data-test="plugin-path"]').fill(folder)
+    await local.getByRole('button', { name: 'Validate' }).click()
+    await card.waitFor()
+    writeFileSync(bundle, readFileSync(bundle, 'utf8').replace('As checked', 'Swapped after the check'))
+    await card.getByRole('button', { name: 'Add Plugin' }).click()
+    await expect.poll(() => statusOf('local-second')).toBe('error')
+    expect(await row('local-second').locator('[data-test="plugin-error"]').innerText()).toBe(CHANGED)
+    expect(await tab('second').count()).toBe(0)
+    await removeEntry('local-second')
+  })
+
   it('unloads a plugin switched off and shows it pending; switching it on loads it again', async () => {
     await row('local-hello').locator('[data-test="plugin-toggle"]').click()
     await expect.poll(() => statusOf('local-hello')).toBe('pending')

@@ -158,6 +158,37 @@ test('json and raw viewers', async (t) => {
   assert.deepEqual(JSON.parse(fs.readFileSync(path.join(root, 'data/list.json'), 'utf8')), [{ name: 'Carol', n: 1 }]);
   assert.equal((await svc.request('PUT', '/files/v1/json?path=data%2Flist.json', { other: 1 })).status, 400);
 
+  // The table viewer's form: the text as it stands, written back as it is sent, and only when it is JSON.
+  const source = '\uFEFF[\n\t{"n": 12345678901234567890, "f": 1.10}\n]';
+  fs.writeFileSync(path.join(root, 'data/exact.json'), source);
+  const asText = await svc.request('GET', '/files/v1/json?path=data%2Fexact.json&format=text');
+  assert.deepEqual(asText.json, { text: source });
+  const edited = source.replace('1.10', '2.50');
+  assert.equal((await svc.request('PUT', '/files/v1/json?path=data%2Fexact.json', { text: edited })).status, 200);
+  assert.equal(fs.readFileSync(path.join(root, 'data/exact.json'), 'utf8'), edited);
+  for (const [body, status] of [[{ text: '[1,' }, 422], [{ text: 7 }, 400]]) {
+    const refused = await svc.request('PUT', '/files/v1/json?path=data%2Fexact.json', body);
+    assert.equal(refused.status, status, JSON.stringify(body));
+    assert.equal(typeof refused.json.error, 'string');
+  }
+  assert.equal(fs.readFileSync(path.join(root, 'data/exact.json'), 'utf8'), edited);
+
+  // Nesting past the limit is a clear refusal in every form, not a failure of the service; at the
+  // limit it is served. Brackets inside strings do not count.
+  const nested = (levels) => '['.repeat(levels) + ']'.repeat(levels);
+  fs.writeFileSync(path.join(root, 'data/deep.json'), nested(20000));
+  fs.writeFileSync(path.join(root, 'data/limit.json'), `[${'"[[[[",'.repeat(3)}${nested(999)}]`);
+  const deepMessage = 'Cannot show data/deep.json: its arrays and objects are nested more than 1000 levels deep';
+  for (const query of ['', '&format=text']) {
+    const deep = await svc.request('GET', `/files/v1/json?path=data%2Fdeep.json${query}`);
+    assert.deepEqual([deep.status, deep.json], [422, { error: deepMessage }], query);
+    assert.equal((await svc.request('GET', `/files/v1/json?path=data%2Flimit.json${query}`)).status, 200, query);
+  }
+  const deepPut = await svc.request('PUT', '/files/v1/json?path=data%2Fdeep.json', `{"text": ${JSON.stringify(nested(20000))}}`);
+  assert.deepEqual([deepPut.status, deepPut.json], [422, { error: deepMessage }]);
+  const deepData = await svc.request('PUT', '/files/v1/json?path=data%2Fdeep.json', `{"data": ${nested(20000)}}`);
+  assert.deepEqual([deepData.status, deepData.json], [422, { error: deepMessage }]);
+
   const cases = [
     ['pic.svg', 'image/svg+xml'],
     ['blob.bin', 'application/octet-stream'],

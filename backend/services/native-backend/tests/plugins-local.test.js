@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startService } from './helpers/server.js';
@@ -7,7 +8,7 @@ import { copyFixturePlugin, registerLocalFolder } from './helpers/plugins.js';
 
 const read = (svc, p) => svc.request('GET', `/plugins/local/read?path=${encodeURIComponent(p)}&_t=${Date.now()}`);
 
-test('local plugin validation reads only the manifest of the folder', async (t) => {
+test('local plugin validation reads the manifest of the folder and the hash of the bundle it names', async (t) => {
   const svc = await startService();
   t.after(() => svc.close());
   copyFixturePlugin('hello', path.join(svc.home, 'Quorvel', 'env-1', 'plugin'));
@@ -23,7 +24,18 @@ test('local plugin validation reads only the manifest of the folder', async (t) 
   assert.equal(ok.valid, true);
   assert.equal(ok.manifest.id, 'hello');
   assert.equal(ok.manifest.entry, './dist/index.js');
-  assert.equal((await validate(path.join(svc.home, 'Quorvel', 'env-1', 'plugin'))).valid, true);
+  // The hash of the bundle's text as UTF-8, as the page takes it of what it reads (a byte that is
+  // no UTF-8 reads as U+FFFD there).
+  const bundle = path.join(svc.home, 'Quorvel', 'env-1', 'plugin', 'dist', 'index.js');
+  fs.appendFileSync(bundle, Buffer.from([0x2f, 0x2f, 0x20, 0xff, 0x0a]));
+  const expected = crypto.createHash('sha256').update(Buffer.from(fs.readFileSync(bundle, 'utf8'), 'utf8')).digest('hex');
+  assert.equal((await validate(path.join(svc.home, 'Quorvel', 'env-1', 'plugin'))).bundleHash, expected);
+  // A bundle that is missing or outside the folder has no hash; the manifest is still valid.
+  for (const entry of ['dist/missing.js', '../../env-1/plugin/dist/index.js']) {
+    fs.writeFileSync(path.join(broken, 'quorvel-plugin.json'), JSON.stringify({ id: 'b', name: 'B', version: '1', entry }));
+    const answer = await validate(broken);
+    assert.deepEqual([answer.valid, answer.bundleHash], [true, undefined], entry);
+  }
 
   const cases = [
     [null, `No quorvel-plugin.json found in ${broken}`],

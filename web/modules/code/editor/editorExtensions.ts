@@ -20,6 +20,7 @@ import {
   type ViewUpdate,
 } from '@codemirror/view';
 import { showMinimap } from '@replit/codemirror-minimap';
+import { checkerFor } from './editorCheckers';
 import { editorKeymap } from './editorKeymap';
 import { grammarFor } from './editorLanguages';
 import { editorTheme } from './editorTheme';
@@ -76,6 +77,7 @@ export function editorExtensions(switches: EditorSwitches, setup: EditorSetup): 
     // Themes listed earlier win, so the module's own style is raised above the dark theme.
     Prec.high(editorTheme),
     grammarFor(setup.language),
+    checkerFor(setup.language),
     keymap.of(editorKeymap(setup.onSave)),
     switches.wrapping.of(wrapping(setup.wordWrap)),
     switches.minimap.of(minimap(setup.showMinimap)),

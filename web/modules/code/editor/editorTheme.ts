@@ -1,5 +1,5 @@
 // The code module's own look on top of the dark theme: search highlights, the search panel, the
-// minimap and the font list.
+// minimap, syntax error marks and the font list.
 import { EditorView } from '@codemirror/view';
 
 export const EDITOR_FONT_FAMILY =
@@ -23,6 +23,20 @@ export const editorTheme = EditorView.theme(
       '& .cm-textfield:focus': { outline: '1px solid #007acc' },
       '& .cm-button': { backgroundColor: '#0e639c', border: 'none', color: '#ffffff' },
       '& .cm-button:hover': { backgroundColor: '#1177bb' },
+    },
+    // Syntax errors are marked without the lint package's SVG images: a page capture in WebKit that
+    // draws them cannot be read back (the images taint its canvas), so screenshots would fail.
+    '.cm-lintRange-error': {
+      backgroundImage: 'none',
+      textDecoration: 'underline wavy #e06c75',
+      textDecorationSkipInk: 'none',
+    },
+    '.cm-lint-marker-error': {
+      content: 'normal',
+      boxSizing: 'border-box',
+      borderRadius: '50%',
+      border: '0.15em solid #1e1e1e',
+      backgroundColor: '#e06c75',
     },
     '.cm-gutters.cm-minimap-gutter': { backgroundColor: '#1e1e1e', borderLeft: '1px solid #333' },
     '.cm-minimap-gutter .cm-minimap-overlay-container .cm-minimap-overlay': {

@@ -1,9 +1,10 @@
 // What the editing pane shares with its parts: the environment, the editor options, the Markdown
-// files switched to raw text, and the answers to the editors' events.
+// files switched to raw text, the view of each JSON file, and the answers to the editors' events.
 import { inject, provide, reactive, watch, type ComputedRef, type InjectionKey } from 'vue';
 import type { CodeModuleStore } from '../codeStore';
 import type { TerminalTab } from '../types';
 import type { AutoSave } from './autoSave';
+import type { JsonView } from './jsonView';
 import { followMarkdownLink, type LinkKind } from './markdownLinks';
 
 export const FONT_SIZE_MIN = 10;
@@ -20,6 +21,8 @@ export interface PaneContext {
   /** Shared by all files; they start afresh with each pane. */
   editorOptions: EditorOptions;
   rawMarkdownPaths: Set<string>;
+  /** The view each open JSON file shows, fixed when it is first shown and switched by the user. */
+  jsonViews: Map<string, JsonView>;
   onChange: (text: string) => void;
   onSave: () => Promise<void>;
   toggleChanges: () => Promise<void>;
@@ -62,6 +65,7 @@ export function providePaneContext({ store, environmentId, autoSave, popOut }: P
     environmentId,
     editorOptions: reactive({ wordWrap: false, showMinimap: false, fontSize: 14 }),
     rawMarkdownPaths: reactive(new Set<string>()),
+    jsonViews: reactive(new Map<string, JsonView>()),
 
     onChange(text) {
       if (store.activeFilePath !== null) store.updateFileContent(store.activeFilePath, text);

@@ -1,8 +1,9 @@
-// The editing pane's rules: what a tab shows, where a Markdown link leads, how a terminal pops out,
+// The editing pane's rules: what a tab shows, which view a JSON file opens in, where a Markdown link leads, how a terminal pops out,
 // where the split divider stops, and how tabs and sessions are drawn.
 import { describe, expect, it } from 'vitest';
 import type { TerminalSession } from '../../terminal/terminalStore';
 import type { DiffTab, OpenFile, TerminalTab } from '../types';
+import { NOT_AN_ARRAY, openingView, tableRefusal, TOO_LARGE_FOR_TABLE } from './jsonView';
 import { resolveFileLink } from './markdownLinks';
 import { paneContent, type PaneSelection } from './paneContent';
 import { popOutFeatures, popOutQuery } from './popOut';
@@ -60,6 +61,23 @@ describe('the content of the selected tab', () => {
     expect(paneContent({ ...all, sessions: [session('other')] })).toEqual({ kind: 'diff', tab: diffTab });
     expect(paneContent({ ...all, sessions: [], diffTab: null }).kind).toBe('code');
     expect(paneContent(none)).toEqual({ kind: 'empty' });
+  });
+});
+
+describe('the view a JSON file opens in', () => {
+  const large = `[${'"0123456789",'.repeat(200_000)}1]`;
+  it.each([
+    ['an array', '[{"a": 1}]\n', { view: 'table' }, undefined],
+    ['an array after a byte-order mark and blank lines', '\uFEFF\n\n  []', { view: 'table' }, undefined],
+    ['an object', '{"name": "app"}', { view: 'text' }, NOT_AN_ARRAY],
+    ['a number', '42', { view: 'text' }, NOT_AN_ARRAY],
+    ['an array that does not parse', '[{"a": 1},', { view: 'text' }, 'The text is not valid JSON: '],
+    ['an array larger than the table can hold', large, { view: 'text', notice: TOO_LARGE_FOR_TABLE }, TOO_LARGE_FOR_TABLE],
+    ['an array of characters that take more bytes than there are characters', `["${'é'.repeat(1_100_000)}"]`, { view: 'text', notice: TOO_LARGE_FOR_TABLE }, TOO_LARGE_FOR_TABLE],
+  ])('%s', (_name, text, view, refusal) => {
+    expect(openingView(text)).toEqual(view);
+    if (refusal === undefined) expect(tableRefusal(text)).toBeUndefined();
+    else expect(tableRefusal(text)).toContain(refusal);
   });
 });
 

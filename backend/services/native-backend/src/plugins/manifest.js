@@ -1,7 +1,10 @@
 // The plugin manifest, quorvel-plugin.json: id, name, version and entry are required (an
 // empty text counts as missing); icon, description and dependencies are optional.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { MAX_READ_BYTES } from '../shared/file-ops.js';
+import { resolveInside } from '../shared/paths.js';
 
 export const MANIFEST_FILE = 'quorvel-plugin.json';
 const REQUIRED = ['id', 'name', 'version', 'entry'];
@@ -11,7 +14,21 @@ function missingFields(manifest) {
   return REQUIRED.filter((k) => typeof manifest[k] !== 'string' || manifest[k] === '');
 }
 
-// → {valid: true, manifest} | {valid: false, error}; reads nothing but the manifest.
+// SHA-256 (hex) of the bundle the manifest names, inside the folder, over its text as UTF-8 (the
+// hash the page takes of what it reads); nothing when it cannot be read.
+function bundleHash(folder, entry) {
+  try {
+    const abs = resolveInside(folder, entry.replace(/^\.\//, ''));
+    const st = fs.statSync(abs);
+    if (!st.isFile() || st.size > MAX_READ_BYTES) return undefined;
+    return crypto.createHash('sha256').update(fs.readFileSync(abs, 'utf8'), 'utf8').digest('hex');
+  } catch {
+    return undefined;
+  }
+}
+
+// → {valid: true, manifest, bundleHash} | {valid: false, error}: the manifest, and the hash of the
+// bundle the user confirms by adding the folder (the page runs only that bundle).
 export function validatePluginFolder(folder) {
   const file = path.join(folder, MANIFEST_FILE);
   let st;
@@ -33,5 +50,5 @@ export function validatePluginFolder(folder) {
   }
   const missing = missingFields(manifest);
   if (missing.length) return { valid: false, error: `Invalid manifest: missing ${missing.join(', ')}` };
-  return { valid: true, manifest };
+  return { valid: true, manifest, bundleHash: bundleHash(folder, manifest.entry) };
 }

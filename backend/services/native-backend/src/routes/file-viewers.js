@@ -1,10 +1,14 @@
 // The file viewers' calls: /files/{p}/json (GET, PUT) and /files/{p}/raw.
+// The JSON calls take the file as a value (`data`) or, for the table viewer, which edits the text
+// only where the user edited it, as its text (`format=text` answers `text`; a PUT of `text` writes it
+// as it stands).
 import fs from 'node:fs';
 import { bearerCheck } from '../shared/auth.js';
 import { bodyObject } from '../shared/json-body.js';
 import { HttpError, existingProjectRoot } from '../shared/paths.js';
 import { existing, readFileLimited, writeFileInside } from '../shared/file-ops.js';
 import { contentTypeFor, RAW_SECURITY_HEADERS } from '../shared/content-types.js';
+import { jsonFileText, parseJsonText } from '../shared/json-file.js';
 import { CONTENT_BODY_LIMIT } from './files.js';
 
 export function register(app, { config, tokens }) {
@@ -14,18 +18,21 @@ export function register(app, { config, tokens }) {
   app.get('/files/:p/json', async (req) => {
     const root = rootOf(req);
     const text = readFileLimited(root, req.query.path).toString('utf8');
-    try {
-      return { data: JSON.parse(text.replace(/^\uFEFF/, '')) };
-    } catch (err) {
-      throw new HttpError(422, `Invalid JSON in ${req.query.path}: ${err.message}`);
-    }
+    const data = parseJsonText(text, req.query.path);
+    return req.query.format === 'text' ? { text } : { data };
   });
 
   app.put('/files/:p/json', { bodyLimit: CONTENT_BODY_LIMIT }, async (req) => {
     const root = rootOf(req);
     const body = bodyObject(req);
+    if ('text' in body) {
+      if (typeof body.text !== 'string') throw new HttpError(400, 'Missing or invalid "text"');
+      parseJsonText(body.text, req.query.path);
+      writeFileInside(root, req.query.path, body.text);
+      return { success: true };
+    }
     if (!('data' in body)) throw new HttpError(400, 'Missing "data"');
-    writeFileInside(root, req.query.path, JSON.stringify(body.data, null, 2) + '\n');
+    writeFileInside(root, req.query.path, jsonFileText(body.data, req.query.path));
     return { success: true };
   });
 
