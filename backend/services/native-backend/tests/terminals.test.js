@@ -185,6 +185,46 @@ test('terminals: DELETE ends the session with exit and a normal close; refusals 
   assert.equal((await svc.request('GET', '/terminal/all-sessions', undefined, { Host: 'evil.example' })).status, 403);
 });
 
+test('terminals: a session keeps the name it was started under or renamed to, whatever it holds', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+  makeProject(svc.home, 'p1');
+  makeProject(svc.home, 'p2');
+  const nameOf = async (id) => (await sessionsOf(svc)).find((e) => e.id === id)?.name;
+  // Characters that mean something to tmux's command line and formats are kept as they are.
+  const tricky = 'build; #{session_name} ~$HOME 100% ü;';
+  const { started: named } = await started(svc, { tmuxSessionId: 'named', name: tricky });
+  assert.equal(await nameOf(named.tmuxSessionId), tricky);
+  // Attaching again under another name changes nothing; a name that cannot be kept is left out.
+  await started(svc, { tmuxSessionId: 'named', name: 'other' });
+  const { started: unnamed } = await started(svc, { tmuxSessionId: 'unnamed', name: 'a\rb' });
+  assert.deepEqual([await nameOf('named'), await nameOf(unnamed.tmuxSessionId)], [tricky, '']);
+
+  const rename = (url, body) => svc.request('PUT', url, body, { 'Content-Type': 'application/json' });
+  const renamed = await rename('/terminal/p1/sessions/unnamed/name', { name: 'vim: notes.md' });
+  assert.equal(renamed.status, 200, renamed.text);
+  assert.equal(await nameOf('unnamed'), 'vim: notes.md');
+
+  const refusals = [
+    ['/terminal/p1/sessions/unnamed/name', { name: '' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: '   ' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 'x\u0015touch PWNED\r' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 'x\u009b' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 'x'.repeat(201) }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 7 }, 400],
+    ['/terminal/p1/sessions/unnamed/name', {}, 400],
+    ['/terminal/p2/sessions/unnamed/name', { name: 'mine' }, 404],
+    ['/terminal/p1/sessions/nope/name', { name: 'mine' }, 404],
+    ['/terminal/p1/sessions/a%20b/name', { name: 'mine' }, 400],
+  ];
+  for (const [url, body, status] of refusals) {
+    const r = await rename(url, body);
+    assert.equal(r.status, status, `${url} ${JSON.stringify(body)}: ${r.text}`);
+    assert.equal(typeof r.json.error, 'string');
+  }
+  assert.equal(await nameOf('unnamed'), 'vim: notes.md');
+});
+
 test('terminals: a shell that exits ends its socket; a session outlives a service restart', async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-home-'));
   makeProject(home, 'p1');

@@ -15,7 +15,7 @@ export function localTerminalProtocol(config) {
       if (error) throw new Error(error);
       const root = existingProjectRoot(config, start.projectId);
       const tmuxSessionId = start.tmuxSessionId ?? newTmuxSessionId();
-      const proc = await attachProjectSession({ id: tmuxSessionId, projectId: start.projectId, root, cols: start.cols, rows: start.rows });
+      const proc = await attachProjectSession({ id: tmuxSessionId, projectId: start.projectId, root, cols: start.cols, rows: start.rows, name: start.name });
       return { proc, tmuxSessionId };
     },
     openedFrames: ({ tmuxSessionId }) => [json({ type: 'started', sessionId: crypto.randomUUID(), tmuxSessionId, persistent: true })],
