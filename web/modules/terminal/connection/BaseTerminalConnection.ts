@@ -111,8 +111,10 @@ export abstract class BaseTerminalConnection {
     };
   }
 
-  protected handleClose(event: CloseEvent): void {
-    this.setState('disconnected');
+  /** `refusal`: the service's reason for refusing this socket's terminal, which the session keeps. */
+  protected handleClose(event: CloseEvent, refusal?: string): void {
+    if (refusal) this.setState('error', refusal);
+    else this.setState('disconnected');
     this.onDisconnect?.();
     if (event.code !== NORMAL_CLOSE && this.reconnectAttempts < this.maxReconnectAttempts) this.scheduleReconnect();
   }
