@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -223,6 +224,23 @@ test('terminals: a session keeps the name it was started under or renamed to, wh
     assert.equal(typeof r.json.error, 'string');
   }
   assert.equal(await nameOf('unnamed'), 'vim: notes.md');
+});
+
+test('terminals: the window takes the size of the socket that sized it last, also at an unchanged size', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+  makeProject(svc.home, 'p1');
+  const windowSize = () =>
+    spawnSync('tmux', ['-L', 'quorvel', 'display', '-p', '-t', '=shared:', '#{window_width}x#{window_height}'], { env: svc.env, encoding: 'utf8' }).stdout.trim();
+  const { t: main } = await started(svc, { tmuxSessionId: 'shared', cols: 120, rows: 40 });
+  // A pop-out attaches: the window takes its size, and the main view shows filler around it.
+  const { t: popOut } = await started(svc, { tmuxSessionId: 'shared', cols: 60, rows: 20 });
+  await waitUntil(() => windowSize() === '60x20', windowSize, 10000);
+  // The main view is in use again, at the size it had all along.
+  main.type(JSON.stringify({ type: 'resize', cols: 120, rows: 40 }));
+  await waitUntil(() => windowSize() === '120x40', windowSize, 10000);
+  popOut.type(JSON.stringify({ type: 'resize', cols: 60, rows: 20 }));
+  await waitUntil(() => windowSize() === '60x20', windowSize, 10000);
 });
 
 test('terminals: a shell that exits ends its socket; a session outlives a service restart', async () => {

@@ -33,6 +33,11 @@ export interface ViewBinding {
   isLead(): boolean;
   /** Makes this view the lead; the terminal takes its size when the view has one. */
   lead(): void;
+  /**
+   * Leads and sends this view's size even when the terminal has it: the view is in use again, and
+   * another page's view of the session (a pop-out) may have sized the terminal since.
+   */
+  claim(): void;
   /** Lets go; the last view to go closes the connection. */
   release(): void;
 }
@@ -108,16 +113,20 @@ export function attachView(
   entry.views.push(view);
   resizeTo(entry, view);
   const isLead = () => entry.views.at(-1) === view;
+  const claim = () => {
+    const at = entry.views.indexOf(view);
+    if (at < 0) return;
+    entry.views.splice(at, 1);
+    entry.views.push(view);
+    resizeTo(entry, view);
+  };
   return {
     connection,
     isLead,
     lead() {
-      const at = entry.views.indexOf(view);
-      if (at < 0 || isLead()) return;
-      entry.views.splice(at, 1);
-      entry.views.push(view);
-      resizeTo(entry, view);
+      if (!isLead()) claim();
     },
+    claim,
     release() {
       const at = entry.views.indexOf(view);
       if (at < 0) return;

@@ -336,6 +336,9 @@ describe('registry', () => {
     const sent = ws.sentText().length;
     inTab.lead();
     expect(ws.sentText()).toHaveLength(sent);
+    // In use again (a pop-out of the session may have sized it since): the size goes once more.
+    inTab.claim();
+    expect(ws.sentText().slice(sent)).toEqual(['{"type":"resize","cols":120,"rows":40}']);
     // The tab goes: the drawer keeps the socket and leads.
     inTab.release();
     expect(ws.closedWith).toBeNull();

@@ -1,6 +1,6 @@
 // The proxy's protocol: after the size handshake, a tmux client of the session the address
 // names (made when missing), or without a session a plain shell that ends with the socket.
-import { spawnShell } from '../terminals/pty.js';
+import { resizeTmuxClient, spawnShell } from '../terminals/pty.js';
 import { attachProjectSession } from '../terminals/session-client.js';
 import { clientCountFrame, outputFrame, parseClientFrame, parseHandshake } from './ttyd-frames.js';
 
@@ -22,6 +22,7 @@ export function proxyTerminalProtocol(target) {
     input(frame, proc) {
       const msg = parseClientFrame(frame);
       if (msg.kind === 'input') proc.write(msg.text);
+      else if (msg.kind === 'resize' && target.tmuxSessionId) resizeTmuxClient(proc, msg.cols, msg.rows);
       else if (msg.kind === 'resize') proc.resize(msg.cols, msg.rows);
     },
     exitFrames: async () => [],

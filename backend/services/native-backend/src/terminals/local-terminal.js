@@ -5,6 +5,7 @@ import { existingProjectRoot } from '../shared/paths.js';
 import { newTmuxSessionId, sessionExists } from './tmux.js';
 import { attachProjectSession } from './session-client.js';
 import { classifyInput, outputFrames, parseStart } from './local-protocol.js';
+import { resizeTmuxClient } from './pty.js';
 
 const json = (msg) => JSON.stringify(msg);
 
@@ -26,7 +27,7 @@ export function localTerminalProtocol(config) {
       const text = frame.toString('utf8');
       const input = classifyInput(text);
       if (input.kind === 'ping') send(json({ type: 'pong' }));
-      else if (input.kind === 'resize') proc.resize(input.cols, input.rows);
+      else if (input.kind === 'resize') resizeTmuxClient(proc, input.cols, input.rows);
       else proc.write(text);
     },
     async exitFrames({ tmuxSessionId }, code) {
