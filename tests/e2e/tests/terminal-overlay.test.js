@@ -126,7 +126,13 @@ test('"Rename" in a session list names the second terminal, typed with real keys
   const id = await shell.mainWindowId();
   shell.xdotool('windowactivate', '--sync', id);
   shell.xdotool('key', '--clearmodifiers', 'ctrl+a');
-  await typeKeys('build server');
+  shell.xdotool('type', '--delay', '15', 'build server');
+  const typed = await inPage(`
+    const input = () => document.querySelector('[data-dialog="rename-terminal"] input');
+    await until(() => input()?.value === 'build server');
+    return { value: input()?.value, focused: document.activeElement?.outerHTML.slice(0, 120) };`);
+  assert.equal(typed.value, 'build server', JSON.stringify(typed));
+  shell.xdotool('key', '--clearmodifiers', 'Return');
   const name = await inPage(`
     await until(() => !document.querySelector('[data-dialog="rename-terminal"]'));
     return document.querySelector('[data-pane="${renamed.id}"] .terminal-pane__name').textContent;`);
@@ -169,7 +175,8 @@ test("the code module's terminal tab and split terminal are live shells", { time
     await until(() => document.querySelector('[data-content="terminal"] [data-pane="' + s.id + '"]') && paneText(s.id).includes('#'));
     document.querySelector('[data-pane="' + s.id + '"] .xterm-screen').dispatchEvent(new MouseEvent('click', { bubbles: true }));
     return { id: s.id, name: s.name, state: s.state, tmuxSessionId: s.tmuxSessionId };`);
-  assert.deepEqual([tab.name, tab.state], ['app 1', 'connected']);
+  // "app 1" is the name the session found again after the reload kept.
+  assert.deepEqual([tab.name, tab.state], ['app 2', 'connected']);
   await typeKeys('export QV_TAB=tab-$((3*14)); echo "in the tab: $QV_TAB"');
   assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(tab.id)}).includes('in the tab: tab-42'), 10000);`), true);
   await screenshot('code-tab');

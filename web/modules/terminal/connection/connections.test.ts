@@ -97,6 +97,17 @@ describe.each([
     expect(reconnectLines()).toEqual([]);
   });
 
+  it('a socket closed by disconnect while still connecting reports 1006, and nothing reconnects', async () => {
+    const { s, connection } = session();
+    await connection.connect();
+    connection.disconnect();
+    lastSocket().fail();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(FakeWebSocket.instances).toHaveLength(1);
+    expect(state(s.id)).toBe('disconnected');
+    expect(reconnectLines()).toEqual([]);
+  });
+
   it('disconnect cancels a pending reconnect; connect still works afterwards', async () => {
     const { s, connection } = session();
     await connection.connect();
