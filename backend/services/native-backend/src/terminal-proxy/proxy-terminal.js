@@ -1,6 +1,6 @@
 // The proxy's protocol: after the size handshake, a tmux client of the session the address
 // names (made when missing), or without a session a plain shell that ends with the socket.
-import { resizeTmuxClient, spawnShell } from '../terminals/pty.js';
+import { spawnShell } from '../terminals/pty.js';
 import { attachProjectSession } from '../terminals/session-client.js';
 import { clientCountFrame, outputFrame, parseClientFrame, parseHandshake } from './ttyd-frames.js';
 
@@ -19,11 +19,10 @@ export function proxyTerminalProtocol(target) {
     countFrame: clientCountFrame,
     errorFrame: (message) => JSON.stringify({ type: 'error', message }),
     outputFrames: (chunk) => [outputFrame(chunk)],
-    input(frame, proc) {
+    input(frame, terminal) {
       const msg = parseClientFrame(frame);
-      if (msg.kind === 'input') proc.write(msg.text);
-      else if (msg.kind === 'resize' && target.tmuxSessionId) resizeTmuxClient(proc, msg.cols, msg.rows);
-      else if (msg.kind === 'resize') proc.resize(msg.cols, msg.rows);
+      if (msg.kind === 'input') terminal.write(msg.text);
+      else if (msg.kind === 'resize') terminal.resize(msg.cols, msg.rows);
     },
     exitFrames: async () => [],
   };

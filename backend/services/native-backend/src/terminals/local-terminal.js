@@ -5,7 +5,6 @@ import { existingProjectRoot } from '../shared/paths.js';
 import { newTmuxSessionId, sessionExists } from './tmux.js';
 import { attachProjectSession } from './session-client.js';
 import { classifyInput, outputFrames, parseStart } from './local-protocol.js';
-import { resizeTmuxClient } from './pty.js';
 
 const json = (msg) => JSON.stringify(msg);
 
@@ -23,12 +22,12 @@ export function localTerminalProtocol(config) {
     countFrame: (count) => json({ type: 'clientCount', count }),
     errorFrame: (message) => json({ type: 'error', message }),
     outputFrames,
-    input(frame, proc, send) {
+    input(frame, terminal, send) {
       const text = frame.toString('utf8');
       const input = classifyInput(text);
       if (input.kind === 'ping') send(json({ type: 'pong' }));
-      else if (input.kind === 'resize') resizeTmuxClient(proc, input.cols, input.rows);
-      else proc.write(text);
+      else if (input.kind === 'resize') terminal.resize(input.cols, input.rows);
+      else terminal.write(text);
     },
     async exitFrames({ tmuxSessionId }, code) {
       return [json({ type: 'exit', code, sessionPreserved: await sessionExists(tmuxSessionId) })];
