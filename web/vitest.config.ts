@@ -29,6 +29,9 @@ export default mergeConfig(
             include: ['tests/browser/**/*.browser.test.ts'],
             testTimeout: 60_000,
             hookTimeout: 60_000,
+            // What a poll waits for crosses the service, tmux and Chromium: on a loaded machine with
+            // two cores that takes far longer than the default second.
+            expect: { poll: { timeout: 15_000, interval: 100 } },
             // One service on the fixed port 4446: browser files run one at a time.
             fileParallelism: false,
           },

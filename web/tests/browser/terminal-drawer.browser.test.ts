@@ -117,7 +117,8 @@ describe('terminal drawer', () => {
 
     await panel().locator('[data-drawer-back]').click()
     await panel().locator('[data-drawer="list"]').waitFor()
-    const review = await inStores<string>(h.page, "return terminal.createSession({ environmentId: 'env-elsewhere', name: 'Claude Review' }).id")
+    // Of no environment, so without a tmux session that discovery would find missing and drop.
+    const review = await inStores<string>(h.page, "return terminal.createSession({ name: 'Claude Review' }).id")
     expect(await panel().locator('[data-drawer-section]').allInnerTexts()).toEqual(['DRAWER', 'OTHER'])
     const reviewIcon = panel().locator(`[data-drawer-row="${review}"] [data-row-icon]`)
     expect([await reviewIcon.innerText(), await reviewIcon.getAttribute('class')]).toEqual(['smart_toy', expect.stringContaining('text-purple')])
