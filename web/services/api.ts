@@ -1,7 +1,7 @@
 // The two request helpers of the page: apiFetch (terminal token as bearer) and serviceRequest (GitHub token).
 import { getServiceBaseUrl } from './config';
-import { errorTextOf, serviceError } from './errors';
-import { getCachedTerminalToken, setCachedTerminalToken } from './terminal-token';
+import { errorTextOf, isUnauthorized, serviceError } from './errors';
+import { clearCachedTerminalToken, getCachedTerminalToken, setCachedTerminalToken } from './terminal-token';
 import { useAccountsStore } from './stores/accounts';
 
 export type RequestOptions = Omit<RequestInit, 'headers'> & { headers?: HeadersInit };
@@ -49,11 +49,24 @@ export async function getTerminalAccessToken(): Promise<string | null> {
   return fetchTerminalToken(user.token);
 }
 
-export async function apiFetch<T = unknown>(path: string, init: RequestOptions = {}): Promise<T> {
-  const headers = jsonHeaders(init.headers);
+async function bearerHeaders(callerHeaders?: HeadersInit): Promise<{ headers: Headers; token: string | null }> {
+  const headers = jsonHeaders(callerHeaders);
   const token = await getTerminalAccessToken();
   if (token) headers.set('Authorization', `Bearer ${token}`);
-  return send<T>(path, init, headers);
+  return { headers, token };
+}
+
+// A token the service refuses (it forgets its tokens when it restarts) is dropped, and the request
+// goes once more with a new one.
+export async function apiFetch<T = unknown>(path: string, init: RequestOptions = {}): Promise<T> {
+  const first = await bearerHeaders(init.headers);
+  try {
+    return await send<T>(path, init, first.headers);
+  } catch (error) {
+    if (first.token === null || !isUnauthorized(error)) throw error;
+    clearCachedTerminalToken();
+    return send<T>(path, init, (await bearerHeaders(init.headers)).headers);
+  }
 }
 
 export async function serviceRequest<T = unknown>(

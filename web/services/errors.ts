@@ -20,6 +20,7 @@ function statusOf(err: unknown): number | undefined {
 }
 
 export const isNotFound = (err: unknown): boolean => statusOf(err) === 404;
+export const isUnauthorized = (err: unknown): boolean => statusOf(err) === 401;
 
 // `error`, else `message`, else the fallback; a body that is no JSON gives the fallback.
 export async function errorTextOf(response: Response, fallback: string): Promise<string> {

@@ -13,3 +13,13 @@ export function shellQuote(text: string): string {
 export function shellQuotePath(path: string): string {
   return shellQuote(/^[-+]/.test(path) ? `./${path}` : path);
 }
+
+// C0 controls, DEL and C1 controls. Quotes keep the shell from reading them, but the terminal and
+// the shell's line editor act on them before any quote counts: Ctrl-U wipes what was typed, a
+// carriage return runs the rest.
+const CONTROL_CHARACTER = /\p{Cc}/u;
+
+/** Whether the text holds a character that must never be typed into a terminal on the user's behalf. */
+export function hasControlCharacter(text: string): boolean {
+  return CONTROL_CHARACTER.test(text);
+}

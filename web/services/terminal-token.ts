@@ -9,6 +9,12 @@ export function setCachedTerminalToken(token: string, expiresIn: number): void {
   cachedExpiry = Date.now() + (expiresIn - 30) * 1000;
 }
 
+/** Forgets the token: the service no longer takes it (it forgets its tokens when it restarts). */
+export function clearCachedTerminalToken(): void {
+  cachedToken = null;
+  cachedExpiry = null;
+}
+
 export function getCachedTerminalToken(): string | null {
   if (cachedToken === null || cachedExpiry === null) return null;
   return Date.now() < cachedExpiry ? cachedToken : null;

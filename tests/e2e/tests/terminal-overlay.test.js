@@ -1,5 +1,6 @@
 // The terminal overlay in the real shell: a terminal named after the repository takes real keys,
-// follows a layout switch, and after a reload is found again and reattached from the Sessions tab.
+// follows a layout switch, is renamed, and after a reload is found again under its names and
+// reattached from the Sessions tab.
 // The code module's terminal tab and split terminal are the same live terminal panes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -109,19 +110,49 @@ test('Ctrl+Shift+T adds a second terminal; the layouts keep both shells', { time
   assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(first.id)}).includes('still kept-42'));`), true);
 });
 
-test('after a reload the session is found again and reattached from the Sessions tab', { timeout: TEST_MS }, async () => {
+let renamed;
+
+test('"Rename" in a session list names the second terminal, typed with real keys', { timeout: TEST_MS }, async () => {
+  renamed = await inPage(`
+    const s = terminal().tiledSessions[1];
+    const row = document.querySelector('[data-session-row="' + s.id + '"]');
+    row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 }));
+    let item = null;
+    await until(() => (item = [...document.querySelectorAll('.q-menu .q-item')].find((i) => i.textContent.includes('Rename'))));
+    item.click();
+    await until(() => document.activeElement === document.querySelector('[data-dialog="rename-terminal"] input'));
+    return { id: s.id, tmuxSessionId: s.tmuxSessionId };`);
+  const id = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', id);
+  shell.xdotool('key', '--clearmodifiers', 'ctrl+a');
+  shell.xdotool('type', '--delay', '15', 'build server');
+  const typed = await inPage(`
+    const input = () => document.querySelector('[data-dialog="rename-terminal"] input');
+    await until(() => input()?.value === 'build server');
+    return { value: input()?.value, focused: document.activeElement?.outerHTML.slice(0, 120) };`);
+  assert.equal(typed.value, 'build server', JSON.stringify(typed));
+  shell.xdotool('key', '--clearmodifiers', 'Return');
+  const name = await inPage(`
+    await until(() => !document.querySelector('[data-dialog="rename-terminal"]'));
+    return document.querySelector('[data-pane="${renamed.id}"] .terminal-pane__name').textContent;`);
+  assert.equal(name, 'build server');
+});
+
+test('after a reload the sessions are found again under their names, and reattached from the Sessions tab', { timeout: TEST_MS }, async () => {
   const from = shell.stdout.lines.length;
   await evalInPage('location.reload();');
   await shell.ready(from);
   assert.equal(await inPage(openOverlay), true);
   const found = await inPage(`
-    await until(() => terminal().sessions.some((s) => s.tmuxSessionId === ${JSON.stringify(first.tmuxSessionId)}));
+    const tmuxIds = ${JSON.stringify([first.tmuxSessionId, renamed.tmuxSessionId])};
+    await until(() => tmuxIds.every((t) => terminal().sessions.some((s) => s.tmuxSessionId === t)));
+    const names = tmuxIds.map((t) => terminal().sessions.find((s) => s.tmuxSessionId === t).name);
     const s = terminal().sessions.find((x) => x.tmuxSessionId === ${JSON.stringify(first.tmuxSessionId)});
     await until(() => document.querySelector('[data-session-row="' + s.id + '"]'));
     document.querySelector('[data-session-row="' + s.id + '"]').click();
     await until(() => paneText(s.id).includes('#'));
-    return { id: s.id, name: s.name, inLayout: terminal().tiledSessionIds.includes(s.id), state: s.state };`);
-  assert.match(found.name, /^Terminal [12]$/);
+    return { id: s.id, names, inLayout: terminal().tiledSessionIds.includes(s.id), state: s.state };`);
+  assert.deepEqual(found.names, ['app 1', 'build server']);
   assert.deepEqual([found.inLayout, found.state], [true, 'connected']);
   await typeKeys('echo "back $QV_MARK"');
   assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(found.id)}).includes('back kept-42'));`), true);
@@ -143,7 +174,8 @@ test("the code module's terminal tab and split terminal are live shells", { time
     await until(() => document.querySelector('[data-content="terminal"] [data-pane="' + s.id + '"]') && paneText(s.id).includes('#'));
     document.querySelector('[data-pane="' + s.id + '"] .xterm-screen').dispatchEvent(new MouseEvent('click', { bubbles: true }));
     return { id: s.id, name: s.name, state: s.state, tmuxSessionId: s.tmuxSessionId };`);
-  assert.deepEqual([tab.name, tab.state], ['app 1', 'connected']);
+  // "app 1" is the name the session found again after the reload kept.
+  assert.deepEqual([tab.name, tab.state], ['app 2', 'connected']);
   await typeKeys('export QV_TAB=tab-$((3*14)); echo "in the tab: $QV_TAB"');
   assert.equal(await inPage(`return until(() => paneText(${JSON.stringify(tab.id)}).includes('in the tab: tab-42'));`), true);
   await screenshot('code-tab');

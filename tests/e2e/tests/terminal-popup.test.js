@@ -1,6 +1,7 @@
 // A terminal popped out of the code module's pane in the real shell: its own window "Terminal: <name>"
 // with a live terminal that real keys type into, moved by its header, found again by a second Pop Out,
-// and handed back by "Pop Back to Main Window" as the code module's split terminal.
+// handed back by "Pop Back to Main Window" as the code module's split terminal, and, shown in both
+// windows at once, sized by the one in use.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -29,9 +30,15 @@ const windowsTitled = (title) => {
   }
 };
 const geometry = (id) => {
-  const [, x, y] = /X=(-?\d+)\s+Y=(-?\d+)/.exec(shell.xdotool('getwindowgeometry', '--shell', id));
-  return { x: Number(x), y: Number(y) };
+  const text = shell.xdotool('getwindowgeometry', '--shell', id);
+  const [, x, y] = /X=(-?\d+)\s+Y=(-?\d+)/.exec(text);
+  const [, width, height] = /WIDTH=(\d+)\s+HEIGHT=(\d+)/.exec(text);
+  return { x: Number(x), y: Number(y), width: Number(width), height: Number(height) };
 };
+// The session's tmux window and clients, as "<columns>x<rows>".
+const tmux = (...args) => execFileSync('tmux', ['-L', 'quorvel', ...args], { env: { ...process.env, TMUX_TMPDIR: tmuxDir }, encoding: 'utf8' }).trim();
+const windowSize = () => tmux('display', '-p', '-t', `=${session.tmuxSessionId}:`, '#{window_width}x#{window_height}');
+const clientSizes = () => tmux('list-clients', '-t', `=${session.tmuxSessionId}`, '-F', '#{client_width}x#{client_height}').split('\n');
 
 // The X screen as it is, for a person to look at.
 function screenshot(name) {
@@ -49,15 +56,18 @@ const inPopup = (body) =>
   `);
 
 // Pops the session's terminal tab out through the pane's own button. The click goes in a script of its
-// own: a script run from outside counts as the user's gesture only for a moment, and a window opens only
-// on a gesture, so the waiting for the tab comes first.
+// own once the tab is shown: a window opens only within a script's user gesture, which a long wait for
+// the tab would outlast.
 const popOut = async () => {
   await inPage(`
     const session = terminals.sessions.find((s) => s.id === ${JSON.stringify(session.id)});
     store.openTerminalTab({ sessionId: session.id, tmuxSessionId: session.tmuxSessionId, name: session.name });
     return until(() => document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]'));
   `);
-  return inPage(`document.querySelector('[data-tab-id="${session.id}"] [aria-label="Pop out to new window"]').click(); return true;`);
+  return inPage(`
+    document.querySelector('[data-tab-id=${JSON.stringify(session.id)}] [aria-label="Pop out to new window"]').click();
+    return true;
+  `);
 };
 
 before(async () => {
@@ -154,4 +164,39 @@ test('"Pop Back to Main Window" closes the window and the code module shows the 
   // The page, with the drawer listing the sessions, can still be captured by the automation server.
   const shot = await takeScreenshot();
   assert.equal(shot.status, 200, shot.text.slice(0, 200));
+});
+
+test('shown in both windows, the session takes the size of the one in use: no filler dots in the view clicked into', { timeout: TEST_MS }, async () => {
+  assert.ok(await until(() => clientSizes().length === 1), 'the split terminal is the one client');
+  const mainSize = windowSize();
+  // The split terminal pops out through its own header: the session stays in the main window too.
+  await inPage(`document.querySelector('[data-pane="split-terminal"] [aria-label="Pop Out to Window"]').click(); return true;`);
+  assert.ok(await until(() => windowsTitled(`Terminal: ${NAME}`).length === 1), 'the pop-out window is shown');
+  await inPopup(`return until(() => doc.querySelector('.terminal-instance') && !doc.querySelector('.terminal-has-overlay') && doc.querySelector('.xterm-rows').innerText.includes('#'));`);
+  assert.ok(await until(() => clientSizes().length === 2 && windowSize() !== mainSize), `the pop-out sizes the window: ${windowSize()} of ${clientSizes()}`);
+  const popupSize = windowSize();
+
+  // A real click into the main window's split terminal: the main window is in use again.
+  const main = await shell.mainWindowId();
+  const target = await inPage(`
+    const r = document.querySelector('[data-pane="split-terminal"] .xterm-screen').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), pageHeight: window.innerHeight };`);
+  const frame = geometry(main);
+  shell.xdotool('windowactivate', '--sync', main);
+  // The page fills the window below its menu bar.
+  shell.xdotool('mousemove', '--window', main, String(target.x), String(target.y + frame.height - target.pageHeight), 'click', '1');
+  assert.ok(await until(() => windowSize() === mainSize), `the window follows the main view: ${windowSize()} of ${clientSizes()}`);
+  const fillerRows = await inPage(`
+    const rows = () => document.querySelector('[data-pane="split-terminal"] .xterm-rows').innerText.split('\\n');
+    await until(() => !rows().some((l) => /\\.{20,}/.test(l)));
+    return rows().filter((l) => /\\.{20,}/.test(l)).length;`);
+  assert.equal(fillerRows, 0, 'no filler rows in the view in use');
+  screenshot('main-in-use');
+
+  // Into the pop-out again: it sizes the window once more.
+  const [popup] = windowsTitled(`Terminal: ${NAME}`);
+  shell.xdotool('windowactivate', '--sync', popup);
+  shell.xdotool('mousemove', '--window', popup, '200', '300', 'click', '1');
+  assert.ok(await until(() => windowSize() === popupSize), `the window follows the pop-out: ${windowSize()}`);
+  screenshot('popup-in-use');
 });

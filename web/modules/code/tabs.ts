@@ -37,6 +37,12 @@ export function createTabs(state: CodeState) {
     return tab;
   }
 
+  /** The tab's command has been typed into its terminal. */
+  function clearTerminalTabCommand(id: string): void {
+    const tab = terminalTabs.value.find((t) => t.id === id);
+    if (tab) tab.command = undefined;
+  }
+
   function closeTerminalTab(id: string): void {
     const at = terminalTabs.value.findIndex((t) => t.id === id);
     if (at < 0) return;
@@ -150,6 +156,7 @@ export function createTabs(state: CodeState) {
 
   return {
     openTerminalTab,
+    clearTerminalTabCommand,
     closeTerminalTab,
     openDiffTab,
     closeDiffTab,

@@ -138,6 +138,12 @@ export const useTerminalStore = defineStore('terminal', () => {
     if (session) session.lastUsed = Date.now();
   }
 
+  /** The session's initial command has been typed: a reconnect or a new view does not type it again. */
+  function clearInitialCommand(id: string): void {
+    const session = find(id);
+    if (session) session.initialCommand = undefined;
+  }
+
   function renameSession(id: string, name: string): void {
     const session = find(id);
     if (session) session.name = name;
@@ -261,6 +267,7 @@ export const useTerminalStore = defineStore('terminal', () => {
     updateSessionClientCount,
     setActiveSession,
     renameSession,
+    clearInitialCommand,
     removeSession,
     addTiledTerminal,
     removeTiledTerminal,

@@ -1,13 +1,15 @@
-// The code module's terminal drawer and the pop-out terminal page in Chromium as the desktop shell's
-// page (the local protocol of the service's /ws/terminal), against the real service and tmux.
+// The code module's terminal drawer, its terminal tabs and the pop-out terminal page in Chromium as the
+// desktop shell's page (the local protocol of the service's /ws/terminal), against the real service and tmux.
 import { join } from 'node:path'
-import { mkdirSync } from 'node:fs'
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Page, Request, WebSocketRoute } from 'playwright-core'
 import { shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
-import { inStores, recordSocketFrames, resetTerminals, sentFrames, type SentFrame } from './terminal-helpers'
+import { inStores, recordSocketFrames, resetTerminals, sentFrames, typeLine, type SentFrame } from './terminal-helpers'
 
 const ENV = 'env-drawer'
+// A name pushed to the code host and cloned: Ctrl-U, a command and a carriage return.
+const HOSTILE_NAME = 'notes\x15touch PWNED\r.md'
 const REPO = { path: ENV, name: 'drawer', isGitRepo: true, environmentId: ENV }
 const shot = (page: Page, name: string) => page.screenshot({ path: join(shotsDir, `terminal-drawer-${name}.png`) })
 
@@ -38,7 +40,11 @@ async function newSession(kind: 'terminal' | 'claude'): Promise<{ id: string; tm
 beforeAll(async () => {
   h = await startPageHarness({
     initScript: `window.__ZELVO__ = {};\n${recordSocketFrames}`,
-    prepareHome: (home) => mkdirSync(join(home, 'Quorvel', ENV), { recursive: true }),
+    prepareHome: (home) => {
+      mkdirSync(join(home, 'Quorvel', ENV, 'src'), { recursive: true })
+      writeFileSync(join(home, 'Quorvel', ENV, 'src', 'notes.md'), '# notes\n')
+      writeFileSync(join(home, 'Quorvel', ENV, HOSTILE_NAME), 'x\n')
+    },
   })
   h.page.on('request', (request: Request) => {
     if (request.method() === 'DELETE' && request.url().includes('/terminal/')) deletions.push(new URL(request.url()).pathname)
@@ -111,7 +117,8 @@ describe('terminal drawer', () => {
 
     await panel().locator('[data-drawer-back]').click()
     await panel().locator('[data-drawer="list"]').waitFor()
-    const review = await inStores<string>(h.page, "return terminal.createSession({ environmentId: 'env-elsewhere', name: 'Claude Review' }).id")
+    // Of no environment, so without a tmux session that discovery would find missing and drop.
+    const review = await inStores<string>(h.page, "return terminal.createSession({ name: 'Claude Review' }).id")
     expect(await panel().locator('[data-drawer-section]').allInnerTexts()).toEqual(['DRAWER', 'OTHER'])
     const reviewIcon = panel().locator(`[data-drawer-row="${review}"] [data-row-icon]`)
     expect([await reviewIcon.innerText(), await reviewIcon.getAttribute('class')]).toEqual(['smart_toy', expect.stringContaining('text-purple')])
@@ -122,6 +129,103 @@ describe('terminal drawer', () => {
     await expect.poll(() => inStores<string[]>(h.page, 'return terminal.sessions.map((s) => s.id).filter((id) => arg.includes(id))', known)).toEqual([kept.id, review])
     expect(deletions).toContain(`/terminal/${ENV}/sessions/${ended.tmuxSessionId}`)
     expect(deletions).not.toContain(`/terminal/${ENV}/sessions/${kept.tmuxSessionId}`)
+  })
+})
+
+describe('terminal tabs of the editing pane', () => {
+  const tabView = (id: string) => `[data-content="terminal"] [data-pane="${id}"]`
+  const viewText = (selector: string) => h.page.locator(`${selector} .xterm-rows`).innerText()
+  const waitLive = (selector: string) =>
+    h.page.waitForFunction((sel) => {
+      const view = document.querySelector(`${sel} .terminal-instance`)
+      return view !== null && !view.classList.contains('terminal-has-overlay')
+    }, selector, { timeout: DEADLINE_MS })
+  const typeIn = async (selector: string, line: string) => {
+    await h.page.locator(`${selector} .xterm-screen`).click()
+    await typeLine(h.page, line)
+  }
+  const drawer = '[data-drawer="tabs"]'
+
+  beforeEach(async () => {
+    await inStores(h.page, 'for (const t of [...code.terminalTabs]) code.closeTerminalTab(t.id)')
+  })
+
+  it('a session shown as a tab and in the drawer shows its output in both and takes keys from both; either view closes alone', async () => {
+    const s = await newSession('terminal')
+    await waitDrawerConnected(h.page)
+    await inStores(h.page, 'const s = terminal.sessions.find((x) => x.id === arg); code.openTerminalTab({ sessionId: s.id, tmuxSessionId: s.tmuxSessionId, name: s.name })', s.id)
+    await waitLive(tabView(s.id))
+    await waitLive(drawer)
+
+    await typeIn(drawer, 'echo "from the drawer: $((6*7))"')
+    await expect.poll(() => viewText(tabView(s.id))).toContain('from the drawer: 42')
+    await expect.poll(() => viewText(drawer)).toContain('from the drawer: 42')
+    await typeIn(tabView(s.id), 'echo "from the tab: $((7*7))"')
+    await expect.poll(() => viewText(drawer)).toContain('from the tab: 49')
+    await expect.poll(() => viewText(tabView(s.id))).toContain('from the tab: 49')
+    await shot(h.page, 'two-views')
+
+    // The drawer's view goes: the tab's view stays connected on the same socket.
+    const starts = (await startFrames(h.page)).length
+    await panel().locator(`[data-drawer-tab="${s.id}"] [aria-label="Close tab"]`).click()
+    await typeIn(tabView(s.id), 'echo "the tab alone: $((8*8))"')
+    await expect.poll(() => viewText(tabView(s.id))).toContain('the tab alone: 64')
+    expect(await inStores(h.page, 'return terminal.sessions.find((x) => x.id === arg).state', s.id)).toBe('connected')
+
+    // Shown in the drawer again, then the tab goes: the drawer's view stays live.
+    await inStores(h.page, 'code.openTerminalInDrawer(arg)', s.id)
+    await waitLive(drawer)
+    await inStores(h.page, 'code.closeTerminalTab(arg)', s.id)
+    await typeIn(drawer, 'echo "the drawer alone: $((9*9))"')
+    await expect.poll(() => viewText(drawer)).toContain('the drawer alone: 81')
+    // One new socket, for the drawer's new view; none for closing a view.
+    expect((await startFrames(h.page)).length).toBe(starts + 1)
+  })
+
+  it('"Open Terminal Here" and "Open in Vim" run in the pane, in their folder, once; a name with a control character opens nothing', async () => {
+    const row = (path: string) => h.page.locator(`.file-tree-node[data-path="${path}"] > .tree-item`)
+    const choose = async (target: ReturnType<typeof row>, label: string) => {
+      await expect.poll(() => h.page.locator('.tree-menu').count()).toBe(0)
+      await target.click({ button: 'right' })
+      await h.page.locator('.tree-menu .q-item').filter({ has: h.page.locator('.q-item__section--main', { hasText: new RegExp(`^${label}$`) }) }).click()
+    }
+    const activeTab = () => inStores<{ id: string; name: string; command?: string }>(h.page, 'const t = code.activeTerminalTab; return t && { id: t.id, name: t.name, command: t.command }')
+    const from = (await sentFrames(h.page)).length
+    const typedCommands = async () => (await sentFrames(h.page)).slice(from).filter((f) => isKeys(f) && f.text.endsWith('\n')).map((f) => f.text)
+
+    await choose(row('./src'), 'Open Terminal Here')
+    const here = await activeTab()
+    expect(here.name).toBe('Terminal: src')
+    await waitLive(tabView(here.id))
+    await expect.poll(typedCommands).toContain("cd 'src'\n")
+    await typeLine(h.page, 'echo "here: $PWD"')
+    await expect.poll(() => viewText(tabView(here.id))).toContain(`here: ${h.service.home}/Quorvel/${ENV}/src`)
+    expect((await activeTab()).command).toBeUndefined()
+
+    await row('./src').click()
+    await choose(row('./src/notes.md'), 'Open in Vim')
+    const vim = await activeTab()
+    expect(vim.name).toBe('vim: notes.md')
+    await waitLive(tabView(vim.id))
+    await expect.poll(() => viewText(tabView(vim.id))).toContain('"notes.md"')
+    await shot(h.page, 'vim-tab')
+    await typeLine(h.page, ':pwd')
+    await expect.poll(() => viewText(tabView(vim.id))).toContain(`${h.service.home}/Quorvel/${ENV}/src`)
+    await typeLine(h.page, ':q')
+    await expect.poll(() => viewText(tabView(vim.id))).not.toContain('"notes.md"')
+
+    // Back to the first tab: a new view of its session, which does not run the command again.
+    await h.page.locator(`[data-tab-id="${here.id}"]`).click()
+    await waitLive(tabView(here.id))
+    await h.page.waitForTimeout(400)
+    expect(await typedCommands()).toEqual(["cd 'src'\n", "cd 'src' && vim 'notes.md'\n"])
+
+    const tabs = await inStores<number>(h.page, 'return code.terminalTabs.length')
+    await choose(h.page.locator('.file-tree-node > .tree-item', { hasText: 'touch PWNED' }), 'Open in Vim')
+    await h.page.locator('.q-notification__message', { hasText: 'Not opened in a terminal: the name holds a control character' }).waitFor()
+    expect(await inStores<number>(h.page, 'return code.terminalTabs.length')).toBe(tabs)
+    expect(existsSync(join(h.service.home, 'Quorvel', ENV, 'PWNED'))).toBe(false)
+    expect(existsSync(join(h.service.home, 'Quorvel', ENV, 'src', 'PWNED'))).toBe(false)
   })
 })
 

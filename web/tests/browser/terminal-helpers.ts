@@ -58,7 +58,7 @@ export function issueTerminalToken(): Promise<{ token: string; expiresIn: number
 export const paneText = (page: Page, sessionId: string) =>
   page.locator(`[data-pane="${sessionId}"] .xterm-rows`).innerText()
 
-export async function waitForPaneText(page: Page, sessionId: string, text: string, timeout = 15_000): Promise<void> {
+export async function waitForPaneText(page: Page, sessionId: string, text: string, timeout = DEADLINE_MS): Promise<void> {
   await page.waitForFunction(
     ([id, expected]) => (document.querySelector(`[data-pane="${id}"] .xterm-rows`) as HTMLElement | null)?.innerText.includes(expected) ?? false,
     [sessionId, text] as const,
@@ -68,10 +68,23 @@ export async function waitForPaneText(page: Page, sessionId: string, text: strin
 
 export const sentFrames = (page: Page) => page.evaluate(() => window.__sent)
 
-/** Takes every session out of the layout and the store; their views release their sockets. */
+// Ends every tmux session of the service, so that discovery has nothing of an earlier test to adopt.
+async function endTmuxSessions(): Promise<void> {
+  const base = `http://127.0.0.1:${SERVICE_PORT}`
+  const listed = (await (await fetch(`${base}/terminal/all-sessions`)).json()) as { id: string; projectId?: string }[]
+  for (const { id, projectId } of listed) {
+    if (projectId) await fetch(`${base}/terminal/${encodeURIComponent(projectId)}/sessions/${encodeURIComponent(id)}`, { method: 'DELETE' })
+  }
+}
+
+/**
+ * Takes every session out of the layout and the store (their views release their sockets) and ends
+ * the service's tmux sessions.
+ */
 export async function resetTerminals(page: Page): Promise<void> {
+  await inStores(page, 'terminal.tiledSessionIds = []')
+  await endTmuxSessions()
   await inStores(page, `
-    terminal.tiledSessionIds = [];
     for (const s of [...terminal.sessions]) terminal.removeSession(s.id);
     if (terminal.layoutMode !== 'stacked') terminal.toggleLayoutMode();
     if (terminal.splitDirection !== 'horizontal') terminal.toggleSplitDirection();

@@ -75,15 +75,26 @@ describe('terminal overlay inside the shell', () => {
 
   it('connects again from "Disconnected" after a lost socket, and sends each key once', async () => {
     let live: WebSocketRoute | null = null
+    // While the service is "gone", every socket the page opens is lost at once.
+    let gone = false
+    let refused = 0
     await h.page.routeWebSocket(/:4446\/ws\/terminal$/, (ws) => {
+      if (gone) {
+        refused += 1
+        return void ws.close({ code: 4001, reason: 'lost' })
+      }
       ws.connectToServer()
       live = ws
     })
     try {
       const id = await addTerminal(h.page)
+      gone = true
       await live!.close({ code: 4001, reason: 'lost' })
+      // Its three reconnects are lost too: the connection stays lost.
+      await expect.poll(() => refused, { timeout: DEADLINE_MS }).toBe(3)
       const lost = h.page.locator(`[data-pane="${id}"] [data-overlay-kind="disconnected"]`)
       await lost.waitFor()
+      gone = false
       await shot(h.page, 'disconnected')
       const from = (await sentFrames(h.page)).length
       await lost.getByRole('button', { name: 'Connect' }).click()
@@ -140,6 +151,25 @@ describe('terminal overlay inside the shell', () => {
       )
       .toEqual([])
     expect(await inStores(h.page, 'return terminal.tiledSessions.map((s) => s.name)')).toEqual(['Terminal 1 (copy)'])
+  })
+
+  it('a terminal the service refuses to start shows its reason, and discovery keeps it', async () => {
+    const id = await inStores<string>(h.page, "return terminal.addTiledTerminal({ environmentId: 'env-gone' }).id")
+    const refused = h.page.locator(`[data-pane="${id}"] [data-overlay-kind="error"]`)
+    await refused.waitFor()
+    expect(await refused.innerText()).toContain('Project not found: env-gone')
+    await shot(h.page, 'refused')
+    await inStores(h.page, 'await terminal.discoverTmuxSessions()')
+    expect(await inStores(h.page, 'const s = terminal.sessions.find((x) => x.id === arg); return s && [s.state, s.error]', id)).toEqual([
+      'error',
+      'Project not found: env-gone',
+    ])
+    // "Retry" asks again, and is refused again for the same reason.
+    const starts = (await sentFrames(h.page)).filter((f) => f.text.startsWith('{"type":"start"')).length
+    await refused.getByRole('button', { name: 'Retry' }).click()
+    await expect.poll(async () => (await sentFrames(h.page)).filter((f) => f.text.startsWith('{"type":"start"')).length).toBe(starts + 1)
+    await refused.waitFor()
+    expect(await refused.innerText()).toContain('Project not found: env-gone')
   })
 
   it("types files dropped from the desktop through the shell's drag events", async () => {

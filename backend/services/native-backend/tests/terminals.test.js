@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -183,6 +184,63 @@ test('terminals: DELETE ends the session with exit and a normal close; refusals 
   }
   assert.equal((await svc.request('GET', '/terminal/all-sessions', undefined, { Origin: 'http://evil.example' })).status, 403);
   assert.equal((await svc.request('GET', '/terminal/all-sessions', undefined, { Host: 'evil.example' })).status, 403);
+});
+
+test('terminals: a session keeps the name it was started under or renamed to, whatever it holds', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+  makeProject(svc.home, 'p1');
+  makeProject(svc.home, 'p2');
+  const nameOf = async (id) => (await sessionsOf(svc)).find((e) => e.id === id)?.name;
+  // Characters that mean something to tmux's command line and formats are kept as they are.
+  const tricky = 'build; #{session_name} ~$HOME 100% ü;';
+  const { started: named } = await started(svc, { tmuxSessionId: 'named', name: tricky });
+  assert.equal(await nameOf(named.tmuxSessionId), tricky);
+  // Attaching again under another name changes nothing; a name that cannot be kept is left out.
+  await started(svc, { tmuxSessionId: 'named', name: 'other' });
+  const { started: unnamed } = await started(svc, { tmuxSessionId: 'unnamed', name: 'a\rb' });
+  assert.deepEqual([await nameOf('named'), await nameOf(unnamed.tmuxSessionId)], [tricky, '']);
+
+  const rename = (url, body) => svc.request('PUT', url, body, { 'Content-Type': 'application/json' });
+  const renamed = await rename('/terminal/p1/sessions/unnamed/name', { name: 'vim: notes.md' });
+  assert.equal(renamed.status, 200, renamed.text);
+  assert.equal(await nameOf('unnamed'), 'vim: notes.md');
+
+  const refusals = [
+    ['/terminal/p1/sessions/unnamed/name', { name: '' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: '   ' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 'x\u0015touch PWNED\r' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 'x\u009b' }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 'x'.repeat(201) }, 400],
+    ['/terminal/p1/sessions/unnamed/name', { name: 7 }, 400],
+    ['/terminal/p1/sessions/unnamed/name', {}, 400],
+    ['/terminal/p2/sessions/unnamed/name', { name: 'mine' }, 404],
+    ['/terminal/p1/sessions/nope/name', { name: 'mine' }, 404],
+    ['/terminal/p1/sessions/a%20b/name', { name: 'mine' }, 400],
+  ];
+  for (const [url, body, status] of refusals) {
+    const r = await rename(url, body);
+    assert.equal(r.status, status, `${url} ${JSON.stringify(body)}: ${r.text}`);
+    assert.equal(typeof r.json.error, 'string');
+  }
+  assert.equal(await nameOf('unnamed'), 'vim: notes.md');
+});
+
+test('terminals: the window takes the size of the socket that sized it last, also at an unchanged size', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+  makeProject(svc.home, 'p1');
+  const windowSize = () =>
+    spawnSync('tmux', ['-L', 'quorvel', 'display', '-p', '-t', '=shared:', '#{window_width}x#{window_height}'], { env: svc.env, encoding: 'utf8' }).stdout.trim();
+  const { t: main } = await started(svc, { tmuxSessionId: 'shared', cols: 120, rows: 40 });
+  // A pop-out attaches: the window takes its size, and the main view shows filler around it.
+  const { t: popOut } = await started(svc, { tmuxSessionId: 'shared', cols: 60, rows: 20 });
+  await waitUntil(() => windowSize() === '60x20', windowSize, 10000);
+  // The main view is in use again, at the size it had all along.
+  main.type(JSON.stringify({ type: 'resize', cols: 120, rows: 40 }));
+  await waitUntil(() => windowSize() === '120x40', windowSize, 10000);
+  popOut.type(JSON.stringify({ type: 'resize', cols: 60, rows: 20 }));
+  await waitUntil(() => windowSize() === '60x20', windowSize, 10000);
 });
 
 test('terminals: a shell that exits ends its socket; a session outlives a service restart', async () => {

@@ -42,10 +42,16 @@ const submodule: SubmoduleInfo = { name: 'vendor-lib', path: './vendor/lib', url
 describe('terminal entries of the explorer', () => {
   it.each<{ title: string; entry: TerminalEntry; session: EntrySessionOptions; tab: Omit<TerminalTabFields, 'sessionId' | 'tmuxSessionId'> }>([
     {
-      title: 'Open in Vim',
+      title: 'Open in Vim runs in the file\'s folder',
       entry: editorEntry('vim', file('./src/it\'s here.ts')),
-      session: { environmentId: 'env-1', name: "vim: it's here.ts", cwd: '/home/developer/project' },
-      tab: { name: "vim: it's here.ts", filePath: "./src/it's here.ts", command: "vim 'src/it'\\''s here.ts'" },
+      session: { environmentId: 'env-1', name: "vim: it's here.ts", cwd: '/home/developer/project/src' },
+      tab: { name: "vim: it's here.ts", filePath: "./src/it's here.ts", command: "cd 'src' && vim 'it'\\''s here.ts'" },
+    },
+    {
+      title: 'Open in Vim on names that read as options, in a folder that does too',
+      entry: editorEntry('vim', file('./-d/sub/+x.md')),
+      session: { environmentId: 'env-1', name: 'vim: +x.md', cwd: '/home/developer/project/-d/sub' },
+      tab: { name: 'vim: +x.md', filePath: './-d/sub/+x.md', command: "cd './-d/sub' && vim './+x.md'" },
     },
     {
       title: 'Open in Nano on a name that reads as an option',
@@ -70,6 +76,18 @@ describe('terminal entries of the explorer', () => {
     const shown = openTerminalEntry(entry, 'env-1', fake.stores);
     expect(fake.sessions).toEqual([session]);
     expect(fake.tabs).toEqual([{ sessionId: 'term-1', tmuxSessionId: 'sess-1', ...tab }]);
-    expect(shown.id).toBe('term-1');
+    expect(shown!.id).toBe('term-1');
+  });
+
+  // Ctrl-U would wipe the typed "vim '" and the carriage return run what follows.
+  it.each([
+    ['a file named with Ctrl-U and a carriage return', () => editorEntry('vim', file('./notes\x15touch PWNED\r.md'))],
+    ['a file in a folder named with ESC', () => editorEntry('nano', file('./a\x1b[201~/b.md'))],
+    ['a folder named with a line feed', () => folderTerminalEntry(folder('./x\ntouch PWNED'))],
+    ['a folder named with a C1 control', () => folderTerminalEntry(folder('./x\u009b2J'))],
+  ])('%s opens no session and no tab', (_title, entry) => {
+    const fake = fakeStores();
+    expect(openTerminalEntry(entry(), 'env-1', fake.stores)).toBeNull();
+    expect([fake.sessions, fake.tabs]).toEqual([[], []]);
   });
 });

@@ -1,9 +1,11 @@
 // The explorer's terminal entries: Open in Vim, Open in Nano and Open Terminal Here each start a
-// terminal session and show it as a tab. Paths typed into the terminal are single shell words.
-import { shellQuotePath } from '../../../services/shell-quote';
+// terminal session and show it as a tab whose command takes the terminal to the file's folder (or
+// the folder itself). Paths typed into the terminal are single shell words; a name holding a
+// control character opens nothing.
+import { hasControlCharacter, shellQuotePath } from '../../../services/shell-quote';
 import type { TerminalSession } from '../../terminal/terminalStore';
 import type { FileTreeNode, SubmoduleInfo, TerminalTab, TerminalTabFields } from '../types';
-import { CONTAINER_ROOT, relativePath } from './treePaths';
+import { CONTAINER_ROOT, parentPath, relativePath } from './treePaths';
 
 export type TerminalEditor = 'vim' | 'nano';
 
@@ -14,24 +16,29 @@ export interface TerminalEntry {
   filePath?: string;
 }
 
+const containerPath = (folder: string) => (folder ? `${CONTAINER_ROOT}/${folder}` : CONTAINER_ROOT);
+const cdInto = (folder: string) => `cd ${shellQuotePath(folder)}`;
+
+/** The editor on the file, run in the file's folder. */
 export function editorEntry(editor: TerminalEditor, node: FileTreeNode): TerminalEntry {
+  const path = relativePath(node.path);
+  const folder = parentPath(path) === '.' ? '' : parentPath(path);
+  const edit = `${editor} ${shellQuotePath(folder ? path.slice(folder.length + 1) : path)}`;
   return {
     name: `${editor}: ${node.name}`,
-    cwd: CONTAINER_ROOT,
-    command: `${editor} ${shellQuotePath(relativePath(node.path))}`,
+    cwd: containerPath(folder),
+    command: folder ? `${cdInto(folder)} && ${edit}` : edit,
     filePath: node.path,
   };
 }
 
-export function folderTerminalEntry(node: FileTreeNode): TerminalEntry {
-  const folder = relativePath(node.path);
-  return { name: `Terminal: ${node.name}`, cwd: `${CONTAINER_ROOT}/${folder}`, command: `cd ${shellQuotePath(folder)}` };
+function folderEntry(name: string, path: string): TerminalEntry {
+  const folder = relativePath(path);
+  return { name: `Terminal: ${name}`, cwd: containerPath(folder), command: cdInto(folder) };
 }
 
-export function submoduleTerminalEntry(submodule: SubmoduleInfo): TerminalEntry {
-  const folder = relativePath(submodule.path);
-  return { name: `Terminal: ${submodule.name}`, cwd: `${CONTAINER_ROOT}/${folder}`, command: `cd ${shellQuotePath(folder)}` };
-}
+export const folderTerminalEntry = (node: FileTreeNode) => folderEntry(node.name, node.path);
+export const submoduleTerminalEntry = (submodule: SubmoduleInfo) => folderEntry(submodule.name, submodule.path);
 
 /** What an entry asks of the terminal store's `createSession`. */
 export interface EntrySessionOptions {
@@ -45,8 +52,15 @@ export interface TerminalEntryStores {
   code: { openTerminalTab(fields: TerminalTabFields): TerminalTab };
 }
 
-/** A new session of the environment for the entry, shown as the active tab. */
-export function openTerminalEntry(entry: TerminalEntry, environmentId: string, stores: TerminalEntryStores): TerminalTab {
+/**
+ * A new session of the environment for the entry, shown as the active tab; null, with nothing
+ * opened, when the entry's command holds a control character.
+ */
+export function openTerminalEntry(entry: TerminalEntry, environmentId: string, stores: TerminalEntryStores): TerminalTab | null {
+  if (hasControlCharacter(entry.command)) {
+    console.warn('[TreeFileNode] Not typing a name with a control character into a terminal:', JSON.stringify(entry.command));
+    return null;
+  }
   const session = stores.terminal.createSession({ environmentId, name: entry.name, cwd: entry.cwd });
   return stores.code.openTerminalTab({
     sessionId: session.id,

@@ -35,18 +35,19 @@ export function useTreeActions() {
   const global = useGlobalStore();
   const environmentId = () => global.currentRepository?.environmentId;
 
-  function openTerminal(entry: TerminalEntry): boolean {
+  /** A refused entry (a name with a control character) opens nothing and is shown to the user. */
+  function openTerminal(entry: TerminalEntry): 'opened' | 'refused' | 'no-environment' {
     const env = environmentId();
-    if (!env) return false;
-    openTerminalEntry(entry, env, { terminal: useTerminalStore(), code: store });
-    return true;
+    if (!env) return 'no-environment';
+    if (openTerminalEntry(entry, env, { terminal: useTerminalStore(), code: store })) return 'opened';
+    notifyFailure('Not opened in a terminal: the name holds a control character');
+    return 'refused';
   }
 
   function openInEditor(node: FileTreeNode, editor: TerminalEditor): void {
-    if (!openTerminal(editorEntry(editor, node))) {
-      console.log('[TreeFileNode] No environment ID available');
-      return;
-    }
+    const opened = openTerminal(editorEntry(editor, node));
+    if (opened === 'no-environment') console.log('[TreeFileNode] No environment ID available');
+    if (opened !== 'opened') return;
     const path = relativePath(node.path);
     setTimeout(() => console.log('[TreeFileNode] Opening ' + path + ' in ' + editor), EDITOR_LOG_DELAY_MS);
   }

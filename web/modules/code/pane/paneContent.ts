@@ -7,7 +7,7 @@ import type { DiffTab, OpenFile, TerminalTab } from '../types';
 export type FileViewKind = 'image' | 'json' | 'sqlite' | 'markdown' | 'code';
 
 export type PaneContent =
-  | { kind: 'terminal'; session: TerminalSession }
+  | { kind: 'terminal'; session: TerminalSession; tab: TerminalTab }
   | { kind: 'diff'; tab: DiffTab }
   | { kind: FileViewKind; file: OpenFile }
   | { kind: 'empty' };
@@ -38,7 +38,7 @@ export interface PaneSelection {
 
 export function paneContent({ terminalTab, sessions, diffTab, file, environmentId }: PaneSelection): PaneContent {
   const session = terminalTab && sessions.find((s) => s.id === terminalTab.sessionId);
-  if (session) return { kind: 'terminal', session };
+  if (session) return { kind: 'terminal', session, tab: terminalTab };
   if (diffTab) return { kind: 'diff', tab: diffTab };
   if (file) return { kind: fileViewKind(file.name, environmentId !== null), file };
   return { kind: 'empty' };

@@ -57,7 +57,7 @@ describe('the content of the selected tab', () => {
 
   it('a terminal tab with its session comes before a diff tab, which comes before the file', () => {
     const all = { ...none, terminalTab: terminalTab('t1'), sessions: [session('t1')], diffTab, file: file('a.ts') };
-    expect(paneContent(all)).toEqual({ kind: 'terminal', session: session('t1') });
+    expect(paneContent(all)).toEqual({ kind: 'terminal', session: session('t1'), tab: terminalTab('t1') });
     expect(paneContent({ ...all, sessions: [session('other')] })).toEqual({ kind: 'diff', tab: diffTab });
     expect(paneContent({ ...all, sessions: [], diffTab: null }).kind).toBe('code');
     expect(paneContent(none)).toEqual({ kind: 'empty' });

@@ -36,6 +36,9 @@ export abstract class BaseTerminalConnection {
   private generation = 0;
   // A connect has begun and has not made its socket yet.
   private awaitingSocket = false;
+  // `disconnect` closed the socket. A socket closed while still connecting reports code 1006, not
+  // the 1000 it was closed with, and must not be reconnected either.
+  private closedOnPurpose = false;
 
   protected constructor(readonly sessionId: string, tmuxSessionId?: string | null) {
     this.tmuxSessionId = tmuxSessionId ?? undefined;
@@ -78,6 +81,7 @@ export abstract class BaseTerminalConnection {
     this.takeSize(size);
     this.setState('connecting');
     this.awaitingSocket = true;
+    this.closedOnPurpose = false;
     return ++this.generation;
   }
 
@@ -111,10 +115,13 @@ export abstract class BaseTerminalConnection {
     };
   }
 
-  protected handleClose(event: CloseEvent): void {
-    this.setState('disconnected');
+  /** `refusal`: the service's reason for refusing this socket's terminal, which the session keeps. */
+  protected handleClose(event: CloseEvent, refusal?: string): void {
+    if (refusal) this.setState('error', refusal);
+    else this.setState('disconnected');
     this.onDisconnect?.();
-    if (event.code !== NORMAL_CLOSE && this.reconnectAttempts < this.maxReconnectAttempts) this.scheduleReconnect();
+    const lost = event.code !== NORMAL_CLOSE && !this.closedOnPurpose;
+    if (lost && this.reconnectAttempts < this.maxReconnectAttempts) this.scheduleReconnect();
   }
 
   protected failConnect(error: unknown, fallback: string): never {
@@ -154,6 +161,7 @@ export abstract class BaseTerminalConnection {
   disconnect(): void {
     this.cancelReconnect();
     this.generation += 1;
+    this.closedOnPurpose = true;
     const ws = this.socket;
     this.socket = null;
     if (ws) return ws.close(NORMAL_CLOSE, USER_DISCONNECT_REASON);

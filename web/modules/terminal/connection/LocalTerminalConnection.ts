@@ -1,6 +1,7 @@
 // Native mode: a terminal over the local workspace service's /ws/terminal protocol.
 import { localSocketUrl } from '../protocol/addresses';
 import { classifyLocalFrame, resizeMessage, startMessage, type LocalControlMessage } from '../protocol/localFrames';
+import { useTerminalStore } from '../terminalStore';
 import { BaseTerminalConnection, type ConnectSize } from './BaseTerminalConnection';
 
 export class LocalTerminalConnection extends BaseTerminalConnection {
@@ -9,6 +10,8 @@ export class LocalTerminalConnection extends BaseTerminalConnection {
   /** Between the service's "started" and the end of the shell or socket. */
   connected = false;
   persistent = false;
+  // The service's reason for refusing the current socket's start, told before it closes the socket.
+  private refusal: string | undefined;
 
   constructor(
     sessionId: string,
@@ -32,6 +35,7 @@ export class LocalTerminalConnection extends BaseTerminalConnection {
       console.log('[Terminal] Connecting to native-backend:', url);
       console.log('[Terminal] Project ID:', this.projectId);
       this.connected = false;
+      this.refusal = undefined;
       ws = this.openSocket(url);
     } catch (error) {
       this.failConnect(error, 'Failed to connect');
@@ -45,6 +49,7 @@ export class LocalTerminalConnection extends BaseTerminalConnection {
           tmuxSessionId: this.tmuxSessionId ?? null,
           cols: this.cols,
           rows: this.rows,
+          name: useTerminalStore().sessions.find((s) => s.id === this.sessionId)?.name,
         }),
       );
     });
@@ -56,7 +61,7 @@ export class LocalTerminalConnection extends BaseTerminalConnection {
     ws.onclose = this.current(ws, (event: CloseEvent) => {
       console.log('[Terminal] WebSocket closed:', event.code, event.reason);
       this.connected = false;
-      this.handleClose(event);
+      this.handleClose(event, this.refusal);
     });
     ws.onerror = this.current(ws, (event: Event) => {
       console.error('[Terminal] WebSocket error:', event);
@@ -87,10 +92,17 @@ export class LocalTerminalConnection extends BaseTerminalConnection {
         break;
       case 'pong':
         break;
-      case 'error':
-        console.error('[Terminal] Server error:', message.message);
-        this.onError?.(typeof message.message === 'string' ? message.message : 'Server error');
+      case 'error': {
+        const text = typeof message.message === 'string' && message.message ? message.message : 'Server error';
+        console.error('[Terminal] Server error:', text);
+        // Before "started" an error is the service refusing the start: the session shows why.
+        if (!this.connected) {
+          this.refusal = text;
+          this.setState('error', text);
+        }
+        this.onError?.(text);
         break;
+      }
     }
   }
 

@@ -97,6 +97,17 @@ describe.each([
     expect(reconnectLines()).toEqual([]);
   });
 
+  it('a socket closed by disconnect while still connecting reports 1006, and nothing reconnects', async () => {
+    const { s, connection } = session();
+    await connection.connect();
+    connection.disconnect();
+    lastSocket().fail();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(FakeWebSocket.instances).toHaveLength(1);
+    expect(state(s.id)).toBe('disconnected');
+    expect(reconnectLines()).toEqual([]);
+  });
+
   it('disconnect cancels a pending reconnect; connect still works afterwards', async () => {
     const { s, connection } = session();
     await connection.connect();
@@ -159,7 +170,7 @@ describe('native connection', () => {
     connection.send('too early');
     connection.resize(100, 30);
     expect(ws.sentText()).toEqual([
-      JSON.stringify({ type: 'start', projectId: 'env1', repoName: 'acme/web', tmuxSessionId: s.tmuxSessionId, cols: 120, rows: 40 }),
+      JSON.stringify({ type: 'start', projectId: 'env1', repoName: 'acme/web', tmuxSessionId: s.tmuxSessionId, cols: 120, rows: 40, name: 'web 1' }),
     ]);
     ws.receive(started({ persistent: true }));
     expect(connection.isConnected()).toBe(true);
@@ -198,6 +209,24 @@ describe('native connection', () => {
     expect(FakeWebSocket.instances).toHaveLength(1);
     expect(events).toEqual(['connect', 'disconnect', 'disconnect']);
     expect(logs).toContain('[Terminal] Shell exited with code: 0');
+  });
+
+  it("a start the service refuses keeps its reason on the session through the close, and nothing reconnects", async () => {
+    const { s, connection, events } = session();
+    await connection.connect();
+    lastSocket().open();
+    lastSocket().receive('{"type":"error","message":"Project not found: env1"}');
+    lastSocket().closed(1000);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(store.sessions.find((x) => x.id === s.id)).toMatchObject({ state: 'error', error: 'Project not found: env1' });
+    expect(events).toEqual(['error:Project not found: env1', 'disconnect']);
+    expect(FakeWebSocket.instances).toHaveLength(1);
+    // A new connect starts afresh: its own close is a plain disconnect.
+    await connection.connect();
+    lastSocket().open();
+    lastSocket().receive(started());
+    lastSocket().closed(1000);
+    expect(store.sessions.find((x) => x.id === s.id)).toMatchObject({ state: 'disconnected', error: undefined });
   });
 
   it('a socket error: state "error" with "Connection failed", the callback hears of native-backend', async () => {
@@ -276,6 +305,61 @@ describe('registry', () => {
     expect(ws.closedWith?.code).toBe(1000);
     expect(registry.getConnection('term-1', 'env1')).not.toBe(a);
     registry.closeConnection('unknown');
+  });
+
+  it('shows one connection in every view of the session, sized by the lead view, until the last view goes', async () => {
+    const s = store.createSession({ environmentId: 'env1' });
+    const view = (name: string, size: { cols: number; rows: number } | null) => {
+      const heard: string[] = [];
+      const v: import('./connectionRegistry').ConnectionView = {
+        onData: (d) => heard.push(d),
+        onConnect: (lead) => heard.push(lead ? 'connect as lead' : 'connect'),
+        onDisconnect: () => heard.push('disconnect'),
+        onError: (e) => heard.push(`error:${e}`),
+        onClientCountChange: (n) => heard.push(`count:${n}`),
+        size: () => size,
+      };
+      return { name, heard, v };
+    };
+    const tab = view('tab', { cols: 120, rows: 40 });
+    const drawer = view('drawer', { cols: 60, rows: 20 });
+    const inTab = registry.attachView(s.id, 'env1', s.tmuxSessionId, undefined, tab.v);
+    await inTab.connection.connect();
+    const ws = lastSocket();
+    ws.open();
+    ws.receive(started());
+    const inDrawer = registry.attachView(s.id, 'env1', s.tmuxSessionId, undefined, drawer.v);
+    expect(inDrawer.connection).toBe(inTab.connection);
+    // The view that came last leads: the terminal takes its size.
+    expect(inDrawer.isLead()).toBe(true);
+    expect(ws.sentText().at(-1)).toBe('{"type":"resize","cols":60,"rows":20}');
+    ws.receive('hello');
+    ws.receive('{"type":"clientCount","count":2}');
+    expect(tab.heard.slice(1)).toEqual(['hello', 'count:2']);
+    expect(drawer.heard).toEqual(['hello', 'count:2']);
+    // Keys from either view go out on the one socket.
+    inTab.connection.send('a');
+    inDrawer.connection.send('b');
+    expect(ws.sentText().slice(-2)).toEqual(['a', 'b']);
+    // Typing in the tab again makes it lead.
+    inTab.lead();
+    expect(ws.sentText().at(-1)).toBe('{"type":"resize","cols":120,"rows":40}');
+    const sent = ws.sentText().length;
+    inTab.lead();
+    expect(ws.sentText()).toHaveLength(sent);
+    // In use again (a pop-out of the session may have sized it since): the size goes once more.
+    inTab.claim();
+    expect(ws.sentText().slice(sent)).toEqual(['{"type":"resize","cols":120,"rows":40}']);
+    // The tab goes: the drawer keeps the socket and leads.
+    inTab.release();
+    expect(ws.closedWith).toBeNull();
+    expect(ws.sentText().at(-1)).toBe('{"type":"resize","cols":60,"rows":20}');
+    ws.receive('still here');
+    expect(drawer.heard.at(-1)).toBe('still here');
+    expect(tab.heard.at(-1)).toBe('count:2');
+    inDrawer.release();
+    expect(ws.closedWith).toEqual({ code: 1000, reason: 'User disconnected' });
+    expect(registry.findConnection(s.id)).toBeUndefined();
   });
 
   it("the late close of a released connection leaves the session to its new connection", async () => {

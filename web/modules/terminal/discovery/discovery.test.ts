@@ -40,7 +40,7 @@ afterEach(() => {
 });
 
 describe('a discovery run', () => {
-  it('refreshes known sessions, links, adopts, drops stale and duplicate ones, and survives a failed listing', async () => {
+  it('refreshes known sessions, links, adopts under the kept name, drops stale and duplicate ones, and survives a failed listing', async () => {
     const { target, listings, discovery } = setUp(
       [
         session({ id: 'known', name: 'Terminal 2', tmuxSessionId: 'k', state: 'connected', cwd: '/old' }),
@@ -49,6 +49,8 @@ describe('a discovery run', () => {
         session({ id: 'fresh', environmentId: 'env1', state: 'connecting', createdAt: NOW - 2000 }),
         session({ id: 'gone-live', tmuxSessionId: 'g1', state: 'connected' }),
         session({ id: 'gone-idle', tmuxSessionId: 'g2', state: 'disconnected' }),
+        // The service refused its start: it keeps its reason instead of vanishing.
+        session({ id: 'refused', tmuxSessionId: 'r', state: 'error', error: 'Project not found: env9' }),
         session({ id: 'dup-first', tmuxSessionId: 'd', state: 'connected' }),
         session({ id: 'dup-later', tmuxSessionId: 'd', state: 'connected' }),
         session({ id: 'no-tmux', state: 'disconnected' }),
@@ -71,13 +73,14 @@ describe('a discovery run', () => {
     expect(byId('fresh')).toMatchObject({ tmuxSessionId: 'l', state: 'connecting', name: 'fresh' });
     expect(byId('gone-live')!.state).toBe('disconnected');
     expect(byId('gone-idle')).toBeUndefined();
+    expect(byId('refused')).toMatchObject({ state: 'error', error: 'Project not found: env9' });
     expect(byId('dup-later')).toBeUndefined();
     expect(byId('no-tmux')).toBeDefined();
     expect(target.tiledSessionIds.value).toEqual(['known']);
 
     const adopted = target.sessions.value.filter((s) => s.id.startsWith('term-'));
     expect(adopted).toEqual([
-      expect.objectContaining({ name: 'build 1', type: 'container', environmentId: 'env2', state: 'disconnected', tmuxSessionId: 'a', createdAt: NOW - 5000, lastUsed: NOW - 1000 }),
+      expect.objectContaining({ name: 'build', type: 'container', environmentId: 'env2', state: 'disconnected', tmuxSessionId: 'a', createdAt: NOW - 5000, lastUsed: NOW - 1000 }),
       expect.objectContaining({ name: 'Terminal 1', type: 'local', environmentId: '__local__', tmuxSessionId: 'u', createdAt: NOW, lastUsed: NOW, wsClientCount: 1 }),
     ]);
     expect(logs).toContain('[Terminal] Linked tmux session to connecting frontend session: l fresh');

@@ -1,6 +1,7 @@
 // Makes the store's sessions agree with the service's list of tmux sessions: known sessions
-// are refreshed, a session the page has just made is linked, unknown entries are adopted, and
-// sessions whose tmux session is gone are dropped.
+// are refreshed, a session the page has just made is linked, unknown entries are adopted under the
+// name the service keeps for them, and sessions whose tmux session is gone are dropped, except one
+// the service refused to start, which keeps showing why.
 import type { Ref } from 'vue';
 import type { TerminalSession, TmuxSessionInfo } from '../terminalTypes';
 import { newSessionId, nextSessionName } from '../sessionNaming';
@@ -25,7 +26,8 @@ function refresh(session: TerminalSession, entry: TmuxSessionInfo, mayRename: bo
 function adopted(entry: TmuxSessionInfo, key: string, names: string[], now: number): TerminalSession {
   const session: TerminalSession = {
     id: newSessionId(),
-    name: nextSessionName(names, entry.name || undefined),
+    // The name a page gave the session, as it was given; an unnamed one is the next "Terminal <n>".
+    name: entry.name || nextSessionName(names),
     type: key === LOCAL_ENVIRONMENT_KEY || key === 'unknown' ? 'local' : 'container',
     environmentId: key,
     state: 'disconnected',
@@ -93,7 +95,7 @@ export function reconcileSessions(
   for (const session of [...target.sessions.value]) {
     if (!session.tmuxSessionId || listed.has(session.tmuxSessionId) || session.lastUsed >= requestedAt) continue;
     if (session.state === 'connected' || session.state === 'connecting') session.state = 'disconnected';
-    else remove(target, session, '[Terminal] Removing stale session (no tmux backing):');
+    else if (session.state !== 'error') remove(target, session, '[Terminal] Removing stale session (no tmux backing):');
   }
 
   const seen = new Set<string>();

@@ -34,11 +34,5 @@ export function useDrawerActions() {
     terminals.removeSession(session.id);
   }
 
-  /** The view has typed the session's command: a reconnect or a new view does not type it again. */
-  function initialCommandSent(sessionId: string): void {
-    const session = terminals.sessions.find((s) => s.id === sessionId);
-    if (session) session.initialCommand = undefined;
-  }
-
-  return { createInDrawer, closeSession, initialCommandSent };
+  return { createInDrawer, closeSession, initialCommandSent: terminals.clearInitialCommand };
 }

@@ -7,6 +7,8 @@ export interface StartMessage {
   tmuxSessionId: string | null;
   cols: number;
   rows: number;
+  /** The name the service keeps a session it makes under, so that a later page finds it again. */
+  name?: string;
 }
 
 export type LocalControlMessage =
@@ -30,6 +32,7 @@ export function startMessage(parts: Omit<StartMessage, 'type'>): string {
     cols: parts.cols,
     rows: parts.rows,
   };
+  if (parts.name) message.name = parts.name;
   return JSON.stringify(message);
 }
 

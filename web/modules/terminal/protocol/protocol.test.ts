@@ -96,9 +96,12 @@ describe('local frames', () => {
     expect(classifyLocalFrame(data)).toEqual(expected);
   });
 
-  it('start and resize messages keep their member order; no tmux id is null; no repository is the project', () => {
+  it('start and resize messages keep their member order; no tmux id is null; no repository is the project; a name goes last', () => {
     expect(startMessage({ projectId: 'p1', repoName: 'p1', tmuxSessionId: null, cols: 80, rows: 24 })).toBe(
       '{"type":"start","projectId":"p1","repoName":"p1","tmuxSessionId":null,"cols":80,"rows":24}',
+    );
+    expect(startMessage({ projectId: 'p1', repoName: 'web', tmuxSessionId: 's', cols: 80, rows: 24, name: 'web 1' })).toBe(
+      '{"type":"start","projectId":"p1","repoName":"web","tmuxSessionId":"s","cols":80,"rows":24,"name":"web 1"}',
     );
     expect(resizeMessage(100, 30)).toBe('{"type":"resize","cols":100,"rows":30}');
   });

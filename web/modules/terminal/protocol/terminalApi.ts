@@ -1,6 +1,7 @@
 // HTTP calls of the terminal module. The token, tool and container calls go to the remote
 // container service; the session list and deletion to the local workspace service.
 import type { TmuxSessionInfo, TokenResponse, ToolDetectionRequest, ToolMount } from '../terminalTypes';
+import { errorTextOf } from '../../../services/errors';
 import { containerServiceUrl, localServiceUrl, pathSegment } from './addresses';
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' };
@@ -61,6 +62,19 @@ export async function killTmuxSession(projectId: string, tmuxSessionId: string):
   } catch {
     return false;
   }
+}
+
+/**
+ * Keeps a session's shown name with its tmux session. False when the service has no such session
+ * yet: it takes the name from the start message that makes it. Other failures fail with the
+ * service's text.
+ */
+export async function saveTmuxSessionName(projectId: string, tmuxSessionId: string, name: string): Promise<boolean> {
+  const path = `/terminal/${pathSegment(projectId)}/sessions/${pathSegment(tmuxSessionId)}/name`;
+  const response = await fetch(localServiceUrl(path), { method: 'PUT', headers: JSON_HEADERS, body: JSON.stringify({ name }) });
+  if (response.status === 404) return false;
+  if (!response.ok) throw new Error(await errorTextOf(response, 'Failed to rename terminal session'));
+  return true;
 }
 
 export async function detectTools(request: ToolDetectionRequest): Promise<string[]> {

@@ -112,6 +112,35 @@ describe('terminal token', () => {
     expect(bearers).toEqual(['Bearer tt-1', 'Bearer tt-2']);
   });
 
+  it('a refused token is dropped and the call made once more with a new one; a second refusal is the answer', async () => {
+    useAccounts().accounts = [user];
+    let n = 0;
+    fetch.reply((req) => {
+      if (req.url.endsWith('/terminal/token')) return { body: { token: `tt-${++n}`, expiresIn: 3600 } };
+      return req.headers.authorization === 'Bearer tt-2' && req.url.endsWith('/a') ? { body: { ok: 1 } } : { status: 401, body: { error: 'Invalid or expired token' } };
+    });
+    await expect(api.apiFetch('/a', jsonBodyOf({ x: 1 }))).resolves.toEqual({ ok: 1 });
+    const calls = fetch.requests.filter((r) => r.url.endsWith('/a'));
+    expect(calls.map((r) => [r.headers.authorization, r.method, r.body])).toEqual([
+      ['Bearer tt-1', 'POST', { x: 1 }],
+      ['Bearer tt-2', 'POST', { x: 1 }],
+    ]);
+    // The new token is kept; a call it does not open either fails, after one more try.
+    fetch.requests.length = 0;
+    await expect(api.apiFetch('/b')).rejects.toThrow('Invalid or expired token');
+    expect(fetch.requests.map((r) => [r.url.split('4446')[1], r.headers.authorization])).toEqual([
+      ['/b', 'Bearer tt-2'],
+      ['/terminal/token', undefined],
+      ['/b', 'Bearer tt-3'],
+    ]);
+    // Without a token, a 401 is the service's answer: nothing is tried again.
+    useAccounts().accounts = [org];
+    cache.clearCachedTerminalToken();
+    fetch.requests.length = 0;
+    await expect(api.apiFetch('/c')).rejects.toThrow('Invalid or expired token');
+    expect(fetch.requests).toHaveLength(1);
+  });
+
   const failures: [string, { status: number; body?: unknown; text?: string }, string][] = [
     ['error text', { status: 401, body: { error: 'Bad GitHub token' } }, 'Bad GitHub token'],
     ['no error field', { status: 401, body: { message: 'x' } }, 'Failed to get auth token'],
@@ -124,6 +153,8 @@ describe('terminal token', () => {
     expect(fetch.requests.map((r) => r.url)).toEqual(['http://localhost:4446/terminal/token']);
   });
 });
+
+const jsonBodyOf = (body: unknown) => ({ method: 'POST', body: JSON.stringify(body) });
 
 function useAccounts() {
   return accounts.useAccountsStore();

@@ -126,4 +126,12 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
     await vi.waitFor(() => expect(batches.flat().map((e) => [e.type, e.path])).toContainEqual(['add', 'notes/todo.md']));
     watcher.unsubscribe();
   });
+
+  it('a file call after a service restart gets a new token in place of the one the service forgot', async () => {
+    s.useAccountsStore().accounts = [{ id: '9', login: 'octo', name: 'Octo', type: 'user', token: 'gh-restart', endpoint: 'github.com' }];
+    await s.createContainer('env-restart');
+    await s.filesApi.writeFile('env-restart', 'a.txt', 'written before');
+    await service.restart();
+    await expect(s.filesApi.readFile('env-restart', 'a.txt')).resolves.toMatchObject({ content: 'written before' });
+  });
 });

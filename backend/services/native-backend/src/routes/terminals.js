@@ -1,7 +1,8 @@
-// Terminals of the service: the /ws/terminal socket over our tmux server, the session list and
-// session deletion, and the terminal proxy of cloud mode, which runs in a process of its own.
+// Terminals of the service: the /ws/terminal socket over our tmux server, the session list,
+// session names and deletion, and the terminal proxy of cloud mode, which runs in a process of its own.
 import { HttpError, assertValidId } from '../shared/paths.js';
-import { isTmuxSessionId, killSession, listSessions, sessionProject } from '../terminals/tmux.js';
+import { isTmuxSessionId, killSession, listSessions, sessionProject, setSessionName } from '../terminals/tmux.js';
+import { isSessionName } from '../terminals/session-name.js';
 import { createAttachments } from '../terminals/attachments.js';
 import { linkTerminal } from '../terminals/terminal-link.js';
 import { localTerminalProtocol } from '../terminals/local-terminal.js';
@@ -16,14 +17,25 @@ export function register(app, { config, tokens }) {
 
   app.get('/terminal/all-sessions', async () => listSessions());
 
-  app.delete('/terminal/:projectId/sessions/:tmuxSessionId', async (req) => {
-    const { projectId, tmuxSessionId } = req.params;
+  // The session of the address, which must belong to the address's project.
+  async function addressedSession({ projectId, tmuxSessionId }) {
     assertValidId(projectId, 'project id');
     if (!isTmuxSessionId(tmuxSessionId)) throw new HttpError(400, 'Invalid terminal session id');
     if ((await sessionProject(tmuxSessionId)) !== projectId) {
       throw new HttpError(404, `Terminal session not found: ${tmuxSessionId}`);
     }
-    await killSession(tmuxSessionId);
+    return tmuxSessionId;
+  }
+
+  app.put('/terminal/:projectId/sessions/:tmuxSessionId/name', async (req) => {
+    const name = req.body?.name;
+    if (!isSessionName(name)) throw new HttpError(400, 'Invalid terminal name');
+    await setSessionName(await addressedSession(req.params), name);
+    return { success: true };
+  });
+
+  app.delete('/terminal/:projectId/sessions/:tmuxSessionId', async (req) => {
+    await killSession(await addressedSession(req.params));
     return { success: true };
   });
 

@@ -19,10 +19,10 @@ export function proxyTerminalProtocol(target) {
     countFrame: clientCountFrame,
     errorFrame: (message) => JSON.stringify({ type: 'error', message }),
     outputFrames: (chunk) => [outputFrame(chunk)],
-    input(frame, proc) {
+    input(frame, terminal) {
       const msg = parseClientFrame(frame);
-      if (msg.kind === 'input') proc.write(msg.text);
-      else if (msg.kind === 'resize') proc.resize(msg.cols, msg.rows);
+      if (msg.kind === 'input') terminal.write(msg.text);
+      else if (msg.kind === 'resize') terminal.resize(msg.cols, msg.rows);
     },
     exitFrames: async () => [],
   };

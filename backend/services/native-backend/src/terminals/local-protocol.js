@@ -2,6 +2,7 @@
 // service answers with control messages and raw output.
 import { isTmuxSessionId } from './tmux.js';
 import { isTerminalSize } from './pty.js';
+import { isSessionName } from './session-name.js';
 
 function parseObject(text) {
   if (!text.startsWith('{')) return null;
@@ -18,7 +19,9 @@ const hasExactly = (obj, keys) => {
   return own.length === keys.length && keys.every((k) => own.includes(k));
 };
 
-// {start} or {error}: the first frame of a socket must be a well-formed start message.
+// {start} or {error}: the first frame of a socket must be a well-formed start message. Its
+// optional `name` is the name a new session is kept under; a name that cannot be kept is left out
+// (the terminal still starts).
 export function parseStart(text) {
   const msg = parseObject(text);
   if (!msg || msg.type !== 'start') return { error: 'Expected a start message' };
@@ -27,7 +30,8 @@ export function parseStart(text) {
   const tmuxSessionId = msg.tmuxSessionId ?? null;
   if (tmuxSessionId !== null && !isTmuxSessionId(tmuxSessionId)) return { error: 'Invalid terminal session id' };
   if (!isTerminalSize(msg.cols) || !isTerminalSize(msg.rows)) return { error: 'Invalid terminal size' };
-  return { start: { projectId: msg.projectId, tmuxSessionId, cols: msg.cols, rows: msg.rows } };
+  const name = isSessionName(msg.name) ? msg.name : undefined;
+  return { start: { projectId: msg.projectId, tmuxSessionId, cols: msg.cols, rows: msg.rows, name } };
 }
 
 // Only an exact resize or ping message is control; everything else is typed into the terminal.

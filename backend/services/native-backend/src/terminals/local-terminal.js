@@ -15,19 +15,19 @@ export function localTerminalProtocol(config) {
       if (error) throw new Error(error);
       const root = existingProjectRoot(config, start.projectId);
       const tmuxSessionId = start.tmuxSessionId ?? newTmuxSessionId();
-      const proc = await attachProjectSession({ id: tmuxSessionId, projectId: start.projectId, root, cols: start.cols, rows: start.rows });
+      const proc = await attachProjectSession({ id: tmuxSessionId, projectId: start.projectId, root, cols: start.cols, rows: start.rows, name: start.name });
       return { proc, tmuxSessionId };
     },
     openedFrames: ({ tmuxSessionId }) => [json({ type: 'started', sessionId: crypto.randomUUID(), tmuxSessionId, persistent: true })],
     countFrame: (count) => json({ type: 'clientCount', count }),
     errorFrame: (message) => json({ type: 'error', message }),
     outputFrames,
-    input(frame, proc, send) {
+    input(frame, terminal, send) {
       const text = frame.toString('utf8');
       const input = classifyInput(text);
       if (input.kind === 'ping') send(json({ type: 'pong' }));
-      else if (input.kind === 'resize') proc.resize(input.cols, input.rows);
-      else proc.write(text);
+      else if (input.kind === 'resize') terminal.resize(input.cols, input.rows);
+      else terminal.write(text);
     },
     async exitFrames({ tmuxSessionId }, code) {
       return [json({ type: 'exit', code, sessionPreserved: await sessionExists(tmuxSessionId) })];

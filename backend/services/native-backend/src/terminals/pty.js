@@ -21,6 +21,19 @@ export function spawnTmuxClient(id, size) {
   return pty.spawn('tmux', tmuxArgs('attach-session', '-t', `=${id}`), options(size));
 }
 
+// Sizes a tmux client and makes it its session's latest client, so that the window ("window-size
+// latest") takes the size of the page that is in use. A tmux client tells its server its size, and
+// becomes the latest, on SIGWINCH; the kernel sends that only when the size changes, so a client whose
+// page is in use again at the same size is signalled here.
+export function resizeTmuxClient(proc, cols, rows) {
+  proc.resize(cols, rows);
+  try {
+    process.kill(proc.pid, 'SIGWINCH');
+  } catch {
+    // the client has just ended
+  }
+}
+
 export function spawnShell(size) {
   return pty.spawn(userShell(), ['-l'], options(size));
 }

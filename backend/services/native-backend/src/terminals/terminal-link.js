@@ -2,14 +2,15 @@
 // process; then the process's output goes to the socket and the socket's frames drive the
 // process, until either side ends. A socket that goes away ends its process only: a tmux
 // session lives on.
-import { forwardOutput } from './pty.js';
+import { forwardOutput, resizeTmuxClient } from './pty.js';
 
 const NORMAL_CLOSE = 1000;
 
 const toBuffer = (data) => (Buffer.isBuffer(data) ? data : Array.isArray(data) ? Buffer.concat(data) : Buffer.from(data));
 
 // protocol: open(firstFrame) → {proc, tmuxSessionId}, openedFrames(link), countFrame(n),
-// errorFrame(text), outputFrames(chunk), input(frame, proc, send), exitFrames(link, code).
+// errorFrame(text), outputFrames(chunk), input(frame, terminal, send), exitFrames(link, code), where
+// `terminal` takes write(text) and resize(cols, rows).
 export function linkTerminal(socket, { protocol, attachments, live }) {
   let phase = 'waiting'; // waiting → opening → attached → ended
   let link = null;
@@ -23,6 +24,19 @@ export function linkTerminal(socket, { protocol, attachments, live }) {
     send(protocol.errorFrame(message));
     socket.close(NORMAL_CLOSE);
   }
+
+  // Typing into or sizing a tmux client makes it the one the window follows. A client that was not
+  // sized at a size it already has is told all the same, or tmux would go on following another.
+  const terminal = {
+    write(text) {
+      link.proc.write(text);
+      if (link.tmuxSessionId) attachments.makeLatest(link.tmuxSessionId, member);
+    },
+    resize(cols, rows) {
+      if (link.tmuxSessionId && attachments.makeLatest(link.tmuxSessionId, member)) resizeTmuxClient(link.proc, cols, rows);
+      else link.proc.resize(cols, rows);
+    },
+  };
 
   function announce(members) {
     for (const m of members) m.tellCount(members.length);
@@ -60,7 +74,7 @@ export function linkTerminal(socket, { protocol, attachments, live }) {
       phase = 'opening';
       return void open(frame).catch((err) => refuse(err.message));
     }
-    if (phase === 'attached') protocol.input(frame, link.proc, send);
+    if (phase === 'attached') protocol.input(frame, terminal, send);
   });
 
   socket.on('close', () => {

@@ -6,10 +6,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { run } from '../shared/run.js';
 import { terminalEnv, userShell } from './shell.js';
+import { decodeSessionName, encodeSessionName } from './session-name.js';
 
 export const TMUX_SOCKET_NAME = 'quorvel';
 export const TMUX_SESSION_ID = /^[A-Za-z0-9_-]{1,80}$/;
 export const PROJECT_OPTION = '@quorvel-project';
+// The session's shown name, encoded (session-name.js).
+const NAME_OPTION = '@quorvel-name';
 // The shell a session was started with: a foreground command other than it is "running".
 const SHELL_OPTION = '@quorvel-shell';
 const CONFIG_FILE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tmux.conf');
@@ -27,7 +30,9 @@ const LIST_FORMAT = [
   '#{session_activity}',
   '#{pane_current_command}',
   '#{session_attached}',
+  `#{${NAME_OPTION}}`,
 ].join(FIELD) + RECORD;
+const LIST_FIELDS = 9;
 
 export class TmuxError extends Error {}
 
@@ -74,18 +79,27 @@ export async function sessionProject(id) {
   return result.stdout.replace(/\n$/, '');
 }
 
-// Creates the detached session `id` in `cwd`, marked with its project. Resolves true when it
-// was created, false when a session of that id already existed.
-export async function createSession(id, { projectId, cwd, cols, rows }) {
+const nameOption = (id, name) => ['set-option', '-t', exactPane(id), NAME_OPTION, encodeSessionName(name)];
+
+// Creates the detached session `id` in `cwd`, marked with its project and, when given, its shown
+// name. Resolves true when it was created, false when a session of that id already existed.
+export async function createSession(id, { projectId, cwd, cols, rows, name }) {
   const shell = userShell();
   const result = await tmux(
     'new-session', '-d', '-s', id, '-c', cwd, '-x', String(cols), '-y', String(rows), '--', shell, '-l',
     ';', 'set-option', '-t', exactPane(id), PROJECT_OPTION, projectId,
     ';', 'set-option', '-t', exactPane(id), SHELL_OPTION, path.basename(shell),
+    ...(name === undefined ? [] : [';', ...nameOption(id, name)]),
   );
   if (result.code === 0) return true;
   if (/duplicate session/i.test(result.stderr) && (await sessionExists(id))) return false;
   throw failure(result, 'Failed to create terminal session');
+}
+
+// `name` is a checked session name (isSessionName).
+export async function setSessionName(id, name) {
+  const result = await tmux(...nameOption(id, name));
+  if (result.code !== 0) throw failure(result, 'Failed to rename terminal session');
 }
 
 export async function killSession(id) {
@@ -99,9 +113,9 @@ function secondsToMs(text) {
 }
 
 function entryOf(fields) {
-  const [name, projectId, shellName, cwd, created, activity, command, attached] = fields;
+  const [id, projectId, shellName, cwd, created, activity, command, attached, name] = fields;
   const running = command !== '' && command !== (shellName || path.basename(userShell()));
-  const entry = { id: name, name: '' };
+  const entry = { id, name: decodeSessionName(name) };
   if (projectId) entry.projectId = projectId;
   if (cwd) entry.cwd = cwd;
   entry.clientCount = Number(attached) || 0;
@@ -121,6 +135,6 @@ export async function listSessions() {
   return result.stdout
     .split(RECORD + '\n')
     .map((record) => record.split(FIELD))
-    .filter((fields) => fields.length === 8 && isTmuxSessionId(fields[0]))
+    .filter((fields) => fields.length === LIST_FIELDS && isTmuxSessionId(fields[0]))
     .map(entryOf);
 }
