@@ -26,12 +26,19 @@ export function useValidatedAdd() {
 
   /**
    * Adds the entry and loads it, the user having confirmed it; then `done` empties the inputs.
-   * An add the store refuses (already added, or a taken id) leaves everything as it is.
+   * An add the store refuses (already added, or a taken id) leaves everything as it is; one that
+   * fails shows its reason in place of the validation.
    */
   async function confirm(add: () => Promise<PluginEntry | null>, done: () => void): Promise<void> {
     adding.value = true;
     try {
-      const entry = await add();
+      let entry: PluginEntry | null;
+      try {
+        entry = await add();
+      } catch (error) {
+        result.value = { valid: false, error: messageOf(error, 'Failed to add plugin') };
+        return;
+      }
       if (!entry) return;
       await loadPlugin(entry, { confirmed: true });
       result.value = null;

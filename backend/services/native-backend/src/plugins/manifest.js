@@ -1,7 +1,7 @@
 // The plugin manifest, quorvel-plugin.json: id, name, version and entry are required (an
 // empty text counts as missing); icon, description and dependencies are optional.
 import fs from 'node:fs';
-import path from 'node:path';
+import { resolveInside } from '../shared/paths.js';
 
 export const MANIFEST_FILE = 'quorvel-plugin.json';
 const REQUIRED = ['id', 'name', 'version', 'entry'];
@@ -11,9 +11,15 @@ function missingFields(manifest) {
   return REQUIRED.filter((k) => typeof manifest[k] !== 'string' || manifest[k] === '');
 }
 
-// → {valid: true, manifest} | {valid: false, error}; reads nothing but the manifest.
+// → {valid: true, manifest} | {valid: false, error}; reads nothing but the manifest, and only
+// one that lies in the folder once symbolic links are followed.
 export function validatePluginFolder(folder) {
-  const file = path.join(folder, MANIFEST_FILE);
+  let file;
+  try {
+    file = resolveInside(folder, MANIFEST_FILE);
+  } catch {
+    return { valid: false, error: `${MANIFEST_FILE} leads out of ${folder}` };
+  }
   let st;
   try {
     st = fs.statSync(file);
