@@ -31,6 +31,9 @@ export default mergeConfig(
             hookTimeout: 60_000,
             // One service on the fixed port 4446: browser files run one at a time.
             fileParallelism: false,
+            // A poll waits on what the page shows after real work (git runs dozens of processes to
+            // initialise two submodules); vitest's own default of one second is no generous deadline.
+            expect: { poll: { timeout: 20_000 } },
           },
         },
       ],
