@@ -42,3 +42,5 @@ process.once('disconnect', () => process.exit(0));
 process.once('message', (job) => {
   process.send(answer(job), () => process.exit(0));
 });
+// Loaded and listening: the query's time limit starts when it is handed over, not before.
+process.send({ ready: true });
