@@ -98,6 +98,7 @@ describe('changes', () => {
     await headerBox().click()
     await h.page.locator('.q-notification').filter({ hasText: "index.lock': File exists" }).waitFor()
     await expect.poll(() => line('[ChangesView] Unstage failed:')).toContain("index.lock': File exists")
+    await shot(h.page, 'refused-unstage')
     expect(await headerBox().getAttribute('aria-checked')).toBe('true')
     rmSync(lock)
 
