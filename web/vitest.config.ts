@@ -31,6 +31,8 @@ export default mergeConfig(
             // A test waits on its conditions with deadlines of its own; a hook starts the service and a browser.
             testTimeout: 240_000,
             hookTimeout: 240_000,
+            // A poll waits on what the page shows after real work (git runs dozens of processes to
+            // initialise two submodules); vitest's own default of one second is no generous deadline.
             expect: { poll: { timeout: 60_000 } },
             // One service on the fixed port 4446: browser files run one at a time.
             fileParallelism: false,

@@ -43,14 +43,23 @@ export function useValidatedAdd<Subject>() {
    * Adds what was validated and loads it, the user having confirmed it; then `done` empties the
    * inputs. Only the bundle the validation read is recorded as confirmed, so a bundle changed since
    * (or one that could not be read then) does not run until the plugin is reloaded. An add the
-   * store refuses (already added, or a taken id) leaves everything as it is.
+   * store refuses (already added, or a taken id) leaves everything as it is; one that fails shows
+   * its reason in place of the validation.
    */
   async function confirm(add: (subject: Subject) => Promise<PluginEntry | null>, done: () => void): Promise<void> {
     const current = checked.value;
     if (!current?.result.valid || adding.value) return;
     adding.value = true;
     try {
-      const entry = await add(current.subject);
+      let entry: PluginEntry | null;
+      try {
+        entry = await add(current.subject);
+      } catch (error) {
+        if (checked.value === current) {
+          checked.value = { subject: current.subject, result: { valid: false, error: messageOf(error, 'Failed to add plugin') } };
+        }
+        return;
+      }
       if (!entry) return;
       if (current.result.bundleHash) void usePluginsStore().setBundleHash(entry.id, current.result.bundleHash);
       await loadPlugin(entry);

@@ -2,6 +2,8 @@
 import { defineStore } from 'pinia';
 import { computed } from 'vue';
 import { listPluginRecords } from '../../services/statements/plugins';
+import { confirmLocalPluginFolder, forgetLocalPluginFolder } from '../../services/clients/plugin-files';
+import { messageOf } from '../../services/errors';
 import { addressEntryId, addressKind, folderEntryId } from '../addresses';
 import type { PluginEntry, PluginManifest, PluginStatus } from '../types';
 import { useLocalPluginsStore } from './localPlugins';
@@ -28,8 +30,7 @@ export const usePluginsStore = defineStore('plugins', () => {
     return true;
   }
 
-  // Entries are saved before they are handed back: the service reads a local folder only once a
-  // row names it.
+  // Entries are saved before they are handed back.
   async function addPlugin(address: string, branch = 'main'): Promise<PluginEntry | null> {
     const url = address.trim().replace(/\.git$/, '');
     if (plugins.value.some((p) => p.url === url)) {
@@ -42,6 +43,11 @@ export const usePluginsStore = defineStore('plugins', () => {
     return rows.append({ id, sourceType, url, branch, name: id, enabled: true, status: 'pending', addedAt: Date.now() });
   }
 
+  /**
+   * Adds the folder the user confirmed. The service is told of the confirmation first, since it
+   * reads only the folders it was told of; its refusal (a folder without a valid manifest, say)
+   * fails the add with the service's reason, and nothing is stored.
+   */
   async function addLocalPlugin(folder: string): Promise<PluginEntry | null> {
     const localPath = folder.replace(/\/$/, '');
     const name = localPath.split('/').pop() || 'plugin';
@@ -51,6 +57,7 @@ export const usePluginsStore = defineStore('plugins', () => {
       return null;
     }
     if (await idTaken(id)) return null;
+    await confirmLocalPluginFolder(localPath);
     return rows.append({
       id,
       sourceType: 'local',
@@ -65,7 +72,15 @@ export const usePluginsStore = defineStore('plugins', () => {
   }
 
   async function removePlugin(id: string): Promise<void> {
+    const entry = rows.get(id);
+    const folder = entry?.sourceType === 'local' ? entry.localPath : undefined;
     await rows.remove(id);
+    if (folder === undefined) return;
+    try {
+      await forgetLocalPluginFolder(folder);
+    } catch (err) {
+      console.warn(`${TAG} The service still reads the removed plugin's folder:`, folder, messageOf(err, 'Request failed'));
+    }
   }
 
   const togglePlugin = (id: string) =>

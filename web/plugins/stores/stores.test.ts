@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { failures, resetTable, rows, storedSettings } from '../testing/pluginTable';
+import { installPluginFetch, type PluginFetch } from '../testing/pluginFetch';
 import { usePluginsStore } from './plugins';
 import { generateId, useLocalPluginsStore } from './localPlugins';
 import type { LocalPluginEntry } from '../types';
@@ -9,10 +10,20 @@ vi.mock('../../services/database', async () => await import('../testing/pluginTa
 
 let warn: ReturnType<typeof vi.spyOn>;
 let error: ReturnType<typeof vi.spyOn>;
+let net: PluginFetch;
+
+const SERVICE = 'http://localhost:4446';
+const FOLDERS = `${SERVICE}/plugins/local/folders`;
+const folderCalls = () =>
+  net.requests
+    .filter((r) => r.url.startsWith(FOLDERS))
+    .map((r) => [r.init.method, r.init.body ? JSON.parse(String(r.init.body)).path : new URL(r.url).searchParams.get('path')]);
 
 beforeEach(() => {
   vi.restoreAllMocks();
   resetTable();
+  net = installPluginFetch();
+  net.routes.set(FOLDERS, { body: { valid: true } });
   setActivePinia(createPinia());
   vi.spyOn(console, 'log').mockImplementation(() => undefined);
   warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
@@ -79,12 +90,33 @@ describe('plugins store: adding by address', () => {
       localPath: '/Users/me/tools/My Plugin',
       url: 'local:///Users/me/tools/My Plugin',
     });
-    // The service lets the loader read a folder only once a row names it.
+    // The service, which reads only the folders it was told the user confirmed, was told first.
+    expect(folderCalls()).toEqual([['POST', '/Users/me/tools/My Plugin']]);
     expect(storedSettings('local-my-plugin')).toMatchObject({ localPath: '/Users/me/tools/My Plugin', sourceType: 'local' });
     expect(await store.addLocalPlugin('/Users/me/tools/My Plugin')).toBeNull();
     expect(warn).toHaveBeenCalledWith('[Plugins] Local plugin already added:', '/Users/me/tools/My Plugin');
     expect(await store.addLocalPlugin('/elsewhere/my plugin')).toBeNull();
     expect(warn).toHaveBeenCalledWith('[Plugins] Plugin ID collision:', 'local-my-plugin');
+    expect(folderCalls()).toHaveLength(1);
+  });
+
+  it('stores nothing for a folder the service refuses, and gives its reason', async () => {
+    net.routes.set(FOLDERS, { status: 400, body: { error: 'No quorvel-plugin.json found in /' } });
+    const store = usePluginsStore();
+    await expect(store.addLocalPlugin('/')).rejects.toThrow('No quorvel-plugin.json found in /');
+    expect(store.plugins).toEqual([]);
+    expect(rows.size).toBe(0);
+  });
+
+  it('tells the service a removed folder plugin is gone, and nothing for other kinds', async () => {
+    const store = usePluginsStore();
+    await store.addLocalPlugin('/src/tools');
+    await store.addPlugin('https://github.com/acme/tools');
+    net.routes.set(`${FOLDERS}?path=${encodeURIComponent('/src/tools')}`, { body: { success: true } });
+    await store.removePlugin('acme-tools');
+    await store.removePlugin('local-tools');
+    expect(folderCalls()).toEqual([['POST', '/src/tools'], ['DELETE', '/src/tools']]);
+    expect(rows.size).toBe(0);
   });
 });
 

@@ -51,6 +51,29 @@ export async function validateLocalPlugin(path: string): Promise<PluginValidatio
   return (await response.json()) as PluginValidation;
 }
 
+/**
+ * The user confirmed a local plugin folder: the service reads the files of the folders it was
+ * told of this way only (a row of the plugins table names no folder it reads). Fails with the
+ * service's reason, for instance a folder without a valid manifest.
+ */
+export async function confirmLocalPluginFolder(path: string): Promise<void> {
+  const response = await fetch(`${getServiceBaseUrl()}/plugins/local/folders`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ path }),
+  });
+  if (!response.ok) {
+    const error = errorField(await bodyOrNull(response));
+    throw new Error(error ?? `Request failed: ${response.status}`);
+  }
+}
+
+/** The local plugin of this folder was removed: the service reads the folder no more. */
+export async function forgetLocalPluginFolder(path: string): Promise<void> {
+  const response = await fetch(`${getServiceBaseUrl()}/plugins/local/folders?path=${encodeURIComponent(path)}`, { method: 'DELETE' });
+  if (!response.ok) throw new Error(errorField(await bodyOrNull(response)) ?? `Request failed: ${response.status}`);
+}
+
 function pluginCredential(): string {
   let stored: string | null = null;
   try {

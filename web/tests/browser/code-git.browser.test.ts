@@ -1,7 +1,7 @@
-import { rmSync } from 'node:fs'
+import { rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import type { Page, Request } from 'playwright-core'
+import type { ConsoleMessage, Page, Request } from 'playwright-core'
 import { shotsDir, startPageHarness, type PageHarness } from './harness'
 import { inStores, makeWorkingCopy, openOnWorkingCopy, type WorkingCopy } from './codeFixture'
 
@@ -80,6 +80,38 @@ describe('changes', () => {
     expect(await inStores(h.page, 'return store.selectedChangedFile')).toBe('src/a.ts')
     await headerBox().click()
     await expect.poll(() => headerBox().getAttribute('aria-checked')).toBe('true')
+  })
+
+  it("shows git's message when it refuses a stage or a commit, in the console line and a notification", async () => {
+    // Each line as the shell's console forwarding posts it: texts as they are, anything else as JSON.
+    const forwarded: string[] = []
+    h.page.on('console', async (message: ConsoleMessage) => {
+      if (!message.text().startsWith('[ChangesView]')) return
+      const parts = await Promise.all(message.args().map((a) => a.evaluate((v) => (typeof v === 'string' ? v : JSON.stringify(v)))))
+      forwarded.push(parts.join(' '))
+    })
+    const line = (start: string) => forwarded.find((l) => l.startsWith(start)) ?? ''
+
+    // Another program holds the index: the unstage fails and says so.
+    const lock = join(copy.dir, '.git', 'index.lock')
+    writeFileSync(lock, '')
+    await headerBox().click()
+    await h.page.locator('.q-notification').filter({ hasText: "index.lock': File exists" }).waitFor()
+    await expect.poll(() => line('[ChangesView] Unstage failed:')).toContain("index.lock': File exists")
+    await shot(h.page, 'refused-unstage')
+    expect(await headerBox().getAttribute('aria-checked')).toBe('true')
+    rmSync(lock)
+
+    // The repository's own hook refuses the commit.
+    const hook = join(copy.dir, '.git', 'hooks', 'pre-commit')
+    writeFileSync(hook, '#!/bin/sh\necho "Refused by the test hook" >&2\nexit 1\n', { mode: 0o755 })
+    await h.page.getByPlaceholder('Summary (required)').fill('Refused')
+    await h.page.getByRole('button', { name: 'Commit to main' }).click()
+    await h.page.locator('.q-notification').filter({ hasText: 'Refused by the test hook' }).waitFor()
+    await expect.poll(() => line('[ChangesView] Commit failed:')).toContain('Refused by the test hook')
+    rmSync(hook)
+    expect(copy.git('log', '-1', '--format=%s').trim()).not.toBe('Refused')
+    await h.page.getByPlaceholder('Summary (required)').fill('')
   })
 
   it('commits the staged files to the current branch with summary and description', async () => {

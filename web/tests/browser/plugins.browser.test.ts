@@ -1,5 +1,5 @@
 // Plugins on the built page, with the real service and the plugin fixtures served on a loopback port.
-import { cpSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Locator, Page, Request } from 'playwright-core'
@@ -182,6 +182,40 @@ describe('adding plugins', () => {
     await local.locator('[data-test="plugin-path"]').fill('/nowhere/at/all')
     await local.getByRole('button', { name: 'Validate' }).click()
     await local.getByText('No quorvel-plugin.json found in /nowhere/at/all').waitFor()
+  })
+
+  it('reads a folder outside ~/Quorvel only once it is added, and no more once it is removed', async () => {
+    const folder = join(h.service.home, 'tools', 'outside')
+    const manifest = join(folder, 'quorvel-plugin.json')
+    mkdirSync(join(folder, 'dist'), { recursive: true })
+    writeFileSync(manifest, JSON.stringify({ id: 'outside', name: 'Outside', version: '1.0.0', entry: 'dist/index.js' }))
+    writeFileSync(join(folder, 'dist', 'index.js'), `var h = require('vue').h;
+      exports.default = { id: 'outside', name: 'Outside', mainComponent: { name: 'OutsideMain', render: function () { return h('div', 'From outside'); } } };`)
+    const readError = async () => ((await service(`/plugins/local/read?path=${encodeURIComponent(manifest)}`)) as { error?: string }).error
+    expect(await readError()).toBe('Path is outside the plugin folders')
+
+    // The manifest goes away between the validation and the add: the add says so and stores nothing.
+    const local = section('add-local-plugin')
+    const card = local.locator('[data-test="validation-result"]')
+    await local.locator('[data-test="plugin-path"]').fill(folder)
+    await local.getByRole('button', { name: 'Validate' }).click()
+    await expect.poll(() => text(card)).toContain('Outside v1.0.0')
+    const saved = readFileSync(manifest, 'utf8')
+    rmSync(manifest)
+    await card.getByRole('button', { name: 'Add Plugin' }).click()
+    await expect.poll(() => text(card)).toBe(`error No quorvel-plugin.json found in ${folder}`)
+    expect(await row('local-outside').count()).toBe(0)
+
+    writeFileSync(manifest, saved)
+    await local.getByRole('button', { name: 'Validate' }).click()
+    await card.getByRole('button', { name: 'Add Plugin' }).click()
+    await expect.poll(() => statusOf('local-outside')).toBe('loaded')
+    expect(await readError()).toBeUndefined()
+
+    await row('local-outside').getByRole('button', { name: 'Remove plugin' }).click()
+    await h.page.locator('[data-test="remove-plugin-dialog"]').getByRole('button', { name: 'Remove' }).click()
+    await row('local-outside').waitFor({ state: 'detached' })
+    await expect.poll(readError).toBe('Path is outside the plugin folders')
   })
 
   it('adds the fixture by its loopback address and shows it as a module tab', async () => {

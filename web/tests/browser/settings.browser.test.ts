@@ -233,8 +233,10 @@ describe('submodules of the offline repository', () => {
     await shot('subrepos-uninitialized')
 
     await subrepos.getByRole('button', { name: 'Initialize All Submodules' }).click()
+    // A list asked for while git still checks out the second submodule shows it modified: both
+    // are waited for.
     await expect.poll(() => status(subrepos, 'libs/core')).toContain('Clean')
-    expect(await status(subrepos, 'libs/extras')).toContain('Clean')
+    await expect.poll(() => status(subrepos, 'libs/extras')).toContain('Clean')
     expect(await subrepos.locator('[data-test="initialize"]').count()).toBe(0)
 
     // Someone else moves the core library on.

@@ -62,11 +62,18 @@ test('chat history: sync reads each transcript once, records as stored, re-reads
   assert.equal((await svc.ok('POST', `${base}/sync`)).messages, 1);
   assert.equal((await svc.ok('GET', `${base}/conversation/long-conversation?limit=1`)).messages[0].id, 'half-written');
 
-  // A transcript written anew (shorter than what was read) is read again without doubling.
-  fs.writeFileSync(path.join(svc.chatFolder, 'listing-files.jsonl'), fs.readFileSync(path.join(svc.chatFolder, 'listing-files.jsonl'), 'utf8').split('\n').slice(0, 3).join('\n') + '\n');
-  assert.equal((await svc.ok('POST', `${base}/sync`)).messages, 0);
+  // A transcript written anew (shorter than what was read) is read again from its start: its new
+  // line is taken in, and the lines it kept are not doubled.
+  const listingFile = path.join(svc.chatFolder, 'listing-files.jsonl');
+  const kept = fs.readFileSync(listingFile, 'utf8').split('\n').slice(0, 3);
+  const fresh = messageLine({ id: 'rewritten-1', timestamp: '2025-03-10T10:00:00.000Z', content: 'anew' });
+  fs.writeFileSync(listingFile, [...kept, fresh].join('\n') + '\n');
+  assert.equal((await svc.ok('POST', `${base}/sync`)).messages, 1);
   const rows = await svc.ok('POST', '/db/query', { sql: 'SELECT COUNT(*) AS n FROM chat_messages WHERE project_id = ?', params: ['env-chat'] });
-  assert.equal(rows.rows[0].n, 129);
+  assert.equal(rows.rows[0].n, 130);
+  const rewritten = await svc.ok('GET', `${base}/conversation/listing-files`);
+  assert.equal(rewritten.messages.at(-1).id, 'rewritten-1');
+  assert.equal(rewritten.message_count, 5);
 });
 
 test('chat history: pages count back from the newest message and come oldest first', async (t) => {

@@ -116,6 +116,40 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
     assert.deepEqual(await query("SELECT key FROM settings WHERE key IN ('t6', 't7') ORDER BY key"), [{ key: 't6' }, { key: 't7' }]);
   });
 
+  await t.test('statements that reach other files or change settings are refused; reports still run', async () => {
+    const elsewhere = (name) => path.join(svc.home, name);
+    const ins = (k) => ({ sql: 'INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?)', params: [k, '1', 'now'] });
+    const refused = [
+      ['/db/query', `ATTACH DATABASE '${elsewhere('a.db')}' AS a`, 'other database files'],
+      ['/db/execute', `attach '${elsewhere('b.db')}' as b`, 'other database files'],
+      ['/db/execute', 'DETACH DATABASE main', 'other database files'],
+      ['/db/execute', `VACUUM INTO '${elsewhere('copy.db')}'`, 'other database files'],
+      ['/db/execute', `-- a copy\n/* with its tokens */ vacuum "main" into '${elsewhere('copy2.db')}'`, 'other database files'],
+      ['/db/query', `EXPLAIN QUERY PLAN ATTACH '${elsewhere('c.db')}' AS c`, 'other database files'],
+      ['/db/execute', `PRAGMA temp_store_directory = '${svc.home}'`, 'database settings'],
+      ['/db/execute', 'PRAGMA journal_mode = DELETE', 'database settings'],
+      ['/db/query', 'PRAGMA "foreign_keys" = OFF', 'database settings'],
+      ['/db/query', 'EXPLAIN PRAGMA foreign_keys = OFF', 'database settings'],
+      ['/db/execute', ';pragma main.user_version(7)', 'database settings'],
+      ['/db/transaction', [ins('g1'), { sql: `VACUUM INTO '${elsewhere('copy3.db')}'`, params: [] }], 'other database files'],
+    ];
+    for (const [url, sql, error] of refused) {
+      const body = url === '/db/transaction' ? { statements: sql } : { sql, params: [] };
+      const r = await svc.request('POST', url, body, H);
+      assert.equal(r.status, 400, `${JSON.stringify(sql)}: ${r.text}`);
+      assert.ok(r.json.error.includes(error), `${JSON.stringify(sql)}: ${r.json.error}`);
+    }
+    for (const name of ['a.db', 'b.db', 'c.db', 'copy.db', 'copy2.db', 'copy3.db']) assert.ok(!fs.existsSync(elsewhere(name)), name);
+    assert.deepEqual(await query("SELECT key FROM settings WHERE key = 'g1'"), []);
+    // The connection kept its settings, which can still be read, like the reports on tables.
+    assert.deepEqual(await query('PRAGMA foreign_keys'), [{ foreign_keys: 1 }]);
+    assert.deepEqual(await query('PRAGMA journal_mode'), [{ journal_mode: 'wal' }]);
+    assert.deepEqual(await query('PRAGMA user_version'), [{ user_version: 0 }]);
+    assert.ok((await query('PRAGMA table_info(settings)')).some((c) => c.name === 'value'));
+    // Those words inside a value or a name are just text.
+    assert.deepEqual(await query("SELECT 'attach database x' AS \"vacuum into\""), [{ 'vacuum into': 'attach database x' }]);
+  });
+
   await t.test('the database file is 0600 in a 0700 folder', () => {
     const file = path.join(svc.home, '.local', 'share', 'quorvel', 'quorvel.db');
     assert.equal(fs.statSync(file).mode & 0o777, 0o600);

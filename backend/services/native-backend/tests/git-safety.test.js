@@ -162,3 +162,108 @@ test('a clone token authenticates through askpass and is never stored or printed
   assert.ok(!svc.stdout().includes(token));
   assert.ok(!svc.stderr().includes(token));
 });
+
+// A working copy as an imported folder may bring it: its .git/config, attributes, hooks and
+// .gitmodules name programs. Each program touches a marker of its own name when it runs.
+function plantHostileRepository(svc, markers) {
+  const bin = path.join(markers, '..', 'bin');
+  fs.mkdirSync(markers, { recursive: true });
+  fs.mkdirSync(bin, { recursive: true });
+  const program = (name, body = '') => {
+    const file = path.join(bin, name);
+    fs.writeFileSync(file, `#!/bin/sh\ntouch '${path.join(markers, name)}'\n${body}exit 0\n`, { mode: 0o755 });
+    return file;
+  };
+  const dir = svc.projectDir('hostile');
+  const git = (...args) => gitIn(dir, ...args);
+  // Submodules: one over the ext transport, one over file:// from a folder that is no repository
+  // of the code host, one whose configured update is a command, one outside the working copy and
+  // one reached through a symlink that leads out of it.
+  const elsewhere = path.join(svc.home, 'elsewhere.git');
+  gitIn(svc.home, 'clone', '-q', '--bare', svc.bare('acme/core-lib'), elsewhere);
+  const victim = svc.projectDir('victim');
+  gitIn(svc.home, 'clone', '-q', svc.bare('acme/core-lib'), victim);
+  fs.writeFileSync(path.join(victim, 'core.js'), 'changed\n');
+  fs.symlinkSync('../victim', path.join(dir, 'link'));
+  const head = gitIn(victim, 'rev-parse', 'HEAD').trim();
+  const subs = [
+    ['ext', `ext::${program('ext-transport')}`],
+    ['local', `file://${elsewhere}`],
+    ['upd', `file://${svc.bare('acme/core-lib')}`],
+    ['../victim', `file://${svc.bare('acme/core-lib')}`],
+    ['link', `file://${svc.bare('acme/core-lib')}`],
+  ];
+  fs.writeFileSync(
+    path.join(dir, '.gitmodules'),
+    subs.map(([p, url]) => `[submodule "${p.replace(/\W/g, '')}"]\n\tpath = ${p}\n\turl = ${url}\n`).join(''),
+  );
+  for (const [p] of subs.slice(0, 3)) git('update-index', '--add', '--cacheinfo', `160000,${head},${p}`);
+  // The programs last, so that none runs for the set-up itself.
+  git('config', 'submodule.upd.update', `!${program('submodule-update')}`);
+  git('config', 'core.fsmonitor', program('fsmonitor'));
+  git('config', 'core.pager', program('pager', 'cat\n'));
+  git('config', 'diff.external', program('external-diff'));
+  git('config', 'diff.evil.textconv', program('textconv', 'cat "$1"\n'));
+  fs.writeFileSync(path.join(dir, '.git', 'info', 'attributes'), '*.md diff=evil\n');
+  for (const hook of ['pre-commit', 'post-merge', 'reference-transaction', 'post-checkout']) {
+    fs.copyFileSync(program(hook), path.join(dir, '.git', 'hooks', hook));
+    fs.chmodSync(path.join(dir, '.git', 'hooks', hook), 0o755);
+  }
+  // Something to fetch and pull, and a change for the diffs.
+  const upstream = path.join(svc.home, 'upstream');
+  gitIn(svc.home, 'clone', '-q', svc.bare('alice/notes'), upstream);
+  gitIn(upstream, 'commit', '-q', '--allow-empty', '-m', 'Upstream');
+  gitIn(upstream, 'push', '-q', 'origin', 'main');
+  fs.appendFileSync(path.join(dir, 'README.md'), 'changed\n');
+  return dir;
+}
+
+test("a working copy's own configuration runs no program when the service reads, stages, fetches or initialises it", async () => {
+  await svc.clone('hostile', 'alice/notes');
+  const markers = path.join(svc.home, 'hostile-run', 'markers');
+  const dir = plantHostileRepository(svc, markers);
+  const hash = gitIn(dir, 'rev-parse', 'HEAD').trim();
+  const ran = () => fs.readdirSync(markers).sort();
+
+  const requests = [
+    ['GET', '/git/hostile/status'],
+    ['POST', '/git/batch-status', { projectIds: ['hostile'] }],
+    ['GET', '/git/hostile/diff'],
+    ['GET', '/git/hostile/diff?file=README.md'],
+    ['GET', '/git/hostile/log'],
+    ['GET', `/git/hostile/commit/${hash}/files`],
+    ['GET', `/git/hostile/commit/${hash}/diff`],
+    ['GET', '/git/hostile/branches'],
+    ['POST', '/git/hostile/stage', { files: ['README.md'] }],
+    ['POST', '/git/hostile/unstage', { files: ['README.md'] }],
+    ['GET', '/git/hostile/submodules'],
+    ['POST', '/git/hostile/submodules/init'],
+    ['POST', '/git/hostile/fetch'],
+    ['POST', '/git/hostile/pull', { remote: 'origin', autostash: true }],
+    ['GET', `/git/hostile/comments/commit/${hash}`],
+  ];
+  for (const [method, url, body] of requests) {
+    const r = await svc.request(method, url, body);
+    assert.ok(r.status < 500 || r.json?.success === false, `${method} ${url} → ${r.status} ${r.text}`);
+    assert.deepEqual(ran(), [], `${method} ${url} ran ${ran().join(', ')}`);
+  }
+
+  // Submodules outside the working copy are neither listed nor touched; the ext and foreign
+  // file:// ones stay unmade; the one with an update command is checked out as recorded.
+  const listed = (await svc.ok('GET', '/git/hostile/submodules')).submodules;
+  assert.deepEqual(listed.map((s) => [s.path, s.status]), [['ext', 'uninitialized'], ['local', 'uninitialized'], ['upd', 'clean']]);
+  assert.equal(fs.existsSync(path.join(dir, 'local', '.git')), false);
+  assert.ok(fs.existsSync(path.join(dir, 'upd', 'core.js')));
+  assert.equal(fs.readFileSync(path.join(svc.projectDir('victim'), 'core.js'), 'utf8'), 'changed\n');
+  for (const p of ['../victim', 'link']) {
+    const r = await svc.request('GET', `/git/hostile/status?submodulePath=${encodeURIComponent(p)}`);
+    assert.equal(r.status, 400, `${p}: ${r.text}`);
+  }
+
+  // The user's own commit runs the repository's hooks, as git does; still no monitor or pager.
+  await svc.ok('POST', '/git/hostile/stage', { files: ['README.md'] });
+  const commit = await svc.ok('POST', '/git/hostile/commit', { message: 'Mine' });
+  assert.equal(commit.success, true, commit.error);
+  assert.ok(ran().includes('pre-commit'), ran().join(', '));
+  assert.deepEqual(ran().filter((m) => !['pre-commit', 'reference-transaction'].includes(m)), []);
+});

@@ -1,5 +1,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startCodeHostService, gitIn } from './git-helpers.js';
@@ -81,6 +82,65 @@ test('clone, edit, status, stage, commit, history and diffs', async () => {
   // The root commit lists its files too.
   const first = (await svc.ok('GET', '/git/env1/log')).commits.at(-1);
   assert.deepEqual((await svc.ok('GET', `/git/env1/commit/${first.hash}/files`)).files, [{ path: 'README.md', status: 'A' }]);
+
+  // A clone that names a branch other than the default one has that branch checked out.
+  const branched = path.join(svc.home, 'branched.git');
+  gitIn(svc.home, 'clone', '-q', '--bare', svc.bare('alice/notes'), branched);
+  gitIn(branched, 'branch', 'topic', 'main~1');
+  await svc.ok('POST', '/git/env2/clone', { url: `file://${branched}`, branch: 'topic' });
+  assert.equal(gitIn(svc.projectDir('env2'), 'branch', '--show-current').trim(), 'topic');
+  assert.equal(fs.existsSync(path.join(svc.projectDir('env2'), 'todo.md')), false);
+});
+
+test('stages and commits beside status and diff reads all succeed', async () => {
+  await svc.clone('busy', 'alice/notes');
+  const dir = svc.projectDir('busy');
+  // Tracked files large enough that refreshing their times in the index takes a while.
+  const large = Array.from({ length: 8 }, (_, i) => `large-${i}.bin`);
+  for (const name of large) svc.write('busy', name, crypto.randomBytes(2 * 1024 * 1024));
+  gitIn(dir, 'add', '--', ...large);
+  gitIn(dir, 'commit', '-q', '-m', 'Large files');
+  // New files the user stages all at once; each stage, too, holds the index for a while.
+  const names = Array.from({ length: 12 }, (_, i) => `file-${i}.bin`);
+  for (const name of names) svc.write('busy', name, crypto.randomBytes(1024 * 1024));
+
+  // What the page does beside the user: an editor saves files unchanged (a new file renamed into
+  // place, never one rewritten under a reader), and the file watcher's refresh reads the status
+  // and the diffs.
+  const contents = large.map((name) => [path.join(dir, name), fs.readFileSync(path.join(dir, name))]);
+  const saveUnchanged = (reader) => {
+    for (const [file, bytes] of contents) {
+      const fresh = path.join(svc.home, `save-${reader}`);
+      fs.writeFileSync(fresh, bytes);
+      fs.renameSync(fresh, file);
+    }
+  };
+  let reading = true;
+  const reads = Array.from({ length: 3 }, async (_, reader) => {
+    while (reading) {
+      saveUnchanged(reader);
+      for (const url of ['/git/busy/diff', '/git/busy/diff?file=README.md', '/git/busy/status']) {
+        const r = await svc.request('GET', url);
+        assert.equal(r.status, 200, `${url}: ${r.text}`);
+      }
+    }
+  });
+  const stages = await Promise.all(names.map((name) => svc.request('POST', '/git/busy/stage', { files: [name] })));
+  const unstaged = await svc.request('POST', '/git/busy/unstage', { files: [names[0]] });
+  const commits = await Promise.all([
+    svc.request('POST', '/git/busy/commit', { message: 'All but the first' }),
+    svc.request('POST', '/git/busy/stage', { files: [names[0]] }),
+  ]);
+  reading = false;
+  await Promise.all(reads);
+  for (const r of [...stages, unstaged, ...commits]) {
+    assert.equal(r.status, 200, r.text);
+    assert.notEqual(r.json.success, false, r.text);
+  }
+  // The commit took the files staged before it; the first file was staged again beside it.
+  const staged = (await svc.ok('GET', '/git/busy/status')).staged.map((f) => f.path);
+  const committed = gitIn(dir, 'show', '--name-only', '--format=', 'HEAD').trim().split('\n');
+  assert.deepEqual([...committed, ...staged].sort(), [...names].sort());
 });
 
 test('push and pull between two clones, ahead and behind, autostash, batch status', async () => {

@@ -121,7 +121,12 @@ test('SQLite viewer endpoints on a fixture database', async (t) => {
     assert.equal(attach.status, 400);
     // The block-comment form of the same statements, which would write files beside the project's.
     const made = [path.join(root, 'attached.db'), path.join(root, 'copy.db')];
-    for (const sql of [`/* c */ ATTACH DATABASE '${made[0]}' AS q`, `/* c */ VACUUM INTO '${made[1]}'`, `/* a */ /* b */\nvacuum main into '${made[1]}'`]) {
+    for (const sql of [
+      `/* c */ ATTACH DATABASE '${made[0]}' AS q`,
+      `attach database '${made[0]}' as q`,
+      `/* c */ VACUUM INTO '${made[1]}'`,
+      `/* a */ /* b */\nvacuum main into '${made[1]}'`,
+    ]) {
       const r = await svc.request('POST', `${base}/execute?${q({})}`, { sql, params: [] });
       assert.equal(r.status, 400, `${sql}: ${r.text}`);
       assert.equal(typeof r.json.error, 'string');

@@ -58,6 +58,23 @@ test('terminals: type and read, reattach to a live shell, client counts, listing
   await named.whenClosed();
   assert.equal((await svc.request('DELETE', '/terminal/p1/sessions/sess-1-pagemade')).status, 200);
 
+  // Sessions are named exactly: "pfx-1" is not the start of "pfx-10", neither for a deletion nor
+  // for a start, which makes a session of its own.
+  const { t: ten } = await started(svc, { tmuxSessionId: 'pfx-10' });
+  ten.type('export QV_WHICH=ten; echo QV$((5+6))DONE\r');
+  await ten.waitOutput('QV11DONE');
+  ten.ws.close();
+  await ten.whenClosed();
+  assert.equal((await svc.request('DELETE', '/terminal/p1/sessions/pfx-1')).status, 404);
+  const { t: one } = await started(svc, { tmuxSessionId: 'pfx-1' });
+  one.type('echo "which=[$QV_WHICH]"\r');
+  await one.waitOutput('which=[]');
+  one.ws.close();
+  await one.whenClosed();
+  assert.equal((await svc.request('DELETE', '/terminal/p1/sessions/pfx-1')).status, 200);
+  assert.deepEqual((await sessionsOf(svc)).map((s) => s.id).filter((id) => id.startsWith('pfx-')), ['pfx-10']);
+  assert.equal((await svc.request('DELETE', '/terminal/p1/sessions/pfx-10')).status, 200);
+
   const [entry] = await sessionsOf(svc);
   assert.equal(entry.id, hello.tmuxSessionId);
   assert.equal(entry.name, '');

@@ -68,6 +68,33 @@ test('chat-history socket: appended lines, new files, half-written lines, bad fr
   assert.deepEqual(s.pending((m) => m.type === 'messages_added'), []);
 });
 
+test('chat-history socket: a transcript that is a link is not followed by the watch, as by a sync', async (t) => {
+  const svc = await startChatService(t);
+  await svc.ok('POST', '/chat-history/env-chat/sync');
+  const s = openSocket(`ws://127.0.0.1:${svc.port}/ws/chat-history`, APP);
+  t.after(() => s.close());
+  await s.opened;
+  s.send({ type: 'subscribe', projectId: 'env-chat' });
+  await s.next((m) => m.type === 'subscribed');
+
+  // A file outside the transcripts folder, linked into it, then a real new transcript after it.
+  const outside = path.join(svc.home, 'private.jsonl');
+  fs.writeFileSync(outside, messageLine({ id: 'private-1', timestamp: '2025-03-12T10:00:00.000Z', content: 'not for the panel' }) + '\n');
+  fs.symlinkSync(outside, path.join(svc.chatFolder, 'linked.jsonl'));
+  fs.writeFileSync(path.join(svc.chatFolder, 'after.jsonl'), buildConversation({ count: 1, summary: 'After' }));
+  const list = await s.next((m) => m.type === 'conversation_added' && m.conversations.some((c) => c.id === 'after'));
+  assert.ok(!list.conversations.some((c) => c.id === 'linked'));
+  // Written to again, the link still brings nothing; the sync skips it too.
+  fs.appendFileSync(outside, messageLine({ id: 'private-2', timestamp: '2025-03-12T10:01:00.000Z', content: 'more' }) + '\n');
+  fs.appendFileSync(path.join(svc.chatFolder, 'after.jsonl'), messageLine({ id: 'after-2', timestamp: '2025-03-12T10:02:00.000Z', content: 'later' }) + '\n');
+  assert.equal((await s.next((m) => m.type === 'messages_added' && m.conversationId === 'after')).messages[0].id, 'after-2');
+  await svc.ok('POST', '/chat-history/env-chat/sync');
+  assert.ok(!(await svc.ok('GET', '/chat-history/env-chat/conversations')).some((c) => c.id === 'linked'));
+  assert.deepEqual(s.pending((m) => m.conversationId === 'linked' || m.conversations?.some((c) => c.id === 'linked')), []);
+  const stored = await svc.ok('POST', '/db/query', { sql: "SELECT COUNT(*) AS n FROM chat_messages WHERE id LIKE 'private-%'", params: [] });
+  assert.equal(stored.rows[0].n, 0);
+});
+
 test('chat-history socket: a later subscribe replaces the first, each socket hears its own project only', async (t) => {
   const svc = await startChatService(t);
   fs.mkdirSync(path.join(svc.chatDir, 'other'));

@@ -19,12 +19,27 @@ export function projectFolder(dir, projectId) {
   return path.join(dir, projectId);
 }
 
+// A transcript is a regular file of the folder itself: a symbolic link is not followed (it could
+// lead anywhere) and a FIFO or device is not read, by the watch as by a sync.
+const OPEN_FLAGS = fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW | fs.constants.O_NONBLOCK;
+
+class NoTranscript extends Error {}
+
 // The bytes of a file after `offset`, up to its last newline. A file shorter than the offset
 // was replaced: it is read again from the start (ids already stored are kept once).
 function readCompleteLines(file, offset) {
-  const fd = fs.openSync(file, 'r');
+  let fd;
   try {
-    const size = fs.fstatSync(fd).size;
+    fd = fs.openSync(file, OPEN_FLAGS);
+  } catch (err) {
+    // Removed or replaced by a folder since it was listed, or a link: nothing to read.
+    if (['ENOENT', 'EISDIR', 'ELOOP', 'ENXIO'].includes(err.code)) throw new NoTranscript();
+    throw err;
+  }
+  try {
+    const st = fs.fstatSync(fd);
+    if (!st.isFile()) throw new NoTranscript();
+    const size = st.size;
     const start = size < offset ? 0 : offset;
     const buf = Buffer.alloc(size - start);
     let got = 0;
@@ -49,8 +64,7 @@ export function ingestFile(store, dir, projectId, conversationId) {
   try {
     read = readCompleteLines(file, row ? row.read_offset : 0);
   } catch (err) {
-    // Removed or replaced by a folder since it was listed: nothing to read.
-    if (err.code === 'ENOENT' || err.code === 'EISDIR') return { skipped: 0, change: null };
+    if (err instanceof NoTranscript) return { skipped: 0, change: null };
     throw err;
   }
   const { text, offset } = read;

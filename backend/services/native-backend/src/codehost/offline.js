@@ -18,6 +18,7 @@ import { HttpError } from '../shared/paths.js';
 import { git, failureText } from '../git/run-git.js';
 import { barePath, fileUrl, makeBareRepositories } from '../../fixtures/make-repos.js';
 import { createDeviceFlows } from './device-flow.js';
+import { offlineRepositoriesRoot } from './mode.js';
 
 const NAME = /^[A-Za-z0-9._-]+$/;
 
@@ -26,7 +27,7 @@ function publicUser(u) {
 }
 
 export async function createOfflineCodeHost({ description, dataDir }) {
-  const root = path.join(dataDir, 'codehost');
+  const root = offlineRepositoriesRoot({ dataDir });
   fs.mkdirSync(root, { recursive: true, mode: 0o700 });
   const createdFile = path.join(root, 'created.json');
   const users = description.users || [];

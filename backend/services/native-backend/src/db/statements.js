@@ -1,5 +1,7 @@
-// Runs SQL sent over HTTP: one statement at a time, values always bound, never spliced in.
+// Runs SQL sent over HTTP: one statement at a time, values always bound, never spliced in, and
+// never one that reaches other files or changes the connection's settings (sql-guard.js).
 import { HttpError } from '../shared/paths.js';
+import { assertAllowedStatement } from '../shared/sql-guard.js';
 
 // JSON values become SQLite values: booleans are stored as 1/0, as the page's records do;
 // objects and lists have no SQLite form and are refused rather than guessed at.
@@ -41,6 +43,7 @@ function cached(db, sql) {
 // Statements on a database opened for one request only are not cached.
 export function prepare(db, sql, { cache = false } = {}) {
   const text = statementText(sql);
+  assertAllowedStatement(text);
   try {
     return cache ? cached(db, text) : db.prepare(text);
   } catch (err) {

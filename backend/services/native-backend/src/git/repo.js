@@ -15,7 +15,23 @@ export function gitOptions(config, extra = {}) {
   return { ceiling: config.workspaceRoot, ...extra };
 }
 
-// Submodules declared in .gitmodules: [{ name, path, url, branch }] in file order.
+// The folder of a declared submodule path, or null when it is no folder of its own below the
+// working copy: outside it (lexically or through a symlink), the working copy itself, or inside
+// .git. No git command may run in such a folder on the declaration's word.
+function submoduleDir(root, declared) {
+  let dir;
+  try {
+    dir = resolveInside(root, declared);
+  } catch {
+    return null;
+  }
+  const rel = path.relative(root, dir);
+  if (rel === '' || rel.split(path.sep)[0] === '.git') return null;
+  return dir;
+}
+
+// Submodules declared in .gitmodules whose path lies inside the working copy:
+// [{ name, path, url, branch, dir }] in file order.
 export async function declaredSubmodules(config, root) {
   if (!fs.existsSync(path.join(root, '.gitmodules'))) return [];
   const res = await git(['config', '--file', '.gitmodules', '--null', '--get-regexp', '^submodule\\..*\\.(path|url|branch)$'], gitOptions(config, { cwd: root }));
@@ -31,7 +47,10 @@ export async function declaredSubmodules(config, root) {
     if (!byName.has(m[1])) byName.set(m[1], { name: m[1], path: '', url: '', branch: '' });
     byName.get(m[1])[m[2]] = value;
   }
-  return [...byName.values()].filter((s) => s.path);
+  return [...byName.values()]
+    .filter((s) => s.path)
+    .map((s) => ({ ...s, dir: submoduleDir(root, s.path) }))
+    .filter((s) => s.dir !== null);
 }
 
 function canonical(p) {
@@ -44,7 +63,7 @@ export async function findSubmodule(config, root, submodulePath) {
   const wanted = canonical(submodulePath);
   const match = (await declaredSubmodules(config, root)).find((s) => canonical(s.path) === wanted);
   if (!match) throw new HttpError(400, `Not a submodule of this repository: ${submodulePath}`);
-  return { ...match, dir: resolveInside(root, match.path) };
+  return match;
 }
 
 // The working copy of a git request: the project itself, or the named submodule when one is given.

@@ -14,7 +14,8 @@ esac
 `;
 
 // Variables that would point git at another repository or configuration than the one we chose.
-const INHERITED_GIT_VARS = /^GIT_(DIR|WORK_TREE|INDEX_FILE|OBJECT_DIRECTORY|ALTERNATE_OBJECT_DIRECTORIES|NAMESPACE|COMMON_DIR|CONFIG|CONFIG_PARAMETERS|CONFIG_COUNT|CONFIG_KEY_\d+|CONFIG_VALUE_\d+|ASKPASS|SSH_COMMAND|EXEC_PATH)$/;
+// GIT_ALLOW_PROTOCOL and GIT_PROTOCOL_FROM_USER would undo the transport rules below.
+const INHERITED_GIT_VARS = /^GIT_(DIR|WORK_TREE|INDEX_FILE|OBJECT_DIRECTORY|ALTERNATE_OBJECT_DIRECTORIES|NAMESPACE|COMMON_DIR|CONFIG|CONFIG_PARAMETERS|CONFIG_COUNT|CONFIG_KEY_\d+|CONFIG_VALUE_\d+|ASKPASS|SSH_COMMAND|EXEC_PATH|ALLOW_PROTOCOL|PROTOCOL_FROM_USER)$/;
 
 let askpassPath = null;
 
@@ -42,17 +43,39 @@ function baseEnv(ceiling) {
   return env;
 }
 
-// Options that come before the subcommand on every call.
-function globalOptions({ token, allowFile }) {
-  const opts = ['-c', 'protocol.ext.allow=never', '-c', 'core.quotePath=false'];
-  if (allowFile) opts.push('-c', 'protocol.file.allow=always');
+// Options that come before the subcommand on every call. A working copy's own configuration
+// (an imported folder's .git/config, say) must not get to run a program when the service only
+// looks at it: no file-system monitor, pager or hooks, no ext:: transport, and file:// only for
+// what the user asks for directly, never for a submodule a repository names. Hooks run for the
+// user's own commit and push only (`hooks`); `allowFile` admits file:// for submodules too.
+function globalOptions({ token, allowFile, hooks }) {
+  const opts = [
+    '-c', 'protocol.ext.allow=never',
+    '-c', `protocol.file.allow=${allowFile ? 'always' : 'user'}`,
+    '-c', 'core.fsmonitor=false',
+    '-c', 'core.pager=cat',
+    '-c', 'core.quotePath=false',
+    // A diff that finds a file's times changed would refresh them in the index, under
+    // index.lock whatever GIT_OPTIONAL_LOCKS says, and a stage beside it would fail.
+    '-c', 'diff.autoRefreshIndex=false',
+  ];
+  if (!hooks) opts.push('-c', 'core.hooksPath=/dev/null');
   // With a token, no configured credential helper may see (and store) it.
   if (token) opts.push('-c', 'credential.helper=');
   return opts;
 }
 
+// Commands that can print a diff never hand it to an external diff program or a textconv filter
+// that the repository's configuration or attributes name.
+const DIFF_COMMANDS = new Set(['diff', 'show', 'log', 'diff-tree']);
+
+function commandArgs(args) {
+  if (!DIFF_COMMANDS.has(args[0])) return args;
+  return [args[0], '--no-ext-diff', '--no-textconv', ...args.slice(1)];
+}
+
 /**
- * git(args, { cwd, token, username, env, allowFile, ceiling, timeoutMs, input })
+ * git(args, { cwd, token, username, env, allowFile, hooks, ceiling, timeoutMs, input })
  * → { ok, code, stdout, stderr }
  */
 export async function git(args, opts = {}) {
@@ -62,7 +85,7 @@ export async function git(args, opts = {}) {
     env.QUORVEL_GIT_TOKEN = opts.token;
     if (opts.username) env.QUORVEL_GIT_USERNAME = opts.username;
   }
-  const res = await run('git', [...globalOptions(opts), ...args], {
+  const res = await run('git', [...globalOptions(opts), ...commandArgs(args)], {
     cwd: opts.cwd,
     env,
     input: opts.input,

@@ -4,6 +4,7 @@ import path from 'node:path';
 import { git } from './run-git.js';
 import { declaredSubmodules } from './repo.js';
 import { aheadBehind } from './status.js';
+import { writingIndex } from './index-queue.js';
 
 function isInitialized(dir) {
   return fs.existsSync(path.join(dir, '.git'));
@@ -28,8 +29,8 @@ export function classify({ initialized, dirty, ahead, behind }) {
   return 'clean';
 }
 
-async function describe(root, opts, sub) {
-  const dir = path.join(root, sub.path);
+async function describe(opts, sub) {
+  const { dir } = sub;
   const info = { name: sub.name, path: sub.path, url: sub.url, branch: sub.branch || undefined, ahead: 0, behind: 0 };
   if (!isInitialized(dir)) return { ...info, status: 'uninitialized' };
   const st = await git(['status', '--porcelain=v1', '-z'], { ...opts, cwd: dir });
@@ -41,7 +42,7 @@ async function describe(root, opts, sub) {
 
 export async function listSubmodules(config, root, opts) {
   const subs = await declaredSubmodules(config, root);
-  return Promise.all(subs.map((s) => describe(root, opts, s)));
+  return Promise.all(subs.map((s) => describe(opts, s)));
 }
 
 // pull / push / fetch inside one submodule, against the branch it follows.
@@ -52,10 +53,38 @@ export async function submoduleAction(action, sub, opts, env) {
   if (action === 'pull') {
     const args = ['pull', '--no-rebase', '--no-edit', 'origin'];
     if (branch) args.push(branch);
-    return git(args, { ...opts, cwd, env });
+    return writingIndex(cwd, () => git(args, { ...opts, cwd, env }));
   }
-  // A submodule is usually on a detached HEAD: push HEAD to the branch it follows.
+  // A submodule is usually on a detached HEAD: push HEAD to the branch it follows. The user's own
+  // push runs the submodule's hooks, as git does.
   const args = ['push', 'origin'];
   if (branch) args.push(`HEAD:refs/heads/${branch}`);
-  return git(args, { ...opts, cwd });
+  return git(args, { ...opts, cwd, hooks: true });
+}
+
+function joined(results) {
+  return {
+    ok: results.every((r) => r.ok),
+    code: results.find((r) => !r.ok)?.code ?? 0,
+    stdout: results.map((r) => r.stdout).join(''),
+    stderr: results.map((r) => r.stderr).join(''),
+  };
+}
+
+// Clones and checks out the given declared submodules (and theirs), each at the commit the
+// working copy records: --checkout, so that no `submodule.<name>.update` command of the
+// repository's configuration runs. `fileAllowed(sub)` tells which may be cloned over file://.
+export async function initSubmodules(root, subs, opts, fileAllowed) {
+  const groups = [
+    { allowFile: true, paths: subs.filter(fileAllowed).map((s) => s.path) },
+    { allowFile: false, paths: subs.filter((s) => !fileAllowed(s)).map((s) => s.path) },
+  ].filter((g) => g.paths.length > 0);
+  return writingIndex(root, async () => {
+    const results = [];
+    for (const { allowFile, paths } of groups) {
+      const args = ['submodule', 'update', '--init', '--recursive', '--checkout', '--', ...paths];
+      results.push(await git(args, { ...opts, cwd: root, allowFile }));
+    }
+    return joined(results);
+  });
 }

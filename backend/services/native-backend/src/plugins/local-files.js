@@ -1,5 +1,5 @@
 // Files of plugins in local folders. A path from a request ("~/" is $HOME) may be read only
-// inside $HOME/Quorvel or inside a folder that a row of the plugins table names, after
+// inside $HOME/Quorvel or inside a folder the user confirmed (confirmed-folders.js), after
 // symlinks; anything else is refused with 403.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -36,7 +36,9 @@ function folderOfRow(row, home) {
   }
 }
 
-export function registeredFolders(db, home) {
+// The folders that rows of the plugins table name: what the local plugins added before the
+// service kept its own record named. A row says nothing about what may be read.
+export function folderRows(db, home) {
   const rows = db.prepare('SELECT id, source_url, settings FROM plugins').all();
   return rows
     .filter((row) => !String(row.id).startsWith(USER_SETTINGS_PREFIX))
@@ -44,23 +46,32 @@ export function registeredFolders(db, home) {
     .filter(Boolean);
 }
 
-// The absolute path of a file that may be read, or a 403.
-export function confinedPluginPath(config, db, text) {
+function relativeBelow(base, abs) {
+  const rel = path.relative(base, abs);
+  return rel === '..' || rel.startsWith('..' + path.sep) || path.isAbsolute(rel) ? undefined : rel;
+}
+
+// The absolute path of a file that may be read, or a 403. A confirmed folder is named as it was
+// confirmed or by where it resolves; what is read must lie where it resolves.
+export function confinedPluginPath(config, folders, text) {
   const abs = expandUserPath(config.home, text);
-  for (const root of [config.workspaceRoot, ...registeredFolders(db, config.home)]) {
-    const rel = path.relative(root, abs);
-    if (rel === '..' || rel.startsWith('..' + path.sep) || path.isAbsolute(rel)) continue;
-    try {
-      return resolveInside(root, rel);
-    } catch (err) {
-      if (err.statusCode !== 400) throw err;
+  const roots = [{ path: config.workspaceRoot, real: config.workspaceRoot }, ...folders.roots()];
+  for (const root of roots) {
+    for (const base of new Set([root.path, root.real])) {
+      const rel = relativeBelow(base, abs);
+      if (rel === undefined) continue;
+      try {
+        return resolveInside(root.real, rel);
+      } catch (err) {
+        if (err.statusCode !== 400) throw err;
+      }
     }
   }
   throw new HttpError(403, 'Path is outside the plugin folders');
 }
 
-export function readPluginFile(config, db, text) {
-  const abs = confinedPluginPath(config, db, text);
+export function readPluginFile(config, folders, text) {
+  const abs = confinedPluginPath(config, folders, text);
   let st;
   try {
     st = fs.statSync(abs);

@@ -2,7 +2,6 @@
 // empty text counts as missing); icon, description and dependencies are optional.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import path from 'node:path';
 import { MAX_READ_BYTES } from '../shared/file-ops.js';
 import { resolveInside } from '../shared/paths.js';
 
@@ -27,10 +26,16 @@ function bundleHash(folder, entry) {
   }
 }
 
-// → {valid: true, manifest, bundleHash} | {valid: false, error}: the manifest, and the hash of the
-// bundle the user confirms by adding the folder (the page runs only that bundle).
+// → {valid: true, manifest, bundleHash} | {valid: false, error}: the manifest, read only where it lies
+// in the folder once symbolic links are followed, and the hash of the bundle it names (inside the folder
+// too), which the user confirms by adding the folder: the page runs only that bundle.
 export function validatePluginFolder(folder) {
-  const file = path.join(folder, MANIFEST_FILE);
+  let file;
+  try {
+    file = resolveInside(folder, MANIFEST_FILE);
+  } catch {
+    return { valid: false, error: `${MANIFEST_FILE} leads out of ${folder}` };
+  }
   let st;
   try {
     st = fs.statSync(file);

@@ -11,6 +11,7 @@ import { identityEnv } from '../git/identity.js';
 import { rememberToken, tokenFor } from '../git/credentials.js';
 import { batchStatus } from '../git/batch-status.js';
 import { gitFailure, outcome } from '../git/answers.js';
+import { writingIndex } from '../git/index-queue.js';
 
 const MAX_BATCH = 500;
 
@@ -80,7 +81,8 @@ export function register(app, { config, db, tokens }) {
     args.push(remote);
     if (branch) args.push(branch);
     const env = await identityEnv(cwd, opts);
-    const res = await git(args, { ...opts, cwd, env, token: await credential(req, cwd, remote) });
+    const token = await credential(req, cwd, remote);
+    const res = await writingIndex(cwd, () => git(args, { ...opts, cwd, env, token }));
     // git counts a pull whose autostash came back with conflicts as done; the working copy says otherwise.
     const conflict = /Applying autostash resulted in conflicts\.[^]*/.exec(res.stderr);
     if (res.ok && conflict) return { success: false, error: conflict[0].trim(), stderr: res.stderr };
@@ -93,7 +95,8 @@ export function register(app, { config, db, tokens }) {
     const branch = optionalBranch(body.branch) || 'HEAD';
     const cwd = existingProjectRoot(config, req.params.p);
     // -u so that a first push (after publishing) also gives the branch its upstream.
-    return outcome(await git(['push', '-u', remote, branch], { ...opts, cwd, token: await credential(req, cwd, remote) }));
+    // The user's own push runs the repository's hooks, as git does.
+    return outcome(await git(['push', '-u', remote, branch], { ...opts, cwd, hooks: true, token: await credential(req, cwd, remote) }));
   });
 
   app.post('/git/:p/fetch', async (req, reply) => {

@@ -7,6 +7,7 @@ import { assertHash, relativePaths } from '../git/validate.js';
 import { hasHead, readRemoteUrl, readStatus } from '../git/status.js';
 import { readCommitDiff, readCommitFiles, readLog, readWorkingDiff } from '../git/history.js';
 import { identityEnv } from '../git/identity.js';
+import { writingIndex } from '../git/index-queue.js';
 import { gitFailure, limitParam, outcome } from '../git/answers.js';
 
 function optionalPath(value) {
@@ -59,7 +60,7 @@ export function register(app, { config, tokens }) {
     const body = req.body || {};
     const cwd = await workingCopy(config, req.params.p, body.submodulePath);
     const files = relativePaths(body.files, cwd);
-    const res = await git(['add', '-A', '--', ...files], { ...opts, cwd });
+    const res = await writingIndex(cwd, () => git(['add', '-A', '--', ...files], { ...opts, cwd }));
     return res.ok ? outcome(res) : gitFailure(reply, res);
   });
 
@@ -67,11 +68,13 @@ export function register(app, { config, tokens }) {
     const body = req.body || {};
     const cwd = await workingCopy(config, req.params.p, body.submodulePath);
     const files = relativePaths(body.files, cwd);
-    // Before the first commit there is no HEAD to reset to: unstaging means leaving the index.
-    const args = (await hasHead(cwd, opts))
-      ? ['reset', '-q', 'HEAD', '--', ...files]
-      : ['rm', '--cached', '-r', '-q', '--', ...files];
-    const res = await git(args, { ...opts, cwd });
+    const res = await writingIndex(cwd, async () => {
+      // Before the first commit there is no HEAD to reset to: unstaging means leaving the index.
+      const args = (await hasHead(cwd, opts))
+        ? ['reset', '-q', 'HEAD', '--', ...files]
+        : ['rm', '--cached', '-r', '-q', '--', ...files];
+      return git(args, { ...opts, cwd });
+    });
     return res.ok ? outcome(res) : gitFailure(reply, res);
   });
 
@@ -80,9 +83,12 @@ export function register(app, { config, tokens }) {
     if (typeof body.message !== 'string' || body.message.trim() === '') throw new HttpError(400, 'Commit message is required');
     const cwd = await workingCopy(config, req.params.p, body.submodulePath);
     const env = await identityEnv(cwd, opts);
-    const res = await git(['commit', '-F', '-'], { ...opts, cwd, env, input: body.message });
-    if (!res.ok) return outcome(res);
-    const head = await git(['rev-parse', 'HEAD'], { ...opts, cwd });
-    return outcome(res, { hash: head.stdout.trim() });
+    return writingIndex(cwd, async () => {
+      // The user's own commit runs the repository's hooks, as git does.
+      const res = await git(['commit', '-F', '-'], { ...opts, cwd, env, hooks: true, input: body.message });
+      if (!res.ok) return outcome(res);
+      const head = await git(['rev-parse', 'HEAD'], { ...opts, cwd });
+      return outcome(res, { hash: head.stdout.trim() });
+    });
   });
 }

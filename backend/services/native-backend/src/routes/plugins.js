@@ -1,11 +1,12 @@
-// /plugins/…: local plugin folders (validation and confined reads), per-plugin settings and
-// development plugins. Every answer is JSON.
+// /plugins/…: local plugin folders (validation, the user's confirmation and confined reads),
+// per-plugin settings and development plugins. Every answer is JSON.
 import { bearerCheck } from '../shared/auth.js';
 import { bodyObject } from '../shared/json-body.js';
 import { makeOriginPolicy } from '../shared/origin.js';
 import { HttpError } from '../shared/paths.js';
 import { validatePluginFolder } from '../plugins/manifest.js';
-import { USER_SETTINGS_PREFIX, expandUserPath, readPluginFile } from '../plugins/local-files.js';
+import { USER_SETTINGS_PREFIX, expandUserPath, folderRows, readPluginFile } from '../plugins/local-files.js';
+import { createConfirmedFolders } from '../plugins/confirmed-folders.js';
 import { createDevPlugins } from '../plugins/dev-plugins.js';
 
 const MAX_PLUGIN_ID = 200;
@@ -49,16 +50,28 @@ function registerDevPlugins(app, { config, db }) {
   app.delete('/plugins/local/:id', async (req) => dev.remove(req.params.id));
 }
 
-export function register(app, ctx) {
-  const { config, db } = ctx;
+function registerLocalFolders(app, { config, db }) {
+  const folders = createConfirmedFolders({ dataDir: config.dataDir, initialFolders: () => folderRows(db, config.home) });
+  const folderOf = (text) => expandUserPath(config.home, text);
 
-  app.get('/plugins/local/validate', async (req) => validatePluginFolder(expandUserPath(config.home, req.query.path)));
+  app.get('/plugins/local/validate', async (req) => validatePluginFolder(folderOf(req.query.path)));
+
+  // The user confirmed the folder ("Add Plugin"): from now on its files may be read.
+  app.post('/plugins/local/folders', async (req) => folders.confirm(folderOf(bodyObject(req).path)));
+  // The plugin was removed: its folder is read no more.
+  app.delete('/plugins/local/folders', async (req) => {
+    folders.forget(folderOf(req.query.path));
+    return { success: true };
+  });
 
   app.get('/plugins/local/read', async (req, reply) => {
     reply.header('Cache-Control', 'no-store');
-    return { content: readPluginFile(config, db, req.query.path) };
+    return { content: readPluginFile(config, folders, req.query.path) };
   });
+}
 
+export function register(app, ctx) {
+  registerLocalFolders(app, ctx);
   registerSettings(app, ctx);
   registerDevPlugins(app, ctx);
 }

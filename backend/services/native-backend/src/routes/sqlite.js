@@ -10,7 +10,6 @@ import {
   knownTable,
   queryPage,
   tableSchema,
-  reachesOtherFiles,
 } from '../shared/sqlite-file.js';
 import { runSelect } from '../shared/sqlite-select.js';
 
@@ -48,14 +47,11 @@ export function register(app, { config, tokens }) {
     return withSqliteFile(dbFile(req), readOnly, (db) => ({ columns: tableSchema(db, knownTable(db, req.query.table)) }));
   });
 
-  // Row saves and deletes: one statement with bound values.
+  // Row saves and deletes: one statement with bound values (see db/statements.js for what is refused).
   app.post('/files/:p/sqlite/execute', async (req) => {
     const file = dbFile(req);
     const { sql, params } = bodyObject(req);
     const values = bindValues(params);
-    if (typeof sql === 'string' && reachesOtherFiles(sql)) {
-      throw new HttpError(400, 'Statements that attach or write other database files are not allowed');
-    }
     return withSqliteFile(file, { readonly: false }, (db) => {
       const info = prepare(db, sql).run(values);
       return { success: true, changes: info.changes, lastInsertRowid: Number(info.lastInsertRowid) };

@@ -2,17 +2,18 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { bearerCheck } from '../shared/auth.js';
-import { existingProjectRoot, findSubmodule, gitOptions } from '../git/repo.js';
-import { git } from '../git/run-git.js';
-import { listSubmodules, submoduleAction } from '../git/submodules.js';
+import { declaredSubmodules, existingProjectRoot, findSubmodule, gitOptions } from '../git/repo.js';
+import { initSubmodules, listSubmodules, submoduleAction } from '../git/submodules.js';
 import { identityEnv } from '../git/identity.js';
 import { outcome } from '../git/answers.js';
-import { isOfflineCodeHost } from '../codehost/mode.js';
+import { isOfflineRepositoryUrl } from '../codehost/mode.js';
 
 export function register(app, { config, tokens }) {
   app.addHook('onRequest', bearerCheck(tokens));
-  // The offline code host's repositories are local folders: submodule commands may reach them.
-  const opts = gitOptions(config, { allowFile: isOfflineCodeHost(config) });
+  const opts = gitOptions(config);
+  // The offline code host's repositories are local folders: submodules naming one of them may be
+  // cloned over file://.
+  const fileAllowed = (sub) => isOfflineRepositoryUrl(config, sub.url);
 
   app.get('/git/:p/submodules', async (req) => {
     const root = existingProjectRoot(config, req.params.p);
@@ -31,8 +32,10 @@ export function register(app, { config, tokens }) {
     });
   }
 
+  // Every declared submodule whose path lies inside the working copy; the others are skipped.
   app.post('/git/:p/submodules/init', async (req) => {
     const root = existingProjectRoot(config, req.params.p);
-    return outcome(await git(['submodule', 'update', '--init', '--recursive'], { ...opts, cwd: root }));
+    const subs = await declaredSubmodules(config, root);
+    return outcome(await initSubmodules(root, subs, opts, fileAllowed));
   });
 }

@@ -71,10 +71,3 @@ export function tableSchema(db, table) {
     defaultValue: c.dflt_value ?? null,
   }));
 }
-
-// Statements that reach files other than the one being viewed are not the viewer's to run.
-const LEADING_COMMENTS = /^(?:\s+|--[^\n]*(?:\n|$)|\/\*[\s\S]*?\*\/)*/;
-export function reachesOtherFiles(sql) {
-  const text = sql.replace(LEADING_COMMENTS, '');
-  return /^(ATTACH|DETACH)\b/i.test(text) || /^VACUUM\b[\s\S]*\bINTO\b/i.test(text);
-}

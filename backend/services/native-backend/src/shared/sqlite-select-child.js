@@ -39,7 +39,8 @@ function answer({ file, sql, maxRows }) {
 
 // The service went away: nothing is left to answer.
 process.once('disconnect', () => process.exit(0));
-// The parent's clock starts once it has heard that the query begins.
 process.once('message', (job) => {
-  process.send({ started: true }, () => process.send(answer(job), () => process.exit(0)));
+  process.send(answer(job), () => process.exit(0));
 });
+// Loaded and listening: the query's time limit starts when it is handed over, not before.
+process.send({ ready: true });
