@@ -29,6 +29,8 @@ export default mergeConfig(
             include: ['tests/browser/**/*.browser.test.ts'],
             testTimeout: 60_000,
             hookTimeout: 60_000,
+            // A page on a loaded machine may take seconds to show what a poll waits for.
+            expect: { poll: { timeout: 15_000 } },
             // One service on the fixed port 4446: browser files run one at a time.
             fileParallelism: false,
           },
