@@ -271,6 +271,19 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       expect(other.activeFilePath).toBe('src/c.ts');
     });
 
+    it('the diff tabs of the project left behind close; a second init of the same project keeps them', async () => {
+      const store = freshStore();
+      await store.init(one);
+      store.openDiffTab({ path: 'a.ts', diff: '@@ -1 +1 @@\n-a\n+b\n' });
+      await store.init(one);
+      expect([store.diffTabs.map((t) => t.id), store.activeDiffTabId]).toEqual([['diff:a.ts:working'], 'diff:a.ts:working']);
+      await store.init(two);
+      expect([store.diffTabs, store.activeDiffTabId]).toEqual([[], null]);
+      store.openDiffTab({ path: 'x.ts', diff: '' });
+      store.reset();
+      expect(store.diffTabs).toEqual([]);
+    });
+
     it('text typed and not saved is written to its project when the tabs are emptied for another', async () => {
       const store = freshStore();
       await store.init(one);
