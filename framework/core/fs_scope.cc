@@ -56,6 +56,22 @@ std::string expand_home(std::string pattern, const std::string& home) {
   return pattern;
 }
 
+bool is_literal(std::string_view segment) { return segment.find_first_of("*?[") == std::string_view::npos; }
+
+// The pattern with the links of its literal leading folders resolved, as the checked paths are: when
+// $HOME/Quorvel is itself a link, "$HOME/Quorvel/**" admits what lies in the folder it leads to.
+std::string resolve_literal_prefix(const std::string& pattern) {
+  std::vector<std::string_view> segments = split_segments(pattern);
+  std::size_t literal = 0;
+  while (literal < segments.size() && is_literal(segments[literal])) ++literal;
+  if (literal == 0 || pattern.empty() || pattern[0] != '/') return pattern;
+  std::vector<std::string_view> head(segments.begin(), segments.begin() + literal);
+  std::optional<std::string> resolved = resolve_path(join_segments(head));
+  if (!resolved) return pattern;
+  std::string rest = literal < segments.size() ? join_segments(segments, literal) : "";
+  return *resolved == "/" && !rest.empty() ? rest : *resolved + rest;
+}
+
 }  // namespace
 
 std::optional<std::string> normalize_absolute(std::string_view path) {
@@ -103,8 +119,10 @@ std::string home_directory() {
 FsScope::FsScope(const GlobalScope& scope, std::string home) {
   // The home folder itself may be a link; patterns are compared with resolved paths.
   std::string resolved_home = resolve_path(home).value_or(home);
-  for (const std::string& p : scope.allow) allow_.push_back(expand_home(p, resolved_home));
-  for (const std::string& p : scope.deny) deny_.push_back(expand_home(p, resolved_home));
+  for (const std::string& p : scope.allow)
+    allow_.push_back(resolve_literal_prefix(expand_home(p, resolved_home)));
+  for (const std::string& p : scope.deny)
+    deny_.push_back(resolve_literal_prefix(expand_home(p, resolved_home)));
 }
 
 Result<std::string> FsScope::check(std::string_view path) const {

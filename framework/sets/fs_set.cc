@@ -113,14 +113,15 @@ void watch(AppHandle& app, Invoke& invoke) {
   if (!paths.ok()) return invoke.reject(paths.error());
   Result<long long> channel = invoke.arg<long long>("onEvent");
   if (!channel.ok()) return invoke.reject(channel.error());
-  std::vector<std::string> resolved;
+  // Watched where the links lead, reported under the (normalised) path the page gave.
+  std::vector<WatchedPath> watched;
   Json list = paths->is_array() ? paths.value() : Json::array({paths.value()});
   for (const Json& p : list) {
     if (!p.is_string())
       return invoke.reject(invalid_args_error(invoke.command(), "paths", "expected strings"));
     Result<std::string> checked = scoped_path(app, invoke, p.get<std::string>());
     if (!checked.ok()) return invoke.reject(checked.error());
-    resolved.push_back(checked.value());
+    watched.push_back({checked.value(), normalize_absolute(p.get<std::string>()).value_or(checked.value())});
   }
   const Json options = invoke.args().contains("options") && invoke.args()["options"].is_object()
                            ? invoke.args()["options"]
@@ -131,7 +132,7 @@ void watch(AppHandle& app, Invoke& invoke) {
   std::string label = invoke.window_label();
   long long id = channel.value();
   Result<std::shared_ptr<FsWatch>> started =
-      FsWatch::start(resolved, recursive, std::chrono::milliseconds(delay < 0 ? 0 : delay),
+      FsWatch::start(watched, recursive, std::chrono::milliseconds(delay < 0 ? 0 : delay),
                      [core, label, id](const Json& event) { call_page_callback(core, label, id, event); });
   if (!started.ok()) return invoke.reject(started.error());
   invoke.resolve(ResourceTable::instance().add(label, started.value()));

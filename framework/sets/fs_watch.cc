@@ -24,7 +24,7 @@ bool is_directory(const std::string& path) {
 }
 }  // namespace
 
-Result<std::shared_ptr<FsWatch>> FsWatch::start(const std::vector<std::string>& paths, bool recursive,
+Result<std::shared_ptr<FsWatch>> FsWatch::start(const std::vector<WatchedPath>& paths, bool recursive,
                                                 std::chrono::milliseconds delay, Notify notify) {
   std::shared_ptr<FsWatch> watch(new FsWatch());
   watch->recursive_ = recursive;
@@ -34,25 +34,29 @@ Result<std::shared_ptr<FsWatch>> FsWatch::start(const std::vector<std::string>& 
   if (watch->inotify_fd_ < 0)
     return failure(std::string("cannot start a file watch: ") + std::strerror(errno));
   if (pipe2(watch->stop_pipe_, O_CLOEXEC) != 0) return failure("cannot start a file watch");
-  for (const std::string& path : paths) {
-    int wd = inotify_add_watch(watch->inotify_fd_, path.c_str(), kMask);
-    if (wd < 0) return failure("failed to watch " + path + ": " + std::strerror(errno));
+  for (const WatchedPath& path : paths) {
+    int wd = inotify_add_watch(watch->inotify_fd_, path.real.c_str(), kMask);
+    if (wd < 0) return failure("failed to watch " + path.reported + ": " + std::strerror(errno));
     watch->watches_.emplace_back(wd, path);
-    if (recursive && is_directory(path)) watch->add_tree(path);
+    if (recursive && is_directory(path.real)) watch->add_tree(path);
   }
   watch->thread_ = std::thread([w = watch.get()] { w->run(); });
   return watch;
 }
 
-void FsWatch::add_tree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
+void FsWatch::add_watch(const WatchedPath& folder) {
+  int wd = inotify_add_watch(inotify_fd_, folder.real.c_str(), kMask);
+  if (wd >= 0) watches_.emplace_back(wd, folder);
+}
+
+void FsWatch::add_tree(const WatchedPath& folder) {
+  DIR* dir = opendir(folder.real.c_str());
   if (!dir) return;
   while (dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    std::string child = path + "/" + entry->d_name;
-    if (!is_directory(child)) continue;  // links are not followed
-    int wd = inotify_add_watch(inotify_fd_, child.c_str(), kMask);
-    if (wd >= 0) watches_.emplace_back(wd, child);
+    WatchedPath child{folder.real + "/" + entry->d_name, folder.reported + "/" + entry->d_name};
+    if (!is_directory(child.real)) continue;  // links are not followed
+    add_watch(child);
     add_tree(child);
   }
   closedir(dir);
@@ -90,19 +94,21 @@ void FsWatch::run() {
         for (char* p = buffer; p < buffer + n;) {
           auto* event = reinterpret_cast<inotify_event*>(p);
           p += sizeof(inotify_event) + event->len;
-          std::string folder;
-          for (const auto& [wd, path] : watches_) {
-            if (wd == event->wd) folder = path;
+          std::optional<WatchedPath> folder;
+          for (const auto& [wd, watched] : watches_) {
+            if (wd == event->wd) folder = watched;
           }
-          if (folder.empty()) continue;
-          std::string path = event->len > 0 ? folder + "/" + event->name : folder;
+          if (!folder) continue;
+          WatchedPath changed = event->len > 0 ? WatchedPath{folder->real + "/" + event->name,
+                                                             folder->reported + "/" + event->name}
+                                               : *folder;
+          const std::string& path = changed.reported;
           std::string kind = "modify";
           if (event->mask & (IN_CREATE | IN_MOVED_TO)) kind = "create";
           if (event->mask & (IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF)) kind = "remove";
           if (recursive_ && (event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR)) {
-            int wd = inotify_add_watch(inotify_fd_, path.c_str(), kMask);
-            if (wd >= 0) watches_.emplace_back(wd, path);
-            add_tree(path);
+            add_watch(changed);
+            add_tree(changed);
           }
           if (event->mask & IN_IGNORED) continue;
           std::vector<std::string>& paths = batch[kind];

@@ -85,6 +85,26 @@ TEST_F(FsScopeTest, AHomeReachedThroughALinkStillMatches) {
   EXPECT_FALSE(scope(root_ / "home-link").check((root_ / "home-link").string() + "/outside/secret").ok());
 }
 
+TEST_F(FsScopeTest, AQuorvelFolderThatIsALinkAdmitsWhatLiesWhereItLeads) {
+  // $HOME/Quorvel itself a link to a folder elsewhere: its contents are admitted, nothing beside them.
+  const fs::path other_home = root_ / "other-home";
+  fs::create_directories(other_home);
+  fs::create_directories(root_ / "data" / "Quorvel" / "env-2");
+  fs::create_directories(root_ / "data" / "elsewhere");
+  fs::create_directory_symlink(root_ / "data" / "Quorvel", other_home / "Quorvel");
+  const std::string h = other_home.string();
+  for (auto [path, allowed] : std::vector<std::pair<std::string, bool>>{
+           {h + "/Quorvel/env-2", true},
+           {h + "/Quorvel/env-2/new.txt", true},
+           {(root_ / "data" / "Quorvel" / "env-2").string(), true},
+           {h + "/Quorvel/../data/elsewhere", false},
+           {(root_ / "data" / "elsewhere").string(), false},
+           {(root_ / "data").string(), false},
+       }) {
+    EXPECT_EQ(scope(other_home).check(path).ok(), allowed) << path;
+  }
+}
+
 TEST(PathPatterns, Glob) {
   struct Case {
     const char* pattern;

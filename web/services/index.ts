@@ -32,3 +32,4 @@ export * from './device-flow-polling';
 export * from './file-change';
 export * from './file-watcher';
 export * from './shell-watcher';
+export * from './working-copy-events';

@@ -4,6 +4,8 @@ import type { RecentRepository } from './records';
 
 export type Theme = 'system' | 'light' | 'dark' | string;
 
+const DEFAULT_EDITOR_FONT_SIZE = 14;
+
 function preference<T>(key: string, fallback: T) {
   return {
     get: () => getSettingOr<T>(key, fallback),
@@ -12,7 +14,19 @@ function preference<T>(key: string, fallback: T) {
 }
 
 const theme = preference<Theme>(SETTINGS_KEYS.THEME, 'system');
-const editorFontSize = preference<number>(SETTINGS_KEYS.EDITOR_FONT_SIZE, 14);
+// The General page and the Editor page show one font size: the code editor's. A size kept only under
+// the older key of the General page is read when the editor's key holds none.
+const editorFontSize = {
+  async get(): Promise<number> {
+    const [current, older] = await Promise.all([
+      getSettingOr<unknown>(SETTINGS_KEYS.CODE_FONT_SIZE, null),
+      getSettingOr<unknown>(SETTINGS_KEYS.EDITOR_FONT_SIZE, null),
+    ]);
+    const size = [current, older].find((v): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0);
+    return size ?? DEFAULT_EDITOR_FONT_SIZE;
+  },
+  set: (value: number) => setSetting(SETTINGS_KEYS.CODE_FONT_SIZE, value),
+};
 const editorAutoSave = preference<boolean>(SETTINGS_KEYS.EDITOR_AUTO_SAVE, true);
 const telemetryEnabled = preference<boolean>(SETTINGS_KEYS.TELEMETRY_ENABLED, false);
 const recentReposEnabled = preference<boolean>(SETTINGS_KEYS.RECENT_REPOS_ENABLED, true);

@@ -222,8 +222,10 @@ export const useGlobalStore = defineStore('global', () => {
     void persistSelection();
   }
 
+  // A branch set by the page supersedes the one kept from the last run.
   function setBranch(branch: BranchEntry | null): void {
     currentBranch.value = branch;
+    persisted.branchName = null;
     void persistSelection();
   }
 

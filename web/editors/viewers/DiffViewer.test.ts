@@ -289,6 +289,47 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     if (store().activeFilePath === null) expect([w.findAll('[data-thread]').length, w.findAll('.diff-line__gutter--commented').length]).toEqual([0, 0]);
   });
 
+  it('in a diff tab, comments are about the tab\'s own file and commit, whatever the store shows', async () => {
+    // The store's last diff is the working one of the file, and no file is active.
+    await store().fetchFileDiff(svc.projectId, FILE);
+    const working = store().currentFileDiff!;
+    await store().fetchCommitFileDiff(svc.projectId, secondCommit, FILE);
+    const ofCommit = store().currentFileDiff!;
+    await store().fetchFileDiff(svc.projectId, FILE);
+    store().activeFilePath = null;
+    for (const c of await serviceComments(secondCommit)) {
+      if (!c.parentId) await fetch(`${svc.url}/git/${svc.projectId}/comments/${String(c.id)}?type=file&target=${FILE}`, { method: 'DELETE' });
+    }
+    fetches.requests.length = 0;
+
+    const w = mountDiff({ diffContent: ofCommit, subject: { path: FILE, commit: secondCommit } });
+    await until(() => expect(rowIndex(w, 'line three')).toBeGreaterThan(0));
+    await gutter(w, 'line 4').trigger('click');
+    await submit(w.get('[data-box] textarea'), 'On the commit, from its tab');
+    await until(() => expect(threadBodies(w, 'line 4')).toEqual(['On the commit, from its tab']));
+    const reads = fetches.requests.filter((r) => r.method === 'GET' && r.url.includes('/comments/file'));
+    expect(reads.map((r) => Object.fromEntries(new URL(r.url).searchParams))).toEqual([{ path: FILE, commit: secondCommit }]);
+    const [posted] = await serviceComments(secondCommit);
+    await w.get(`[data-comment="${posted!.id}"] .comment-item__action`).trigger('click'); // Reply
+    await submit(w.get('textarea[placeholder="Write a reply..."]'), 'A reply in the tab');
+    await until(() => expect(threadBodies(w, 'line 4')).toEqual(['On the commit, from its tab', 'A reply in the tab']));
+    expect(commentRequests().map((r) => [r.body as Record<string, unknown>].map(({ path, commit, body }) => ({ path, commit, body }))[0])).toEqual([
+      { path: FILE, commit: secondCommit, body: 'On the commit, from its tab' },
+      { path: FILE, commit: secondCommit, body: 'A reply in the tab' },
+    ]);
+
+    // Another tab, of the working changes: its own list, without the commit's comments.
+    await w.setProps({ diffContent: working, subject: { path: FILE, commit: null } });
+    await until(() => expect(store().isLoadingComments).toBe(false));
+    await flushPromises();
+    expect(w.findAll('[data-thread]')).toHaveLength(0);
+    await gutter(w, 'line 5').trigger('click');
+    await submit(w.get('[data-box] textarea'), 'On the working changes');
+    await until(() => expect(threadBodies(w, 'line 5')).toEqual(['On the working changes']));
+    expect((commentRequests().at(-1)!.body as Record<string, unknown>).commit).toBeUndefined();
+    expect((await serviceComments()).map((c) => c.body)).toEqual(['On the working changes']);
+  });
+
   it('a refused comment keeps its box open with the text', async () => {
     const w = await showWorkingDiff();
     await gutter(w, 'line 5').trigger('click');

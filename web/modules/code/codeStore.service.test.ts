@@ -16,6 +16,8 @@ let page: {
   getSetting: typeof import('../../services').getSetting;
   setSetting: typeof import('../../services').setSetting;
   fileWatcher: typeof import('../../services').fileWatcher;
+  announceWorkingCopyChange: typeof import('../../services').announceWorkingCopyChange;
+  onWorkingCopyChange: typeof import('../../services').onWorkingCopyChange;
 };
 let fetches: RecordingFetch;
 let realFetch: typeof fetch;
@@ -269,6 +271,19 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       expect(other.activeFilePath).toBe('src/c.ts');
     });
 
+    it('the diff tabs of the project left behind close; a second init of the same project keeps them', async () => {
+      const store = freshStore();
+      await store.init(one);
+      store.openDiffTab({ path: 'a.ts', diff: '@@ -1 +1 @@\n-a\n+b\n' });
+      await store.init(one);
+      expect([store.diffTabs.map((t) => t.id), store.activeDiffTabId]).toEqual([['diff:a.ts:working'], 'diff:a.ts:working']);
+      await store.init(two);
+      expect([store.diffTabs, store.activeDiffTabId]).toEqual([[], null]);
+      store.openDiffTab({ path: 'x.ts', diff: '' });
+      store.reset();
+      expect(store.diffTabs).toEqual([]);
+    });
+
     it('text typed and not saved is written to its project when the tabs are emptied for another', async () => {
       const store = freshStore();
       await store.init(one);
@@ -349,6 +364,41 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       const refused = await store.createCommit(P, 'Nothing staged');
       expect(refused).toMatchObject({ success: false });
       expect(refused?.error).toBeTruthy();
+    });
+
+    it('follows another branch put in place: tree, status, tabs without edits and history; announces its commits', async () => {
+      git(dir, 'switch', '-q', '-c', 'other');
+      fs.writeFileSync(path.join(dir, 'only-other.ts'), 'o\n');
+      fs.writeFileSync(path.join(dir, 'b.ts'), 'b-other\n');
+      git(dir, 'add', '-A');
+      git(dir, 'commit', '-qm', 'On other');
+      git(dir, 'switch', '-q', 'main');
+      await store.openFile(P, 'a.ts');
+      await store.openFile(P, 'b.ts');
+      store.updateFileContent('a.ts', 'typed, not saved\n');
+      await store.fetchCommitHistory(P);
+      expect(store.commits.map((c) => c.message)).toEqual(['Start']);
+
+      git(dir, 'switch', '-q', 'other');
+      page.announceWorkingCopyChange('another-project', 'switch');
+      page.announceWorkingCopyChange(P, 'switch');
+      await vi.waitFor(() => {
+        expect(store.fileTree!.children!.map((n) => n.path)).toContain('./only-other.ts');
+        expect(store.openFiles.map((f) => [f.path, f.content, f.isModified])).toEqual([
+          ['a.ts', 'typed, not saved\n', true],
+          ['b.ts', 'b-other\n', false],
+        ]);
+        expect(store.commits.map((c) => c.message)).toEqual(['On other', 'Start']);
+      });
+
+      const announced: string[] = [];
+      const stop = page.onWorkingCopyChange((projectId, change) => announced.push(`${projectId}:${change}`));
+      onTestFinished(stop);
+      fs.writeFileSync(path.join(dir, 'new.ts'), 'n\n');
+      await store.stageFile(P, 'new.ts');
+      expect((await store.createCommit(P, 'Add new'))?.success).toBe(true);
+      expect(await store.createCommit(P, 'Nothing staged')).toMatchObject({ success: false });
+      expect(announced).toEqual([`${P}:commit`]);
     });
 
     it('history of the newest commits, files fetched once per commit, diffs and the changes view', async () => {

@@ -2,6 +2,7 @@
 import { defineStore } from 'pinia';
 import { computed } from 'vue';
 import { createAnswerGuard } from './answerGuard';
+import { followBranchSwitches } from './branchSwitch';
 import { createChatHistory } from './chatHistory';
 import { createComments } from './comments';
 import { createExplorerState } from './explorerState';
@@ -20,6 +21,7 @@ export { languageForFile } from './language';
 export { buildFileTree } from './fileTree';
 export { commitMessage, mergeStatus, type CommitResult } from './gitChanges';
 export { diffTabId } from './tabs';
+export type { DiffOfComment } from './comments';
 
 export const useCodeModuleStore = defineStore('code-module', () => {
   const state = createCodeState();
@@ -54,6 +56,13 @@ export const useCodeModuleStore = defineStore('code-module', () => {
     closeSplitTerminal: tabs.closeSplitTerminal,
     attachSplitTerminal: tabs.attachSplitTerminal,
     chat: { ...chat, emptyChatHistory, startChatHistory },
+  });
+
+  followBranchSwitches(state, {
+    refreshTree: session.refreshTree,
+    fetchSubmodules: submodules.fetchSubmodules,
+    fetchCommitHistory: (projectId) => history.fetchCommitHistory(projectId),
+    reloadOpenFiles: changes.reloadOpenFiles,
   });
 
   const activeFile = computed(() => (state.activeFilePath.value === null ? null : (files.findFile(state.activeFilePath.value) ?? null)));

@@ -17,9 +17,17 @@ async function logged<T>(label: string, run: () => Promise<T>): Promise<T> {
   }
 }
 
+/**
+ * The diff a line comment is about, when it is not the store's own diff: a diff tab names its commit,
+ * or null for working changes.
+ */
+export interface DiffOfComment {
+  commit: string | null;
+}
+
 export function createComments(state: CodeState, begin: AnswerGuard) {
   const { fileComments, commitComments, isLoadingComments, currentDiffCommit, activeCommentInput } = state;
-  const diffCommit = () => currentDiffCommit.value ?? undefined;
+  const diffCommit = (diff?: DiffOfComment) => (diff ? diff.commit : currentDiffCommit.value) ?? undefined;
   const listOf = (type: CommentTargetType): Ref<CodeComment[]> => (type === 'commit' ? commitComments : fileComments);
 
   async function loadList(list: Ref<CodeComment[]>, request: () => Promise<{ comments: ServiceComment[] }>, failure: string) {
@@ -50,8 +58,9 @@ export function createComments(state: CodeState, begin: AnswerGuard) {
     lineType: CommentLineType,
     contextLines: string[],
     parentId?: string,
+    diff?: DiffOfComment,
   ): Promise<CodeComment> {
-    const fields = { path, commit: diffCommit(), lineNumber, lineType, contextLines, body, parentId };
+    const fields = { path, commit: diffCommit(diff), lineNumber, lineType, contextLines, body, parentId };
     const { comment } = await logged('Failed to add file comment:', () => commentsApi.addFileComment(projectId, fields));
     fileComments.value.push(asComment(comment));
     activeCommentInput.value = null;
@@ -72,9 +81,10 @@ export function createComments(state: CodeState, begin: AnswerGuard) {
     body: string,
     type: CommentTargetType,
     target: string,
+    diff?: DiffOfComment,
   ): Promise<CodeComment> {
     const { comment } = await logged('Failed to update comment:', () =>
-      commentsApi.updateComment(projectId, commentId, body, type, target, diffCommit()),
+      commentsApi.updateComment(projectId, commentId, body, type, target, diffCommit(diff)),
     );
     const list = listOf(type);
     const at = list.value.findIndex((c) => c.id === commentId);
@@ -84,8 +94,14 @@ export function createComments(state: CodeState, begin: AnswerGuard) {
   }
 
   // Deleting a top-level comment drops its replies with it.
-  async function deleteComment(projectId: string, commentId: string, type: CommentTargetType, target: string): Promise<void> {
-    await logged('Failed to delete comment:', () => commentsApi.deleteComment(projectId, commentId, type, target, diffCommit()));
+  async function deleteComment(
+    projectId: string,
+    commentId: string,
+    type: CommentTargetType,
+    target: string,
+    diff?: DiffOfComment,
+  ): Promise<void> {
+    await logged('Failed to delete comment:', () => commentsApi.deleteComment(projectId, commentId, type, target, diffCommit(diff)));
     const list = listOf(type);
     list.value = list.value.filter((c) => c.id !== commentId && c.parentId !== commentId);
   }

@@ -111,6 +111,11 @@ export function createFileChanges(state: CodeState, deps: FileChangeDeps) {
     }
   }
 
+  // Every open tab without unsaved edits takes the text on disk (another branch was put in place).
+  function reloadOpenFiles(projectId: string): Promise<void> {
+    return Promise.all(state.openFiles.value.map((f) => reloadFile(projectId, f.path))).then(() => undefined);
+  }
+
   function refreshStatusAfterBatch(projectId: string): void {
     void deps.refreshGitStatus(projectId).then(() => {
       if (currentProjectId.value !== projectId || state.submodules.value.length === 0) return;
@@ -168,5 +173,5 @@ export function createFileChanges(state: CodeState, deps: FileChangeDeps) {
     }
   }
 
-  return { startWatching, stopWatching, applyFileChanges };
+  return { startWatching, stopWatching, applyFileChanges, reloadOpenFiles };
 }

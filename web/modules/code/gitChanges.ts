@@ -1,6 +1,6 @@
 // The git status of the project, staging and commits.
 import { computed } from 'vue';
-import { gitApi, type GitStatusEntry } from '../../services';
+import { announceWorkingCopyChange, gitApi, type GitStatusEntry } from '../../services';
 import { canonicalPath } from './paths';
 import type { AnswerGuard } from './answerGuard';
 import type { CodeState } from './state';
@@ -131,6 +131,8 @@ export function createGitChanges(
           await submodules.fetchSubmodules(projectId);
           activeChangesRepo.value = null;
         } else {
+          // The branch is now ahead of its upstream.
+          announceWorkingCopyChange(projectId, 'commit');
           await refreshGitStatus(projectId);
         }
         if (state.navTab.value === 'history') await fetchCommitHistory(projectId);

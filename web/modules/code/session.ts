@@ -50,8 +50,10 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
   let running: { projectId: string; promise: Promise<void> } | null = null;
   let initTurn = 0;
 
-  // The git view of the project left behind.
+  // The git view of the project left behind, its diff tabs included.
   function clearGitView(): void {
+    state.diffTabs.value = [];
+    state.activeDiffTabId.value = null;
     state.gitStatus.value = new Map();
     state.submodules.value = [];
     state.submoduleChanges.value = new Map();

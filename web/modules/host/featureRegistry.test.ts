@@ -83,21 +83,41 @@ describe('persisted choices', () => {
     expect(settings.stored('featureStates')).toEqual(DEFAULTS);
   });
 
-  it('after a failed read saves nothing, so the stored choices survive', async () => {
-    settings.seed({ featureStates: { 'code-fold': false } });
+  it.each([
+    {
+      name: 'toggles',
+      choose: async () => host.setFeatureEnabled('code-vim-mode', true),
+      kept: { 'code-fold': false, 'removed-feature': true },
+    },
+    {
+      name: 'a reset and a toggle',
+      choose: async () => {
+        await host.resetAllFeatures();
+        await host.setFeatureEnabled('code-vim-mode', true);
+      },
+      // The reset covers the registered features only.
+      kept: { 'removed-feature': true },
+    },
+  ])('after a failed read, $name are saved on top of the stored choices once a read succeeds', async ({ choose, kept }) => {
+    settings.seed({ featureStates: { 'code-fold': false, 'removed-feature': true } });
     settings.failures.read = true;
     await start();
-    await host.setFeatureEnabled('code-vim-mode', true);
-    await host.resetAllFeatures();
+    await choose();
+    // While the read keeps failing nothing is written over the stored choices.
     expect(settings.writes).toEqual([]);
-    expect(settings.stored('featureStates')).toEqual({ 'code-fold': false });
+    expect(settings.stored('featureStates')).toEqual({ 'code-fold': false, 'removed-feature': true });
     expect(console.warn).toHaveBeenCalledWith('[FeaturesRegistry] Failed to load feature states:', expect.any(Error));
 
-    // A later read that succeeds lets saves through again.
+    // The next save reads again first.
     settings.failures.read = false;
-    await host.loadFeatureStates();
-    await host.setFeatureEnabled('code-vim-mode', true);
-    expect(settings.stored('featureStates')).toEqual({ 'code-fold': false, 'code-vim-mode': true });
+    await host.setFeatureEnabled('terminal-bell-sound', true);
+    expect(settings.stored('featureStates')).toEqual({
+      ...DEFAULTS,
+      ...kept,
+      'code-vim-mode': true,
+      'terminal-bell-sound': true,
+    });
+    expect(host.currentFeatureStates.value).toEqual(settings.stored('featureStates'));
   });
 
   it('reports a failed save as a warning only', async () => {

@@ -9,6 +9,10 @@ const UNKNOWN_CATEGORY_RANK = 3;
 const features = shallowRef<ModuleFeature[]>([]);
 const states = ref<Record<string, boolean>>({});
 let loaded = false;
+// The read under way, shared by the callers that wait for it.
+let reading: Promise<void> | null = null;
+// Choices the user made while the stored states could not be read: they go on top of the stored ones.
+const unsaved = new Map<string, boolean>();
 
 const rankOf = (category: string): number => CATEGORY_RANK[category] ?? UNKNOWN_CATEGORY_RANK;
 
@@ -20,30 +24,40 @@ function compareFeatures(a: ModuleFeature, b: ModuleFeature): number {
   );
 }
 
+async function readFeatureStates(): Promise<void> {
+  try {
+    const stored = await getSetting(SETTINGS_KEYS.FEATURE_STATES);
+    const kept = stored && typeof stored === 'object' && !Array.isArray(stored) ? (stored as Record<string, boolean>) : {};
+    const next: Record<string, boolean> = { ...kept, ...Object.fromEntries(unsaved) };
+    for (const feature of features.value) if (!(feature.id in next)) next[feature.id] = feature.default;
+    states.value = next;
+    unsaved.clear();
+    loaded = true;
+  } catch (error) {
+    console.warn('[FeaturesRegistry] Failed to load feature states:', error);
+  }
+}
+
+/**
+ * Reads the stored states once. A failed read leaves the registry unloaded, so no save overwrites
+ * what is stored; a later call, and every save, tries the read again first.
+ */
+export function loadFeatureStates(): Promise<void> {
+  if (loaded) return Promise.resolve();
+  reading ??= readFeatureStates().finally(() => {
+    reading = null;
+  });
+  return reading;
+}
+
 async function saveFeatureStates(): Promise<void> {
   // Until the stored states were read, a save would overwrite the user's choices.
+  if (!loaded) await loadFeatureStates();
   if (!loaded) return;
   try {
     await setSetting(SETTINGS_KEYS.FEATURE_STATES, { ...states.value });
   } catch (error) {
     console.warn('[FeaturesRegistry] Failed to save feature states:', error);
-  }
-}
-
-/**
- * Reads the stored states once. A failed read leaves the registry unloaded, so no later
- * save overwrites what is stored; a later call tries again.
- */
-export async function loadFeatureStates(): Promise<void> {
-  if (loaded) return;
-  try {
-    const stored = await getSetting(SETTINGS_KEYS.FEATURE_STATES);
-    if (stored && typeof stored === 'object' && !Array.isArray(stored)) {
-      states.value = { ...(stored as Record<string, boolean>) };
-    }
-    loaded = true;
-  } catch (error) {
-    console.warn('[FeaturesRegistry] Failed to load feature states:', error);
   }
 }
 
@@ -69,13 +83,19 @@ export function unregisterModuleFeatures(moduleId: string): void {
   features.value = features.value.filter((f) => f.moduleId !== moduleId);
 }
 
-export async function setFeatureEnabled(featureId: string, enabled: boolean): Promise<void> {
+// A choice of the user's; while unloaded it is also kept to go on top of the stored states once read.
+function choose(featureId: string, enabled: boolean): void {
   states.value[featureId] = enabled;
+  if (!loaded) unsaved.set(featureId, enabled);
+}
+
+export async function setFeatureEnabled(featureId: string, enabled: boolean): Promise<void> {
+  choose(featureId, enabled);
   await saveFeatureStates();
 }
 
 export async function resetAllFeatures(): Promise<void> {
-  for (const feature of features.value) states.value[feature.id] = feature.default;
+  for (const feature of features.value) choose(feature.id, feature.default);
   await saveFeatureStates();
 }
 

@@ -262,6 +262,36 @@ describe('overlays', () => {
     expect(host.activeOverlays.value.size).toBe(0);
   });
 
+  it('an open overlay whose module is unregistered, or whose registration is rolled back, is open no more', async () => {
+    const calls: string[] = [];
+    await host.registerModule(recording(calls, 'main'));
+    await host.registerModule(recording(calls, 'term', { renderMode: 'overlay' }));
+    await host.registerModule(recording(calls, 'chat', { renderMode: 'overlay' }));
+    await host.toggleOverlay('term');
+    await host.toggleOverlay('chat');
+    calls.length = 0;
+
+    await host.unregisterModule('term');
+    expect([...host.activeOverlays.value]).toEqual(['chat']);
+    expect(calls).toEqual(['term:deactivate']);
+    expect(host.isOverlayOpen('term')).toBe(false);
+
+    // Toggled open while its registration is still under way, then rolled back by a failing hook.
+    let fail!: (error: Error) => void;
+    const registering = host.registerModule({
+      id: 'late',
+      name: 'Late',
+      renderMode: 'overlay',
+      onRegister: () => new Promise<void>((_, reject) => (fail = reject)),
+    });
+    await vi.waitFor(() => expect(fail).toBeTypeOf('function'));
+    await host.toggleOverlay('late');
+    expect(host.isOverlayOpen('late')).toBe(true);
+    fail(new Error('no'));
+    await expect(registering).rejects.toThrow('no');
+    expect([...host.activeOverlays.value]).toEqual(['chat']);
+  });
+
   it.each(['main', 'ghost'])('refuses to toggle %s, which is no overlay module', async (id) => {
     await host.registerModule({ id: 'main', name: 'Main' });
     await host.toggleOverlay(id);

@@ -66,8 +66,9 @@ function withRawComponents(definition: ModuleDefinition): ModuleDefinition {
   return definition;
 }
 
-/** Removes everything a module declared, then the module itself. */
+/** Removes everything a module declared, then the module itself; an overlay of it no longer counts as open. */
 export function purgeModule(moduleId: string): void {
+  if (openOverlays.value.has(moduleId)) openOverlays.value = withoutOverlay(moduleId);
   cleanupModule(moduleId);
   unregisterModuleServices(moduleId);
   unregisterModuleContextProviders(moduleId);
@@ -131,6 +132,8 @@ export function unregisterModule(moduleId: string): Promise<void> {
             await transition(successorId, 'activating', successor?.onActivate, 'active');
           }
         }
+        // An open overlay is closed as a toggle would close it, before its module goes.
+        if (isOverlayOpen(moduleId)) await closeOverlay(moduleId);
         purgeModule(moduleId);
       } finally {
         modulesInLifecycle.delete(moduleId);
@@ -215,9 +218,13 @@ export async function toggleOverlay(moduleId: string): Promise<void> {
   await registeredModules.get(moduleId)?.onActivate?.();
 }
 
+function withoutOverlay(moduleId: string): ReadonlySet<string> {
+  return new Set([...openOverlays.value].filter((id) => id !== moduleId));
+}
+
 export async function closeOverlay(moduleId: string): Promise<void> {
   if (!isOverlayOpen(moduleId)) return;
-  openOverlays.value = new Set([...openOverlays.value].filter((id) => id !== moduleId));
+  openOverlays.value = withoutOverlay(moduleId);
   await registeredModules.get(moduleId)?.onDeactivate?.();
 }
 

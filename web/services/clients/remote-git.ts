@@ -10,9 +10,14 @@ export interface GitSyncResult {
 export interface GitBranches {
   local: string[];
   remote: string[];
-  current: string;
+  current: string | null;
   ahead: number;
   behind: number;
+}
+
+export interface GitSwitchResult extends GitSyncResult {
+  // The branch the working copy is on afterwards.
+  current?: string | null;
 }
 
 export interface GitBatchStatus {
@@ -36,6 +41,11 @@ export function getGitStatus(projectId: string) {
 
 export function getGitBranches(projectId: string) {
   return serviceRequest<GitBranches>(`${base(projectId)}/branches`);
+}
+
+// A remote branch ("origin/x") is switched to through the local branch that tracks it.
+export function gitSwitchBranch(projectId: string, branch: string, remote = false) {
+  return serviceRequest<GitSwitchResult>(`${base(projectId)}/switch`, jsonBody('POST', { branch, remote }));
 }
 
 export function gitPush(projectId: string, remote = 'origin', branch?: string) {

@@ -130,12 +130,12 @@ describe('Editor settings', () => {
       .poll(async () =>
         Promise.all(['code-fontSize', 'code-tabSize', 'code-wordWrap', 'code-lineNumbers', 'code-minimap'].map((k) => storedSetting(h.page, k))),
       )
-      .toEqual([15, 4, true, false, true])
+      .toEqual([16, 4, true, false, true])
     await shot(h.page, 'settings')
     await closeSettings()
 
     await openEditorPage()
-    expect(await setting('font-size').getAttribute('aria-valuenow')).toBe('15')
+    expect(await setting('font-size').getAttribute('aria-valuenow')).toBe('16')
     expect(await setting('tab-size').locator('[aria-pressed="true"]').innerText()).toBe('4')
     expect(await setting('minimap').getAttribute('aria-checked')).toBe('true')
     await closeSettings()

@@ -142,6 +142,11 @@ describe('explorer', () => {
     await chooseFromMenu('./a.txt', 'Rename')
     const renameDialog = h.page.locator('.q-dialog')
     expect(await renameDialog.innerText()).toContain('Enter new name for "a.txt"')
+    // The field has the keyboard with the whole name selected, so typing replaces it.
+    const field = renameDialog.locator('input')
+    await expect
+      .poll(() => field.evaluate((input: HTMLInputElement) => [input === document.activeElement, input.selectionStart, input.selectionEnd]))
+      .toEqual([true, 0, 'a.txt'.length])
     for (const name of ['../a.txt', '/tmp/a.txt']) {
       await renameDialog.locator('input').fill(name)
       await expect.poll(() => renameDialog.getByRole('button', { name: 'Rename' }).isDisabled()).toBe(true)

@@ -161,6 +161,32 @@ describe('history', () => {
       .toContain(`diff:docs/guide.md:${hash}`)
   })
 
+  it('takes comments on the lines of a commit\'s diff opened from the history, for that commit', async () => {
+    const hash = (await entry(SIXTY_ONE.slice(0, 57)).getAttribute('data-commit'))!
+    const viewer = h.page.locator('.diff-viewer')
+    await viewer.locator('.diff-line--addition').first().waitFor()
+    await viewer.locator('.diff-line--addition').first().locator('button.diff-line__gutter').click()
+    const box = h.page.getByPlaceholder('Write a comment...')
+    await box.fill('Why a second guide?')
+    await box.press('Control+Enter')
+    await viewer.locator('.comment-item__body', { hasText: 'Why a second guide?' }).waitFor()
+    expect(callsTo('POST', /^\/comments\/file$/).map((c) => c.body)).toEqual([
+      { path: 'docs/guide.md', commit: hash, lineNumber: 1, lineType: 'addition', contextLines: ['# Guide', '# Guide, second'], body: 'Why a second guide?' },
+    ])
+    await shot(h.page, 'history-diff-comment')
+
+    // The working changes of the same file, in a tab of their own, do not hold it; its own tab does.
+    copy.write('docs/guide.md', '# Guide, fourth\n')
+    await h.page.locator('[data-nav-tab="changes"]').click()
+    await h.page.locator('[data-change="docs/guide.md"]').click()
+    await expect.poll(() => inStores(h.page, 'return store.activeDiffTab?.id')).toBe('diff:docs/guide.md:working')
+    await expect.poll(() => viewer.locator('.diff-line--addition').count()).toBeGreaterThan(0)
+    expect(await viewer.locator('.comment-item').count()).toBe(0)
+    await h.page.locator('[data-nav-tab="history"]').click()
+    await inStores(h.page, 'store.activeDiffTabId = arg', `diff:docs/guide.md:${hash}`)
+    await viewer.locator('.comment-item__body', { hasText: 'Why a second guide?' }).waitFor()
+  })
+
   it('posts, replies to, edits and deletes commit comments, shows their text as text, and gives a refused text back', async () => {
     const commit = entry(SIXTY_ONE.slice(0, 57))
     const hash = (await commit.getAttribute('data-commit'))!

@@ -215,6 +215,71 @@ describe('the settings bar', () => {
   })
 })
 
+describe('the Editor settings page', () => {
+  const modal = () => page.locator('.settings-modal')
+  async function showEditorPage() {
+    await page.evaluate(() => window.dispatchEvent(new Event('native-open-settings')))
+    await modal().locator('[data-panel="code-settings"]').click()
+    const settings = modal().locator('.code-settings')
+    await settings.locator('[data-setting="font-size"]').waitFor()
+    return settings
+  }
+  async function closeSettings() {
+    await modal().getByRole('button', { name: 'Close settings' }).click()
+    await modal().waitFor({ state: 'detached' })
+  }
+  const editorLooks = () =>
+    page.evaluate(() => ({
+      fontSize: getComputedStyle(document.querySelector('.cm-line')!).fontSize,
+      wrapped: document.querySelector('.cm-content')!.classList.contains('cm-lineWrapping'),
+      minimap: !!document.querySelector('.cm-minimap-gutter'),
+      lineNumbers: !!document.querySelector('.cm-lineNumbers'),
+      tabSize: getComputedStyle(document.querySelector('.cm-content')!).tabSize,
+    }))
+
+  it('gives the editor its font size, tab size, wrapping, line numbers and minimap; the bar changes them for the session', async () => {
+    await open('src/main.ts')
+    const settings = await showEditorPage()
+    // One font size for the page: the General page shows what the Editor page sets.
+    const slider = settings.locator('[data-setting="font-size"]')
+    await slider.focus()
+    for (let i = 0; i < 2; i++) await page.keyboard.press('ArrowRight')
+    await expect.poll(() => slider.innerText()).toContain('16px')
+    await settings.locator('[data-setting="tab-size"]').getByRole('button', { name: '4' }).click()
+    await settings.getByText('Wrap long lines').click()
+    await settings.getByText('Show line numbers').click()
+    await settings.getByText('Show minimap').click()
+    await modal().locator('[data-panel="general"]').click()
+    await expect.poll(() => modal().locator('[data-test="font-size"]').innerText()).toContain('16px')
+    await closeSettings()
+    // The open editor followed at once.
+    expect(await editorLooks()).toEqual({ fontSize: '16px', wrapped: true, minimap: true, lineNumbers: false, tabSize: '4' })
+    expect(await page.locator('[data-test="font-size"]').innerText()).toBe('16px')
+    await shot('editor-settings')
+
+    // The bar's buttons change them for this pane only; a new pane starts from the settings again.
+    await page.getByRole('button', { name: 'Disable Word Wrap' }).click()
+    await page.getByRole('button', { name: 'Increase Font Size' }).click()
+    expect(await editorLooks()).toMatchObject({ fontSize: '17px', wrapped: false })
+    await openWithEnvironment(page, h.origin, ENV)
+    await open('src/main.ts')
+    await expect.poll(editorLooks).toEqual({ fontSize: '16px', wrapped: true, minimap: true, lineNumbers: false, tabSize: '4' })
+
+    // Back to what the other tests expect.
+    const again = await showEditorPage()
+    const back = again.locator('[data-setting="font-size"]')
+    await back.focus()
+    for (let i = 0; i < 2; i++) await page.keyboard.press('ArrowLeft')
+    await again.locator('[data-setting="tab-size"]').getByRole('button', { name: '2' }).click()
+    await again.getByText('Wrap long lines').click()
+    await again.getByText('Show line numbers').click()
+    await again.getByText('Show minimap').click()
+    await closeSettings()
+    await expect.poll(editorLooks).toEqual({ fontSize: '14px', wrapped: false, minimap: false, lineNumbers: true, tabSize: '2' })
+    await closeAll()
+  })
+})
+
 describe('terminal tabs', () => {
   it('adds a terminal tab, offers the sessions without a tab newest first, and pops a tab out into its window', async () => {
     await inPage(page, `

@@ -1,6 +1,6 @@
 // The settings pages on the built page, with the real service and its offline code host.
 import { execFileSync } from 'node:child_process'
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -231,6 +231,18 @@ describe('submodules of the offline repository', () => {
     expect(await status(subrepos, 'libs/extras')).toContain('Not initialized')
     expect(await subrepos.innerText()).toContain('Some submodules are not initialized. Click to run git submodule update --init --recursive')
     await shot('subrepos-uninitialized')
+
+    // With the submodules' remotes gone, the initialisation fails and says why. (Both, since git
+    // leaves a submodule it cloned before a later one failed without its files.)
+    const remotes = [bare('acme/core-lib'), bare('acme/extras')]
+    for (const remote of remotes) renameSync(remote, `${remote}.away`)
+    await subrepos.getByRole('button', { name: 'Initialize All Submodules' }).click()
+    const failed = h.page.locator('.q-notification', { hasText: /fatal: .*(core-lib|extras)/ })
+    await failed.waitFor()
+    await expect.poll(() => subrepos.locator('[data-test="initialize-all"] .q-spinner').count()).toBe(0)
+    await shot('subrepos-failed-init')
+    expect(await status(subrepos, 'libs/core')).toContain('Not initialized')
+    for (const remote of remotes) renameSync(`${remote}.away`, remote)
 
     await subrepos.getByRole('button', { name: 'Initialize All Submodules' }).click()
     // A list asked for while git still checks out the second submodule shows it modified: both

@@ -163,6 +163,25 @@ describe('the document', () => {
   })
 })
 
+describe('line numbers and tab size', () => {
+  it('switch in the running editor: the gutter goes and comes, a tab is drawn and indented as wide as set', async () => {
+    await typeInto('a\n\tb')
+    const gutterShown = () => page.locator('.cm-lineNumbers').count()
+    const tabWidth = () => page.locator('.cm-content').evaluate((c) => getComputedStyle(c).tabSize)
+    expect([await gutterShown(), await tabWidth()]).toEqual([1, '2'])
+    await setProps({ lineNumbers: false, tabSize: 4 })
+    expect([await gutterShown(), await tabWidth()]).toEqual([0, '4'])
+    // The fold gutter stays.
+    expect(await page.locator('.cm-foldGutter').count()).toBe(1)
+    // Tab indents the line by the tab size.
+    await page.keyboard.press('Control+Home')
+    await page.keyboard.press('Tab')
+    expect(await text()).toBe('    a\n\tb')
+    await setProps({ lineNumbers: true })
+    expect(await gutterShown()).toBe(1)
+  })
+})
+
 const colourOf = (selector: string, property = 'color') =>
   page.evaluate(
     ([s, p]) => {

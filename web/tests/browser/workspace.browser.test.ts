@@ -128,6 +128,103 @@ describe('top bar', () => {
   })
 })
 
+describe('branches and commits of the cloned repository', () => {
+  let workingCopy: string
+  let other: string
+  const notice = (text: RegExp | string) => h.page.locator('.q-notification__message', { hasText: text }).first()
+  const branchRow = (name: string) => h.page.locator(`[data-test="branch-row"][data-branch="${name}"]`)
+  const onBranch = () => git(workingCopy, 'branch', '--show-current').trim()
+  const fetches = () => requests.filter((r) => r.method() === 'POST' && /\/git\/[^/]+\/fetch$/.test(r.url())).length
+
+  beforeAll(async () => {
+    const [environmentId] = readdirSync(workspaceRoot())
+    workingCopy = join(workspaceRoot(), environmentId!)
+    // Level with the remote again, and a branch "topic" that only the remote has.
+    git(workingCopy, 'fetch', '--quiet')
+    git(workingCopy, 'reset', '--quiet', '--hard', 'origin/main')
+    other = join(scratch, 'other-notes')
+    git(other, 'pull', '--quiet', '--no-rebase')
+    git(other, 'switch', '--quiet', '-c', 'topic')
+    writeFileSync(join(other, 'topic.md'), 'on topic\n')
+    writeFileSync(join(other, 'README.md'), '# notes, as topic has them\n')
+    git(other, 'add', '-A')
+    git(other, 'commit', '--quiet', '-m', 'Topic')
+    git(other, 'push', '--quiet', 'origin', 'topic')
+  })
+
+  it('moves the working copy to a remote branch through a tracking branch, and the label and the commit button follow', async () => {
+    // Choosing the repository again reads its branches: level with the remote, so the bar fetches.
+    await openMenu(h.page, 'repository')
+    await h.page.locator('[data-repo="alice/notes"]').click()
+    await h.page.locator('[data-test="sync"]', { hasText: 'Fetch Origin' }).click()
+    await openMenu(h.page, 'branch')
+    await branchRow('origin/topic').waitFor()
+    await shot('branch-menu')
+    await branchRow('origin/topic').click()
+    await expect.poll(() => label(h.page, 'branch')).toBe('topic')
+    expect(onBranch()).toBe('topic')
+    expect(git(workingCopy, 'rev-parse', '--abbrev-ref', 'topic@{upstream}').trim()).toBe('origin/topic')
+    // The explorer shows the branch's files.
+    await h.page.locator('.file-tree-node[data-path="./topic.md"]').waitFor()
+    await h.page.locator('[data-nav-tab="changes"]').click()
+    await h.page.getByRole('button', { name: 'Commit to topic' }).waitFor()
+    await shot('switched-to-topic')
+  })
+
+  it('moves back to a local branch; a switch that would overwrite local changes is refused with git\'s text', async () => {
+    await openMenu(h.page, 'branch')
+    await branchRow('main').click()
+    await expect.poll(() => label(h.page, 'branch')).toBe('main')
+    expect(onBranch()).toBe('main')
+    await expect.poll(() => h.page.locator('.file-tree-node[data-path="./topic.md"]').count()).toBe(0)
+
+    writeFileSync(join(workingCopy, 'README.md'), '# notes, edited on main\n')
+    await openMenu(h.page, 'branch')
+    await branchRow('topic').click()
+    await notice(/would be overwritten by checkout/).waitFor()
+    expect(await notice(/would be overwritten by checkout/).innerText()).toContain('README.md')
+    await shot('switch-refused')
+    expect([await label(h.page, 'branch'), onBranch()]).toEqual(['main', 'main'])
+    expect(readFileSync(join(workingCopy, 'README.md'), 'utf8')).toBe('# notes, edited on main\n')
+    git(workingCopy, 'checkout', '--quiet', '--', 'README.md')
+  })
+
+  async function commitFromChanges(file: string, summary: string): Promise<void> {
+    writeFileSync(join(workingCopy, file), `${summary}\n`)
+    await h.page.locator('[data-nav-tab="changes"]').click()
+    const fileRow = h.page.locator(`[data-change="${file}"]`)
+    await fileRow.waitFor()
+    await fileRow.locator('.q-checkbox').click()
+    await expect.poll(() => fileRow.locator('.q-checkbox').getAttribute('aria-checked')).toBe('true')
+    await h.page.getByPlaceholder('Summary (required)').fill(summary)
+    await h.page.getByRole('button', { name: 'Commit to main' }).click()
+  }
+
+  it('offers the push of a commit made in the changes view at once, without a fetch', async () => {
+    const fetchesBefore = fetches()
+    await commitFromChanges('from-the-page.md', 'Made in the page')
+    await h.page.getByText('No local changes').waitFor()
+    await expect.poll(() => h.page.locator('[data-test="sync"]').innerText()).toContain('Push (1)')
+    expect(fetches()).toBe(fetchesBefore)
+    expect(git(workingCopy, 'log', '-1', '--format=%s').trim()).toBe('Made in the page')
+    await shot('push-after-commit')
+  })
+
+  it('shows why git refused a commit, and keeps the summary', async () => {
+    const hook = join(workingCopy, '.git', 'hooks', 'pre-commit')
+    writeFileSync(hook, '#!/bin/sh\necho "pre-commit: the hook says no" >&2\nexit 1\n', { mode: 0o755 })
+    try {
+      await commitFromChanges('refused.md', 'Not wanted by the hook')
+      await notice('pre-commit: the hook says no').waitFor()
+      await shot('commit-refused')
+      expect(await h.page.getByPlaceholder('Summary (required)').inputValue()).toBe('Not wanted by the hook')
+      expect(git(workingCopy, 'log', '-1', '--format=%s').trim()).toBe('Made in the page')
+    } finally {
+      rmSync(hook, { force: true })
+    }
+  })
+})
+
 // A folder of `count` kept files plus files its .gitignore (CRLF endings, regex characters) leaves out.
 function makeFolder(root: string, name: string, count: number): string {
   const dir = join(root, name)

@@ -11,8 +11,8 @@ export type RepoGitStatus = GitBatchStatus;
 export interface TopBarState {
   // Imported folders without a remote, newest access first.
   localFolders: LocalRepositoryRecord[];
-  // Set while the bar itself fills the repository list.
-  loadingRepositories: boolean;
+  // How many fills of the repository list by the bar itself are running.
+  repositoryLoads: number;
   // Project id → status, for git repositories only; replaced by each answer.
   gitStatuses: Record<string, RepoGitStatus>;
   loadingStatuses: boolean;
@@ -23,12 +23,13 @@ export interface TopBarState {
   recentRepos: RecentRepository[];
   recentEnabled: boolean;
   syncing: boolean;
+  switchingBranch: boolean;
 }
 
 export function createTopBarState(): TopBarState {
   return reactive({
     localFolders: [],
-    loadingRepositories: false,
+    repositoryLoads: 0,
     gitStatuses: {},
     loadingStatuses: false,
     connecting: false,
@@ -38,6 +39,7 @@ export function createTopBarState(): TopBarState {
     recentRepos: [],
     recentEnabled: true,
     syncing: false,
+    switchingBranch: false,
   });
 }
 

@@ -11,6 +11,12 @@ import { ALL_OWNERS } from '../../app/stores/global';
 import type { OwnerEntry, ProjectEntry } from '../../app/stores/selectionTypes';
 import { byName, ownerKindOf } from '../repositoryEntries';
 import { TAG, type TopBarContext } from './context';
+import { selectedOwnerId } from './repositoryLists';
+
+// An answer for an owner that is no longer selected is dropped: it would show under the wrong owner.
+function showProjects(ctx: TopBarContext, ownerId: string, entries: ProjectEntry[]): void {
+  if (selectedOwnerId(ctx) === ownerId) ctx.global.availableProjects = entries;
+}
 
 const projectEntry = (id: string, title: string, ownerId: string): ProjectEntry => ({
   id,
@@ -55,7 +61,7 @@ async function fetchAccountProjects(account: Account, token: string) {
   };
 }
 
-async function fetchAllProjects(ctx: TopBarContext): Promise<void> {
+async function fetchAllProjects(ctx: TopBarContext, ownerId: string): Promise<void> {
   const entries: ProjectEntry[] = [];
   const rows: Omit<CachedProject, 'syncedAt'>[] = [];
   for (const account of ctx.accounts.allOwners) {
@@ -70,7 +76,7 @@ async function fetchAllProjects(ctx: TopBarContext): Promise<void> {
     }
   }
   await saveRows(rows);
-  ctx.global.availableProjects = entries.sort(byName);
+  showProjects(ctx, ownerId, entries.sort(byName));
 }
 
 // Whenever the owner changes.
@@ -81,7 +87,7 @@ export async function loadProjectsForOwner(ctx: TopBarContext, owner: OwnerEntry
     return;
   }
   if (kind !== 'account') {
-    await fetchAllProjects(ctx);
+    await fetchAllProjects(ctx, owner!.id);
     return;
   }
   const account = ctx.accounts.allOwners.find((a) => a.id === owner!.id);
@@ -94,10 +100,10 @@ export async function loadProjectsForOwner(ctx: TopBarContext, owner: OwnerEntry
   try {
     const fetched = await fetchAccountProjects(account, token);
     await saveRows(fetched.rows);
-    ctx.global.availableProjects = fetched.entries;
+    showProjects(ctx, owner!.id, fetched.entries);
   } catch (err) {
     console.error(`${TAG} Failed to fetch projects:`, err);
-    ctx.global.availableProjects = [];
+    showProjects(ctx, owner!.id, []);
   }
 }
 
@@ -113,7 +119,7 @@ export async function loadCachedProjects(ctx: TopBarContext, ownerId: string): P
       const rows = await listProjectRecords(account.login);
       entries.push(...rows.map((row) => projectEntry(row.id, row.title, account.id)));
     }
-    ctx.global.availableProjects = entries.sort(byName);
+    showProjects(ctx, ownerId, entries.sort(byName));
   } catch (err) {
     console.error(`${TAG} Failed to load cached projects:`, err);
   }

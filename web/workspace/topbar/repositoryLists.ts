@@ -1,6 +1,6 @@
 // Filling the global store's owner and repository lists.
 import { listLocalRepositoryRecords } from '../../services';
-import { LOCAL_OWNER } from '../../app/stores/global';
+import { ALL_OWNERS, LOCAL_OWNER } from '../../app/stores/global';
 import type { RepositoryEntry } from '../../app/stores/selectionTypes';
 import { byName, entryFromLocalFolder, entryFromRepository, ownerEntryFromAccount } from '../repositoryEntries';
 import { sameLogin } from '../stores/repositoryTypes';
@@ -26,11 +26,18 @@ const environmentIdOf = (ctx: TopBarContext, fullName: string) =>
   ctx.environments.getEnvironmentByRepo(fullName)?.id;
 
 // The single-owner form: the store's repositories, newest update first, without an owner id.
+const singleOwnerEntries = (ctx: TopBarContext): RepositoryEntry[] =>
+  ctx.repositories.sortedRepos.map((repo) => entryFromRepository(repo, environmentIdOf(ctx, repo.fullName)));
+
 export function syncReposToGlobalStore(ctx: TopBarContext): void {
-  ctx.global.availableRepositories = ctx.repositories.sortedRepos.map((repo) =>
-    entryFromRepository(repo, environmentIdOf(ctx, repo.fullName)),
-  );
+  ctx.global.availableRepositories = singleOwnerEntries(ctx);
 }
+
+// The owner the lists are for: the one chosen, else, during start-up, the one kept from the last run.
+export const selectedOwnerId = (ctx: TopBarContext): string | null =>
+  ctx.global.currentOwner?.id ?? ctx.global._persistedOwnerId ?? null;
+
+export const isFillingRepositories = (ctx: TopBarContext) => ctx.state.repositoryLoads > 0;
 
 export const localFolderEntries = (ctx: TopBarContext): RepositoryEntry[] =>
   ctx.state.localFolders.map(entryFromLocalFolder);
@@ -42,13 +49,22 @@ function accountEntries(ctx: TopBarContext, accountId: string, onlyOwnLogin?: st
     .map((repo) => entryFromRepository(repo, environmentIdOf(ctx, repo.fullName), accountId));
 }
 
-// Runs `fill` with the bar's loading flag set, so that the store's changes do not overwrite the list.
-async function whileLoading(ctx: TopBarContext, fill: () => Promise<RepositoryEntry[]>): Promise<void> {
-  ctx.state.loadingRepositories = true;
+/**
+ * The list becomes what `fill` makes (nothing for null), unless another owner has been chosen while it
+ * was being made: a late answer never shows under the wrong owner. While it runs, the store's changes
+ * do not overwrite the list.
+ */
+export async function fillRepositories(
+  ctx: TopBarContext,
+  ownerId: string,
+  fill: () => Promise<RepositoryEntry[] | null>,
+): Promise<void> {
+  ctx.state.repositoryLoads++;
   try {
-    ctx.global.availableRepositories = await fill();
+    const entries = await fill();
+    if (entries && selectedOwnerId(ctx) === ownerId) ctx.global.availableRepositories = entries;
   } finally {
-    ctx.state.loadingRepositories = false;
+    ctx.state.repositoryLoads--;
   }
 }
 
@@ -65,7 +81,7 @@ export async function fetchAccountRepositories(ctx: TopBarContext, accountId: st
 // whose fetch gave nothing keeps the entries the menu already showed for it.
 export function fetchAllAccountRepositories(ctx: TopBarContext): Promise<void> {
   const shown = ctx.global.availableRepositories;
-  return whileLoading(ctx, async () => {
+  return fillRepositories(ctx, ALL_OWNERS.id, async () => {
     const entries: RepositoryEntry[] = [];
     for (const account of ctx.accounts.allOwners) {
       let fetched = false;
@@ -83,7 +99,7 @@ export function fetchAllAccountRepositories(ctx: TopBarContext): Promise<void> {
 
 // Start-up with All Owners: the local folders and every account's cached repositories of its own login.
 export function loadAllOwnersFromCache(ctx: TopBarContext): Promise<void> {
-  return whileLoading(ctx, async () => {
+  return fillRepositories(ctx, ALL_OWNERS.id, async () => {
     const entries = localFolderEntries(ctx);
     let first = true;
     for (const account of ctx.accounts.allOwners) {
@@ -92,5 +108,21 @@ export function loadAllOwnersFromCache(ctx: TopBarContext): Promise<void> {
       entries.push(...accountEntries(ctx, account.id, account.login));
     }
     return entries.sort(byName);
+  });
+}
+
+// One account's (or the Local pseudo-owner's) repositories: from the cache first, else the code host.
+export function fetchOwnerRepositories(ctx: TopBarContext, ownerId: string): Promise<void> {
+  return fillRepositories(ctx, ownerId, async () =>
+    (await fetchAccountRepositories(ctx, ownerId)) ? singleOwnerEntries(ctx) : null,
+  );
+}
+
+// Start-up with one owner: the local folders of the Local pseudo-owner, else the account's cached list.
+export function loadOwnerFromCache(ctx: TopBarContext, ownerId: string): Promise<void> {
+  return fillRepositories(ctx, ownerId, async () => {
+    if (ownerId === LOCAL_OWNER.id) return localFolderEntries(ctx);
+    await ctx.repositories.loadFromCache(ownerId);
+    return singleOwnerEntries(ctx);
   });
 }

@@ -1,35 +1,16 @@
 // The top bar's start-up: stores, recent list, local folders, owners, cached lists, branches.
 import { getGitStatus } from '../../services';
-import { ALL_OWNERS, LOCAL_OWNER } from '../../app/stores/global';
+import { ALL_OWNERS } from '../../app/stores/global';
 import { LOCAL_PATH_PREFIX } from '../repositoryEntries';
 import { loadBranches } from './branches';
 import { TAG, type TopBarContext } from './context';
 import { loadCachedProjects } from './projects';
 import { readRecentSettings } from './recent';
-import {
-  loadAllOwnersFromCache,
-  loadLocalFolders,
-  localFolderEntries,
-  syncOwnersToGlobalStore,
-  syncReposToGlobalStore,
-} from './repositoryLists';
+import { loadAllOwnersFromCache, loadLocalFolders, loadOwnerFromCache, syncOwnersToGlobalStore } from './repositoryLists';
 
 async function loadCachedRepositories(ctx: TopBarContext, ownerId: string): Promise<void> {
-  if (ownerId === ALL_OWNERS.id) {
-    await loadAllOwnersFromCache(ctx);
-    return;
-  }
-  ctx.state.loadingRepositories = true;
-  try {
-    if (ownerId === LOCAL_OWNER.id) {
-      ctx.global.availableRepositories = localFolderEntries(ctx);
-    } else {
-      await ctx.repositories.loadFromCache(ownerId);
-      syncReposToGlobalStore(ctx);
-    }
-  } finally {
-    ctx.state.loadingRepositories = false;
-  }
+  if (ownerId === ALL_OWNERS.id) await loadAllOwnersFromCache(ctx);
+  else await loadOwnerFromCache(ctx, ownerId);
 }
 
 // The working copy behind the persisted repository: an environment, else an imported folder.

@@ -225,3 +225,67 @@ test('remote: adding origin again replaces its address; push to a new remote set
   assert.deepEqual([branches.remote, branches.ahead, branches.behind], [['origin/main'], 0, 0]);
   assert.equal(gitIn(svc.bare('alice/published'), 'log', '--format=%s').trim(), 'First');
 });
+
+test('switching branches: local ones, a remote one through a tracking branch, and git refusing', async () => {
+  // A branch "topic/x" that only the remote has, with a file of its own.
+  await svc.clone('sw-up', 'alice/notes');
+  const up = svc.projectDir('sw-up');
+  gitIn(up, 'switch', '-q', '-c', 'topic/x');
+  svc.write('sw-up', 'topic.txt', 'topic\n');
+  gitIn(up, 'add', 'topic.txt');
+  gitIn(up, 'commit', '-q', '-m', 'Topic');
+  gitIn(up, 'push', '-q', 'origin', 'topic/x');
+
+  await svc.clone('sw', 'alice/notes');
+  const dir = svc.projectDir('sw');
+  await svc.ok('POST', '/git/sw/fetch');
+  assert.deepEqual((await svc.ok('GET', '/git/sw/branches')).remote, ['origin/main', 'origin/topic/x']);
+
+  const tracked = await svc.ok('POST', '/git/sw/switch', { branch: 'origin/topic/x', remote: true });
+  assert.deepEqual(tracked, { success: true, stderr: tracked.stderr, current: 'topic/x' });
+  assert.equal(gitIn(dir, 'rev-parse', '--abbrev-ref', 'topic/x@{upstream}').trim(), 'origin/topic/x');
+  assert.ok(fs.existsSync(path.join(dir, 'topic.txt')));
+  const onTopic = await svc.ok('GET', '/git/sw/branches');
+  assert.deepEqual([onTopic.local, onTopic.current, onTopic.ahead, onTopic.behind], [['main', 'topic/x'], 'topic/x', 0, 0]);
+
+  // Back to main, then the remote branch again: the tracking branch made before is reused.
+  assert.equal((await svc.ok('POST', '/git/sw/switch', { branch: 'main' })).current, 'main');
+  assert.ok(!fs.existsSync(path.join(dir, 'topic.txt')));
+  assert.equal((await svc.ok('POST', '/git/sw/switch', { branch: 'origin/topic/x', remote: true })).current, 'topic/x');
+  assert.equal((await svc.ok('POST', '/git/sw/switch', { branch: 'main' })).current, 'main');
+
+  // A change that the other branch would overwrite: git refuses, and says so; nothing moves.
+  svc.write('sw', 'topic.txt', 'mine\n');
+  const refused = await svc.ok('POST', '/git/sw/switch', { branch: 'topic/x' });
+  assert.equal(refused.success, false);
+  assert.match(refused.error, /untracked working tree files would be overwritten by checkout:\n\s+topic\.txt/);
+  assert.equal(gitIn(dir, 'branch', '--show-current').trim(), 'main');
+  assert.equal(fs.readFileSync(path.join(dir, 'topic.txt'), 'utf8'), 'mine\n');
+  fs.rmSync(path.join(dir, 'topic.txt'));
+  // An edit of a file that the other branch changes too.
+  svc.write('sw-up', 'README.md', '# changed on topic\n');
+  gitIn(up, 'commit', '-q', '-am', 'Readme on topic');
+  gitIn(up, 'push', '-q', 'origin', 'topic/x');
+  await svc.ok('POST', '/git/sw/fetch');
+  gitIn(dir, 'branch', '-q', '-f', 'topic/x', 'origin/topic/x');
+  svc.write('sw', 'README.md', '# edited on main\n');
+  const overwritten = await svc.ok('POST', '/git/sw/switch', { branch: 'topic/x' });
+  assert.equal(overwritten.success, false);
+  assert.match(overwritten.error, /Your local changes to the following files would be overwritten by checkout:\n\s+README\.md/);
+  assert.equal(fs.readFileSync(path.join(dir, 'README.md'), 'utf8'), '# edited on main\n');
+
+  for (const [body, status, error] of [
+    [{ branch: 'nowhere' }, 404, 'No such branch: nowhere'],
+    [{ branch: 'origin/nowhere', remote: true }, 404, 'No such remote branch: origin/nowhere'],
+    // A local branch is not taken for a remote one, nor the other way round.
+    [{ branch: 'main', remote: true }, 404, 'No such remote branch: main'],
+    [{ branch: 'origin/main' }, 404, 'No such branch: origin/main'],
+    [{}, 400, 'branch is required'],
+    [{ branch: '-f' }, 400, 'Invalid branch name'],
+    [{ branch: 'main..x' }, 400, 'Invalid branch name'],
+  ]) {
+    const r = await svc.request('POST', '/git/sw/switch', body);
+    assert.deepEqual([r.status, r.json?.error], [status, error], JSON.stringify(body));
+  }
+  assert.equal((await svc.request('POST', '/git/no-such-env/switch', { branch: 'main' })).status, 404);
+});

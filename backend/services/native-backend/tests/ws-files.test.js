@@ -47,6 +47,17 @@ test('file-change socket: subscribe, a new file arrives as an add event, errors,
 
   s.send({ type: 'unsubscribe', projectId: 'watched' });
   assert.deepEqual(await s.next((m) => m.type === 'unsubscribed'), { type: 'unsubscribed', projectId: 'watched' });
+
+  // A project folder that is a link to another folder of the workspace: its changes arrive, relative
+  // to the project folder.
+  const target = svc.projectDir('real-folder');
+  fs.mkdirSync(target);
+  fs.symlinkSync(target, svc.projectDir('linked'));
+  s.send({ type: 'subscribe', projectId: 'linked' });
+  await s.next((m) => m.type === 'subscribed' && m.projectId === 'linked');
+  fs.writeFileSync(path.join(target, 'through-link.txt'), 'x\n');
+  const linked = await s.next((m) => m.type === 'fileChange' && m.events.some((e) => e.path === 'through-link.txt'));
+  assert.deepEqual(linked.events.map((e) => e.path), ['through-link.txt']);
 });
 
 // The HTTP checks answer a foreign Origin before any upgrade starts, so the upgrade's own check is

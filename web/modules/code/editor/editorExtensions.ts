@@ -1,9 +1,16 @@
-// The parts the code editor is built from, in order. Word wrapping, the minimap and the undo history
-// sit in compartments, so that they can be switched (or, for the history, started afresh) in a
-// running editor.
+// The parts the code editor is built from, in order. Line numbers, the tab size, word wrapping, the
+// minimap and the undo history sit in compartments, so that they can be switched (or, for the history,
+// started afresh) in a running editor.
 import { closeBrackets } from '@codemirror/autocomplete';
 import { history } from '@codemirror/commands';
-import { bracketMatching, defaultHighlightStyle, foldGutter, indentOnInput, syntaxHighlighting } from '@codemirror/language';
+import {
+  bracketMatching,
+  defaultHighlightStyle,
+  foldGutter,
+  indentOnInput,
+  indentUnit,
+  syntaxHighlighting,
+} from '@codemirror/language';
 import { highlightSelectionMatches, search } from '@codemirror/search';
 import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
 import { oneDark } from '@codemirror/theme-one-dark';
@@ -27,13 +34,27 @@ import { editorTheme } from './editorTheme';
 
 export interface EditorSwitches {
   readonly history: Compartment;
+  readonly lineNumbers: Compartment;
+  readonly tabSize: Compartment;
   readonly wrapping: Compartment;
   readonly minimap: Compartment;
 }
 
 export function createSwitches(): EditorSwitches {
-  return { history: new Compartment(), wrapping: new Compartment(), minimap: new Compartment() };
+  return {
+    history: new Compartment(),
+    lineNumbers: new Compartment(),
+    tabSize: new Compartment(),
+    wrapping: new Compartment(),
+    minimap: new Compartment(),
+  };
 }
+
+// The line-number gutter and the highlight of the active line's number.
+export const numbering = (on: boolean): Extension => (on ? [lineNumbers(), highlightActiveLineGutter()] : []);
+
+// A tab is drawn this many columns wide, and indenting inserts as many spaces.
+export const tabWidth = (size: number): Extension => [EditorState.tabSize.of(size), indentUnit.of(' '.repeat(size))];
 
 export const wrapping = (on: boolean): Extension => (on ? EditorView.lineWrapping : []);
 
@@ -50,6 +71,8 @@ export const minimap = (on: boolean): Extension => (on ? MINIMAP : []);
 export interface EditorSetup {
   language: string;
   readonly: boolean;
+  lineNumbers: boolean;
+  tabSize: number;
   wordWrap: boolean;
   showMinimap: boolean;
   onSave: () => void;
@@ -58,9 +81,9 @@ export interface EditorSetup {
 
 export function editorExtensions(switches: EditorSwitches, setup: EditorSetup): Extension[] {
   return [
-    lineNumbers(),
-    highlightActiveLineGutter(),
+    switches.lineNumbers.of(numbering(setup.lineNumbers)),
     foldGutter(),
+    switches.tabSize.of(tabWidth(setup.tabSize)),
     switches.history.of(history()),
     drawSelection(),
     dropCursor(),

@@ -16,7 +16,8 @@ import {
   type TerminalEditor,
   type TerminalEntry,
 } from './terminalEntries';
-import { CONTAINER_ROOT, duplicateName, refusedItemName, relativePath, renamedPath } from './treePaths';
+import RenameDialog from './RenameDialog.vue';
+import { CONTAINER_ROOT, duplicateName, relativePath, renamedPath } from './treePaths';
 
 const EDITOR_LOG_DELAY_MS = 500;
 
@@ -72,13 +73,8 @@ export function useTreeActions() {
     const project = store.currentProjectId;
     if (!project) return;
     Dialog.create({
-      title: `Rename ${kindOf(node)}`,
-      message: `Enter new name for "${node.name}"`,
-      // A name that would leave the folder or the working copy cannot be confirmed.
-      prompt: { model: node.name, type: 'text', isValid: (value: string) => refusedItemName(value ?? '') === null },
-      persistent: true,
-      ok: { label: 'Rename', flat: true },
-      cancel: { label: 'Cancel', flat: true },
+      component: RenameDialog,
+      componentProps: { title: `Rename ${kindOf(node)}`, message: `Enter new name for "${node.name}"`, name: node.name },
     }).onOk((value: string) => {
       const name = value ?? '';
       if (!name || name === node.name) return;

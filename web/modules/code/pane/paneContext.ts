@@ -2,23 +2,28 @@
 // files switched to raw text, the view of each JSON file, and the answers to the editors' events.
 import { inject, provide, reactive, watch, type ComputedRef, type InjectionKey } from 'vue';
 import type { CodeModuleStore } from '../codeStore';
+import { useEditorSettingsStore, type EditorSettings } from '../editor/editorSettings';
 import type { TerminalTab } from '../types';
 import type { AutoSave } from './autoSave';
 import type { JsonView } from './jsonView';
 import { followMarkdownLink, type LinkKind } from './markdownLinks';
 
-export const FONT_SIZE_MIN = 10;
-export const FONT_SIZE_MAX = 24;
+export { FONT_SIZE_MAX, FONT_SIZE_MIN } from '../editor/editorSettings';
 
 export interface EditorOptions {
   wordWrap: boolean;
   showMinimap: boolean;
   fontSize: number;
+  tabSize: number;
+  lineNumbers: boolean;
 }
 
 export interface PaneContext {
   environmentId: ComputedRef<string | null>;
-  /** Shared by all files; they start afresh with each pane. */
+  /**
+   * Shared by all files. They start from the Editor settings page with each pane, follow a change made
+   * there, and the pane's own buttons change them for as long as the pane is shown.
+   */
   editorOptions: EditorOptions;
   rawMarkdownPaths: Set<string>;
   /** The view each open JSON file shows, fixed when it is first shown and switched by the user. */
@@ -45,6 +50,29 @@ interface PaneSources {
   popOut: (tab: TerminalTab) => void;
 }
 
+const OPTION_OF: Record<keyof EditorSettings, keyof EditorOptions> = {
+  fontSize: 'fontSize',
+  tabSize: 'tabSize',
+  wordWrap: 'wordWrap',
+  lineNumbers: 'lineNumbers',
+  minimap: 'showMinimap',
+};
+
+// The editor options as the settings stand, read afresh; each later change of a setting replaces its option.
+function editorOptionsFromSettings(): EditorOptions {
+  const editor = useEditorSettingsStore();
+  const { fontSize, tabSize, wordWrap, lineNumbers, minimap } = editor.settings;
+  const options = reactive<EditorOptions>({ fontSize, tabSize, wordWrap, lineNumbers, showMinimap: minimap });
+  for (const key of Object.keys(OPTION_OF) as (keyof EditorSettings)[]) {
+    watch(
+      () => editor.settings[key],
+      (value) => Object.assign(options, { [OPTION_OF[key]]: value }),
+    );
+  }
+  void editor.load();
+  return options;
+}
+
 /** Makes the pane's shared state and event answers, and hands them to its parts. */
 export function providePaneContext({ store, environmentId, autoSave, popOut }: PaneSources): PaneContext {
   const activeFileContext = () => {
@@ -63,7 +91,7 @@ export function providePaneContext({ store, environmentId, autoSave, popOut }: P
 
   const context: PaneContext = {
     environmentId,
-    editorOptions: reactive({ wordWrap: false, showMinimap: false, fontSize: 14 }),
+    editorOptions: editorOptionsFromSettings(),
     rawMarkdownPaths: reactive(new Set<string>()),
     jsonViews: reactive(new Map<string, JsonView>()),
 

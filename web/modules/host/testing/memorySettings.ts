@@ -70,3 +70,5 @@ export async function loadRepoModuleState(repoKey: string, module: string): Prom
 }
 
 export { SETTINGS_KEYS, getRepoKey };
+// The page's own signal between the top bar and the code module; it sends nothing to the service.
+export { announceWorkingCopyChange, onWorkingCopyChange } from '../../../services/working-copy-events';

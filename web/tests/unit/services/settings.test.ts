@@ -119,9 +119,19 @@ describe('settings accessors', () => {
         prefs.getRecentReposEnabled(), prefs.getRecentReposCount(), prefs.getRecentReposList(),
       ]),
     ).toEqual(['system', 14, true, false, true, 5, []]);
+    // One font size for the General and the Editor page: the code editor's key.
     await prefs.setEditorFontSize(18);
-    expect(table.get(settings.SETTINGS_KEYS.EDITOR_FONT_SIZE)).toBe('18');
-    expect(table.get('editorFontSize')).toBe('18');
+    expect(table.get(settings.SETTINGS_KEYS.CODE_FONT_SIZE)).toBe('18');
+    expect(table.get('code-fontSize')).toBe('18');
+  });
+
+  it.each([
+    ['the code editor\'s key', { 'code-fontSize': '16', editorFontSize: '20' }, 16],
+    ['the older key of the General page when the editor\'s holds none', { editorFontSize: '20' }, 20],
+    ['the default for values that are no size', { 'code-fontSize': 'null', editorFontSize: '"big"' }, 14],
+  ])('reads the editor font size from %s', async (_name, stored, size) => {
+    for (const [key, value] of Object.entries(stored)) table.set(key, value);
+    expect(await prefs.getEditorFontSize()).toBe(size);
   });
 });
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import GeneralSettings from '../../../settings/GeneralSettings.vue';
+import { useEditorSettingsStore } from '../../../modules/code/editor/editorSettings';
 import { bodyText, buttonNamed, click, mountPage, settle } from './mount-page';
 import { settingsFake, type SettingsFake } from './settings-fake';
 
@@ -53,6 +54,17 @@ describe('GeneralSettings', () => {
     expect(page.find('[data-test="recent-count-section"]').exists()).toBe(false);
     expect(stored('recentReposCount')).toBe(7);
     expect(writes()).toHaveLength(2);
+    page.unmount();
+  });
+
+  it('writes the font size under the code editor\'s key, and the editors follow it', async () => {
+    const page = await mountPage(GeneralSettings, fake);
+    const slider = page.get('[data-test="font-size"]');
+    await slider.trigger('keydown', { key: 'ArrowRight', keyCode: 39 });
+    await settle();
+    expect(bodyText()).toContain('19px');
+    expect([stored('code-fontSize'), stored('editorFontSize')]).toEqual([19, 18]);
+    expect(useEditorSettingsStore(fake.pinia).settings.fontSize).toBe(19);
     page.unmount();
   });
 

@@ -1,4 +1,5 @@
-// Git against remotes: clone, pull, push, fetch, branches, the origin address and batch status.
+// Git against remotes: clone, pull, push, fetch, branches and switching them, the origin address and
+// batch status.
 import fs from 'node:fs';
 import path from 'node:path';
 import { bearerCheck } from '../shared/auth.js';
@@ -10,16 +11,11 @@ import { aheadBehind, readRemoteUrl } from '../git/status.js';
 import { identityEnv } from '../git/identity.js';
 import { rememberToken, tokenFor } from '../git/credentials.js';
 import { batchStatus } from '../git/batch-status.js';
+import { refNames, switchBranch } from '../git/branches.js';
 import { gitFailure, outcome } from '../git/answers.js';
 import { writingIndex } from '../git/index-queue.js';
 
 const MAX_BATCH = 500;
-
-async function refNames(cwd, opts, prefix) {
-  const res = await git(['for-each-ref', '--format=%(refname:short)', prefix], { ...opts, cwd });
-  if (!res.ok) return [];
-  return res.stdout.split('\n').filter((n) => n && !n.endsWith('/HEAD'));
-}
 
 function isEmptyDir(dir) {
   return fs.readdirSync(dir).length === 0;
@@ -69,6 +65,15 @@ export function register(app, { config, db, tokens }) {
       ahead,
       behind,
     };
+  });
+
+  // {branch} of refs/heads, or {branch: "<remote>/<name>", remote: true}: the working copy moves to it.
+  app.post('/git/:p/switch', async (req) => {
+    const body = req.body || {};
+    const branch = optionalBranch(body.branch);
+    if (!branch) throw new HttpError(400, 'branch is required');
+    const cwd = existingProjectRoot(config, req.params.p);
+    return switchBranch(cwd, opts, branch, { remote: body.remote === true });
   });
 
   app.post('/git/:p/pull', async (req) => {

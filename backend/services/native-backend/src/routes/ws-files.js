@@ -21,7 +21,10 @@ function ignoredBelow(root) {
   return (p) => p === objects || p.startsWith(objects + path.sep);
 }
 
-function startWatch(root, send) {
+// The folder is watched where it really is: a watch of a link sees nothing below it. The paths sent
+// are relative to the project folder, so they name the same items whichever way it was reached.
+function startWatch(projectDir, send) {
+  const root = fs.realpathSync(projectDir);
   let pending = [];
   let timer = null;
   const flush = () => {
