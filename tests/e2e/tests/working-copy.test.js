@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive } from '../support/shell.js';
+import { ShellRun, isAlive, DEADLINE_MS } from '../support/shell.js';
 import { screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
@@ -45,7 +45,7 @@ before(async () => {
   fs.symlinkSync(path.join(base, 'data', 'Quorvel'), path.join(base, 'var', 'home', 'ada', 'Quorvel'));
   shell = await ShellRun.start({ env: { PORT: undefined }, home: path.join(base, 'home', 'ada') });
   inPage = pageRunner(shell);
-  await shell.stdout.waitFor('[Automation] Ready. HTTP API available at http://localhost:9876', 60000);
+  await shell.ready();
 
   dir = path.join(shell.home, 'Quorvel', ID);
   fs.mkdirSync(dir, { recursive: true });
@@ -80,7 +80,7 @@ after(async () => {
 });
 
 test('changes on disk reach the tree under the folder asked for, with no folders of the resolved path', async () => {
-  await shell.stdout.waitFor('[FileWatcher] Native watch started', 20000);
+  await shell.stdout.waitFor('[FileWatcher] Native watch started', DEADLINE_MS);
   fs.writeFileSync(path.join(dir, 'fresh.txt'), 'fresh\n');
   const tree = await inPage(`
     await until(() => ${rootPaths}.includes('./fresh.txt'));
