@@ -72,15 +72,24 @@ void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
 
 // A window made for our pages shows only our pages at top level. WebKitGTK tells the main frame from
 // the others only when a response arrives, so any other main-frame load is stopped there; a web or mail
-// address goes to the desktop's handler instead, as the page's links do. Frames may load what they like.
+// address goes to the desktop's handler instead, as the page's links do. Frames may load what they like,
+// except a document of our scheme: framed by a remote page it would be the whole app under that page's
+// control, and in a frame of our own page it would share our origin with whatever put it there. Our
+// pages never frame their own documents.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !w->app_page) return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
   const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-  if (uri && is_app_uri(uri)) return FALSE;
+  const bool ours = uri && is_app_uri(uri);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+    if (!ours) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    std::fprintf(stderr, "[Zelvo] window %s refused our page %s in a frame\n", w->label.c_str(), uri);
+    return TRUE;
+  }
+  if (!w->app_page || ours) return FALSE;
   webkit_policy_decision_ignore(decision);
   std::fprintf(stderr, "[Zelvo] window %s shows only our pages; refused %s\n", w->label.c_str(), uri ? uri : "");
   if (uri && shell_open_allowed(uri)) (void)open_with_system(uri);
