@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../core/bridge_request.h"
+#include "../core/context_menu.h"
 #include "../core/last_drop.h"
 #include "../sets/shell_open.h"
 #include "gtk_backend.h"
@@ -158,6 +159,49 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
   return TRUE;
 }
 
+ContextMenuItem menu_item_kind(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return ContextMenuItem::Separator;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return ContextMenuItem::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return ContextMenuItem::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return ContextMenuItem::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+      return ContextMenuItem::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+      return ContextMenuItem::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return ContextMenuItem::SelectAll;
+    default:
+      return ContextMenuItem::Other;
+  }
+}
+
+// A window made for our pages shows only what the page itself offers on a right-click (its own menus
+// cancel the event, so the web view never gets here), and the editing items of text fields.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer data) {
+  if (!static_cast<WebWindow*>(data)->app_page) return FALSE;
+  std::vector<WebKitContextMenuItem*> items;
+  std::vector<ContextMenuItem> kinds;
+  for (GList* it = webkit_context_menu_get_items(menu); it; it = it->next) {
+    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(it->data));
+    kinds.push_back(menu_item_kind(items.back()));
+  }
+  const ContextMenuTarget target{webkit_hit_test_result_context_is_editable(hit) != FALSE,
+                                 webkit_hit_test_result_context_is_selection(hit) != FALSE};
+  const std::vector<std::size_t> kept = kept_context_menu_items(kinds, target);
+  if (kept.empty()) return TRUE;  // no menu
+  std::vector<bool> stays(items.size(), false);
+  for (std::size_t i : kept) stays[i] = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!stays[i]) webkit_context_menu_remove(menu, items[i]);
+  }
+  return FALSE;
+}
+
 // Page keys first: the page sees Ctrl+R and friends before the menu's accelerators do.
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
@@ -296,6 +340,7 @@ void connect_window_signals(WebWindow* w) {
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
   g_signal_connect(w->view, "permission-request", G_CALLBACK(on_permission), w);
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), w);
   g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w);
   g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w);
   g_signal_connect(w->view, "drag-drop", G_CALLBACK(on_drag_drop), w);
