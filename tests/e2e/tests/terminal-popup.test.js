@@ -48,15 +48,18 @@ const inPopup = (body) =>
     ${body}
   `);
 
-// Pops the session's terminal tab out through the pane's own button.
-const popOut = () =>
-  inPage(`
+// Pops the session's terminal tab out through the pane's own button. The click comes from a script of
+// its own: window.open needs a user gesture, and the one an evaluated script carries expires while a
+// wait on a loaded machine goes on.
+const popOut = async () => {
+  const button = `document.querySelector('[data-tab-id="${session.id}"] [aria-label="Pop out to new window"]')`;
+  await inPage(`
     const session = terminals.sessions.find((s) => s.id === ${JSON.stringify(session.id)});
     store.openTerminalTab({ sessionId: session.id, tmuxSessionId: session.tmuxSessionId, name: session.name });
-    await until(() => document.querySelector('[data-tab-id="' + session.id + '"]'));
-    document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]').click();
-    return true;
+    return until(() => ${button});
   `);
+  return inPage(`${button}.click(); return true;`);
+};
 
 before(async () => {
   tmuxDir = fs.mkdtempSync(path.join(tmpdir(), 'quorvel-e2e-tmux-'));
