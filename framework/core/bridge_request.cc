@@ -20,6 +20,12 @@ bool is_app_uri(std::string_view uri) {
          uri[kAppOrigin.size()] == '/';
 }
 
+bool asset_origin_allowed(std::string_view origin) { return origin.empty() || origin == kAppOrigin; }
+
+bool from_our_pages(std::string_view origin, std::string_view view_uri) {
+  return origin == kAppOrigin && is_app_uri(view_uri);
+}
+
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -52,6 +58,8 @@ Result<BridgeCall> parse_bridge_request(const BridgeRequest& request, std::strin
     if (refusal_status) *refusal_status = status;
     return failure(std::move(message));
   };
+  if (!from_our_pages(request.origin, request.view_uri))
+    return refuse(403, "requests from other origins are refused");
   if (request.method != "POST") return refuse(405, "the command bridge only accepts POST");
   if (request.invoke_key.empty() || !constant_time_equal(request.invoke_key, expected_key)) {
     return refuse(403, "invalid invoke key");
@@ -64,7 +72,7 @@ Result<BridgeCall> parse_bridge_request(const BridgeRequest& request, std::strin
 
   BridgeCall call;
   call.command = std::move(*command);
-  call.local_page = request.origin == kAppOrigin && is_app_uri(request.view_uri);
+  call.local_page = true;
   if (request.body.empty()) {
     call.args = Json::object();
   } else {

@@ -25,7 +25,7 @@ struct BridgeRequest {
 struct BridgeCall {
   std::string command;
   Json args;
-  bool local_page = false;  // sent by a page of our own scheme
+  bool local_page = false;  // sent by a page of our own scheme: every call that parses is
 };
 
 struct BridgeRefusal {
@@ -36,8 +36,18 @@ struct BridgeRefusal {
 // True for addresses of our own scheme ("zelvo://localhost/...").
 bool is_app_uri(std::string_view uri);
 
-// Checks the key and decodes command and arguments. A wrong or missing key, another method, an empty
-// command or a body that is not a JSON object is refused; nothing runs for a refusal.
+// Whether our asset scheme may answer a request with this Origin header. WebKit answers a synchronous
+// XMLHttpRequest of a remote frame without any CORS check, so a request of another origin is refused
+// before anything else; navigations and plain loads of scripts, styles and fonts carry no Origin.
+bool asset_origin_allowed(std::string_view origin);
+
+// Whether a bridge request comes from a page of our own scheme: its Origin is ours and so is the address
+// of the requesting view's page. Nothing else of a request from elsewhere is looked at.
+bool from_our_pages(std::string_view origin, std::string_view view_uri);
+
+// Checks the sender and the key and decodes command and arguments. A request from elsewhere, a wrong or
+// missing key, another method, an empty command or a body that is not a JSON object is refused; nothing
+// runs for a refusal.
 Result<BridgeCall> parse_bridge_request(const BridgeRequest& request, std::string_view expected_key,
                                         int* refusal_status = nullptr);
 

@@ -25,8 +25,19 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& mime
   g_bytes_unref(bytes);
 }
 
+std::string header(WebKitURISchemeRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
+}
+
+void refuse_other_origin(WebKitURISchemeRequest* request) {
+  finish(request, 403, "text/plain", "requests from other origins are refused");
+}
+
 void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* backend = static_cast<GtkBackend*>(data);
+  if (!asset_origin_allowed(header(request, "Origin"))) return refuse_other_origin(request);
   const gchar* path = webkit_uri_scheme_request_get_path(request);
   std::optional<ServedAsset> asset = serve_asset(backend->core().context().assets, path ? path : "");
   if (!asset) {
@@ -46,12 +57,6 @@ std::vector<std::pair<std::string, std::string>> cors_headers(const std::string&
           {"Vary", "Origin"}};
 }
 
-std::string header(WebKitURISchemeRequest* request, const char* name) {
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
-  return value ? value : "";
-}
-
 std::string read_body(WebKitURISchemeRequest* request) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   std::string body;
@@ -69,18 +74,19 @@ std::string read_body(WebKitURISchemeRequest* request) {
 void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* backend = static_cast<GtkBackend*>(data);
   BridgeRequest req;
-  const gchar* method = webkit_uri_scheme_request_get_http_method(request);
-  req.method = method ? method : "";
-  req.uri = webkit_uri_scheme_request_get_uri(request);
   req.origin = header(request, "Origin");
-  req.invoke_key = header(request, std::string(kInvokeKeyHeader).c_str());
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const gchar* view_uri = view ? webkit_web_view_get_uri(view) : nullptr;
   req.view_uri = view_uri ? view_uri : "";
+  if (!from_our_pages(req.origin, req.view_uri)) return refuse_other_origin(request);
+  const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+  req.method = method ? method : "";
+  req.uri = webkit_uri_scheme_request_get_uri(request);
+  req.invoke_key = header(request, std::string(kInvokeKeyHeader).c_str());
   auto headers = cors_headers(req.origin);
 
   if (req.method == "OPTIONS") {
-    finish(request, headers.empty() ? 403 : 204, "text/plain", "", headers);
+    finish(request, 204, "text/plain", "", headers);
     return;
   }
   req.body = read_body(request);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../core/bridge_request.h"
+#include "../core/context_menu.h"
 #include "../core/last_drop.h"
 #include "../sets/shell_open.h"
 #include "gtk_backend.h"
@@ -72,15 +73,24 @@ void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
 
 // A window made for our pages shows only our pages at top level. WebKitGTK tells the main frame from
 // the others only when a response arrives, so any other main-frame load is stopped there; a web or mail
-// address goes to the desktop's handler instead, as the page's links do. Frames may load what they like.
+// address goes to the desktop's handler instead, as the page's links do. Frames may load what they like,
+// except a document of our scheme: framed by a remote page it would be the whole app under that page's
+// control, and in a frame of our own page it would share our origin with whatever put it there. Our
+// pages never frame their own documents.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !w->app_page) return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
   const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-  if (uri && is_app_uri(uri)) return FALSE;
+  const bool ours = uri && is_app_uri(uri);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+    if (!ours) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    std::fprintf(stderr, "[Zelvo] window %s refused our page %s in a frame\n", w->label.c_str(), uri);
+    return TRUE;
+  }
+  if (!w->app_page || ours) return FALSE;
   webkit_policy_decision_ignore(decision);
   std::fprintf(stderr, "[Zelvo] window %s shows only our pages; refused %s\n", w->label.c_str(), uri ? uri : "");
   if (uri && shell_open_allowed(uri)) (void)open_with_system(uri);
@@ -147,6 +157,49 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   webkit_permission_request_deny(request);
   return TRUE;
+}
+
+ContextMenuItem menu_item_kind(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return ContextMenuItem::Separator;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return ContextMenuItem::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return ContextMenuItem::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return ContextMenuItem::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+      return ContextMenuItem::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+      return ContextMenuItem::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return ContextMenuItem::SelectAll;
+    default:
+      return ContextMenuItem::Other;
+  }
+}
+
+// A window made for our pages shows only what the page itself offers on a right-click (its own menus
+// cancel the event, so the web view never gets here), and the editing items of text fields.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer data) {
+  if (!static_cast<WebWindow*>(data)->app_page) return FALSE;
+  std::vector<WebKitContextMenuItem*> items;
+  std::vector<ContextMenuItem> kinds;
+  for (GList* it = webkit_context_menu_get_items(menu); it; it = it->next) {
+    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(it->data));
+    kinds.push_back(menu_item_kind(items.back()));
+  }
+  const ContextMenuTarget target{webkit_hit_test_result_context_is_editable(hit) != FALSE,
+                                 webkit_hit_test_result_context_is_selection(hit) != FALSE};
+  const std::vector<std::size_t> kept = kept_context_menu_items(kinds, target);
+  if (kept.empty()) return TRUE;  // no menu
+  std::vector<bool> stays(items.size(), false);
+  for (std::size_t i : kept) stays[i] = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!stays[i]) webkit_context_menu_remove(menu, items[i]);
+  }
+  return FALSE;
 }
 
 // Page keys first: the page sees Ctrl+R and friends before the menu's accelerators do.
@@ -287,6 +340,7 @@ void connect_window_signals(WebWindow* w) {
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
   g_signal_connect(w->view, "permission-request", G_CALLBACK(on_permission), w);
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), w);
   g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w);
   g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w);
   g_signal_connect(w->view, "drag-drop", G_CALLBACK(on_drag_drop), w);

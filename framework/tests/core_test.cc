@@ -56,7 +56,7 @@ TEST(InvokeKey, IsSixteenRandomBytesComparedInFull) {
   EXPECT_FALSE(constant_time_equal(*a, ""));
 }
 
-TEST(BridgeRequest, AcceptsOnlyKeyedPostsAndMarksLocalPages) {
+TEST(BridgeRequest, AcceptsOnlyKeyedPostsFromOurPages) {
   const std::string key = "0123456789abcdef0123456789abcdef";
   BridgeRequest good{"POST",
                      "ipc://localhost/plugin%3Awindow%7Ctitle",
@@ -91,6 +91,18 @@ TEST(BridgeRequest, AcceptsOnlyKeyedPostsAndMarksLocalPages) {
       {"array body", with([](BridgeRequest& r) { r.body = "[1,2]"; }), 400},
       {"string body", with([](BridgeRequest& r) { r.body = "\"x\""; }), 400},
       {"other host", with([](BridgeRequest& r) { r.uri = "ipc://evil/get_port"; }), 400},
+      // Requests from elsewhere are refused whatever they carry, the right key included.
+      {"a frame of another origin", with([](BridgeRequest& r) { r.origin = "http://127.0.0.1:8000"; }), 403},
+      {"a sandboxed frame", with([](BridgeRequest& r) { r.origin = "null"; }), 403},
+      {"no origin", with([](BridgeRequest& r) { r.origin = ""; }), 403},
+      {"a look-alike origin", with([](BridgeRequest& r) { r.origin = "zelvo://localhost.evil.com"; }), 403},
+      {"a remote page", with([](BridgeRequest& r) { r.view_uri = "https://example.com/"; }), 403},
+      {"a look-alike page", with([](BridgeRequest& r) { r.view_uri = "zelvo://localhost.evil.com/"; }), 403},
+      {"elsewhere and with another method", with([](BridgeRequest& r) {
+         r.origin = "https://example.com";
+         r.method = "GET";
+       }),
+       403},
   };
   for (const Case& c : refused) {
     int status = 0;
@@ -98,20 +110,18 @@ TEST(BridgeRequest, AcceptsOnlyKeyedPostsAndMarksLocalPages) {
     EXPECT_EQ(status, c.status) << c.what;
   }
 
-  // A remote page or a frame of another origin is parsed but not local.
-  for (auto change : std::vector<std::function<void(BridgeRequest&)>>{
-           [](BridgeRequest& r) { r.origin = "http://127.0.0.1:8000"; },
-           [](BridgeRequest& r) { r.origin = ""; },
-           [](BridgeRequest& r) { r.view_uri = "https://example.com/"; },
-           [](BridgeRequest& r) { r.view_uri = "zelvo://localhost.evil.com/"; },
-       }) {
-    Result<detail::BridgeCall> remote = parse_bridge_request(with(change), key);
-    ASSERT_TRUE(remote.ok());
-    EXPECT_FALSE(remote->local_page);
-  }
   // An empty body or null stands for no arguments.
   EXPECT_EQ(parse_bridge_request(with([](BridgeRequest& r) { r.body = ""; }), key)->args, Json::object());
   EXPECT_EQ(parse_bridge_request(with([](BridgeRequest& r) { r.body = "null"; }), key)->args, Json::object());
+}
+
+TEST(AssetScheme, AnswersOnlyOurOriginAndRequestsWithoutOne) {
+  for (const char* origin : {"", "zelvo://localhost"})
+    EXPECT_TRUE(detail::asset_origin_allowed(origin)) << origin;
+  for (const char* origin : {"http://127.0.0.1:8000", "null", "zelvo://localhost.evil.com", "zelvo://other",
+                             "ZELVO://LOCALHOST", "zelvo://localhost/"}) {
+    EXPECT_FALSE(detail::asset_origin_allowed(origin)) << origin;
+  }
 }
 
 TEST(BridgeRequest, SplitsPluginCommands) {

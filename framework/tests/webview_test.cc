@@ -1,5 +1,5 @@
 // The real web view under a display: a page of our scheme round-trips commands; a remote page and a
-// remote frame get neither the global object nor an answer from the bridge.
+// remote frame get neither the global object, nor an answer from our schemes, nor our pages in a frame.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -93,8 +93,25 @@ window.addEventListener('message', (e) => {
 
 const char* kRemotePage = R"html(<!doctype html><html><body><script>
 const keyGiven = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data.key)));
+// WebKit answers a synchronous request of a remote page to a custom scheme without a CORS check.
+const sync = (method, url, headers, body) => {
+  try {
+    const x = new XMLHttpRequest();
+    x.open(method, url, false);
+    for (const [name, value] of Object.entries(headers || {})) x.setRequestHeader(name, value);
+    x.send(body || null);
+    return x.status + ' ' + x.responseText;
+  } catch (e) {
+    return 'threw ' + e.name;
+  }
+};
+// A document of our scheme framed here would run with our origin, under this page.
+const framed = document.createElement('iframe');
+framed.src = 'zelvo://localhost/framed.html';
+document.body.appendChild(framed);
 (async () => {
   const out = { zelvo: typeof window.__ZELVO__, internals: typeof window.__ZELVO_INTERNALS__ };
+  out.syncAsset = sync('GET', 'zelvo://localhost/index.html');
   out.ipc = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"remote"}',
       headers: { 'Zelvo-Invoke-Key': 'guess' } }).then((x) => x.status, () => 'failed');
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvoIpc;
@@ -110,6 +127,7 @@ const keyGiven = new Promise((resolve) => window.addEventListener('message', (e)
     out.keyLength = typeof key === 'string' ? key.length : 0;
     out.ipcWithKey = await fetch('ipc://localhost/echo', { method: 'POST', body: '{"text":"remote with key"}',
         headers: { 'Zelvo-Invoke-Key': key } }).then((x) => x.status, () => 'failed');
+    out.syncWithKey = sync('POST', 'ipc://localhost/__zelvo_window', { 'Zelvo-Invoke-Key': key }, '{}');
     out.messageWithKey = channel ? await channel.postMessage({ cmd: 'echo', args: { text: 'remote with key' },
         key, label: 'main' }).then((x) => x, () => 'failed') : 'absent';
   }
@@ -117,11 +135,19 @@ const keyGiven = new Promise((resolve) => window.addEventListener('message', (e)
 })();
 </script></body></html>)html";
 
+// Reports itself when it runs in a frame.
+const char* kFramedPage = R"html(<!doctype html><html><head><script>
+const x = new XMLHttpRequest();
+x.open('GET', 'REMOTE/report/framed', false);
+x.send();
+</script></head><body>framed</body></html>)html";
+
 struct Reports {
   std::mutex mutex;
   Json app;
   Json page;
   Json frame;
+  int framed = 0;
   std::vector<std::string> echoed;
   std::vector<std::string> set_calls;
   bool complete() {
@@ -140,6 +166,11 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
   server.Get("/frame.html", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kRemotePage, "text/html");
   });
+  server.Get("/report/framed", [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(reports.mutex);
+    ++reports.framed;
+    res.set_content("ok", "text/plain");
+  });
   server.Post(R"(/report/(page|frame))", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(reports.mutex);
     (req.matches[1] == "page" ? reports.page : reports.frame) = Json::parse(req.body, nullptr, false);
@@ -152,7 +183,17 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
 
   std::string page = kAppPage;
   page.replace(page.find("REMOTE"), 6, remote);
-  testing::FixtureTable assets(std::map<std::string, std::string>{{"/index.html", page}});
+  std::string framed = kFramedPage;
+  framed.replace(framed.find("REMOTE"), 6, remote);
+  testing::FixtureTable assets(
+      std::map<std::string, std::string>{{"/index.html", page}, {"/framed.html", framed}});
+  // The refusals of our document in the remote page's frame, in both windows.
+  testing::StderrTap stderr_tap;
+  const std::string refused_in_frame = " refused our page zelvo://localhost/framed.html in a frame";
+  auto both_refused = [&] {
+    return stderr_tap.has("window main" + refused_in_frame) &&
+           stderr_tap.has("window external-1" + refused_in_frame);
+  };
 
   Context context = testing::page_context(assets, "Zelvo Test");
   context.capability.commands["plugin:window|title"].push_back(CapabilityEntry{});
@@ -183,8 +224,8 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
     if (!created.ok()) return failure(created.error());
     // Wait for the three reports on a thread of its own; give up after a minute so that a broken page
     // cannot hang the suite.
-    std::thread([app, &reports] {
-      for (int round = 0; round < 600 && !reports.complete(); ++round) {
+    std::thread([app, &reports, both_refused] {
+      for (int round = 0; round < 600 && !(reports.complete() && both_refused()); ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       app.exit(0);
@@ -257,6 +298,14 @@ TEST(WebView, PagesOfOurSchemeTalkToTheShellAndRemotePagesDoNot) {
     EXPECT_EQ((*remote_report)["message"], "absent") << *remote_report;
     EXPECT_EQ((*remote_report)["bridgeEvent"], "not taken") << *remote_report;
   }
+  // Our scheme answers neither a synchronous request of theirs nor, with the key, the bridge; our
+  // documents do not load in their frames.
+  for (const Json* remote_report : {&reports.page, &reports.frame}) {
+    EXPECT_EQ((*remote_report)["syncAsset"], "403 requests from other origins are refused") << *remote_report;
+  }
+  EXPECT_EQ(reports.frame["syncWithKey"], "403 requests from other origins are refused") << reports.frame;
+  EXPECT_TRUE(both_refused());
+  EXPECT_EQ(reports.framed, 0);
   EXPECT_GT(reports.frame["keyLength"], 0) << reports.frame;
   EXPECT_NE(reports.frame["ipcWithKey"], 200) << reports.frame;
   EXPECT_EQ(reports.frame["messageWithKey"], "absent") << reports.frame;

@@ -55,8 +55,9 @@ before(async () => {
       res.end('ok');
       return;
     }
-    res.writeHead(url.pathname === '/probe.html' ? 200 : 404, { 'Content-Type': 'text/html' });
-    res.end(url.pathname === '/probe.html' ? PROBE_PAGE : 'none');
+    const page = { '/probe.html': PROBE_PAGE, '/hello.html': '<!doctype html><title>Hello</title><h1>Hello</h1>' }[url.pathname];
+    res.writeHead(page ? 200 : 404, { 'Content-Type': 'text/html' });
+    res.end(page ?? 'none');
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
@@ -86,7 +87,19 @@ const PRELUDE = `
        return false;
      };
      await until(() => pinia._s.get('browser') && document.querySelector('[data-module="browser"]'));
-     const browser = pinia._s.get('browser');`;
+     const browser = pinia._s.get('browser');
+     // Types an address into the active tab's field and presses Enter.
+     const typeAddress = (text) => {
+       const input = document.querySelector('input[data-test="browser-address"]');
+       input.value = text;
+       input.dispatchEvent(new Event('input', { bubbles: true }));
+       input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+     };
+     // What the tab says in place of its page: the reason and the address.
+     const failure = () => {
+       const shown = document.querySelector('[data-test="browser-failure"]');
+       return shown && [...shown.querySelectorAll('div')].map((line) => line.textContent.trim());
+     };`;
 
 test('a web link clicked in the page opens a browser tab whose http page reaches nothing of the shell', async () => {
   const probe = `${origin}/probe.html`;
@@ -146,4 +159,27 @@ test('"New Tab" frames the product site, served by the service, named by its hos
   await inPage(`document.querySelector('.browser-view button[aria-label="Open in external browser"]').click(); return true;`);
   assert.ok(await until(() => opened().includes('http://localhost:4446/site/')), opened());
   assert.equal(opened(), 'http://localhost:4446/site/\n');
+});
+
+test('a loopback address typed without a scheme opens over http; a load that fails says so instead of loading for ever', async () => {
+  const { port } = new URL(origin);
+  const typed = await inPage(`
+    typeAddress('127.0.0.1:${port}/hello.html');
+    await until(() => !browser.activeTab.loading);
+    return { url: browser.activeTab.url, title: browser.activeTab.title, failure: failure() };`);
+  assert.deepEqual(typed, { url: `${origin}/hello.html`, title: '127.0.0.1', failure: null });
+
+  // Nothing listens on port 1, and the test's server does not speak TLS: the frame fires no event.
+  for (const address of ['127.0.0.1:1/', `https://127.0.0.1:${port}/hello.html`]) {
+    const failed = await inPage(`
+      typeAddress(${JSON.stringify(address)});
+      await until(() => failure() !== null && !browser.activeTab.loading);
+      return { url: browser.activeTab.url, loading: browser.activeTab.loading, failure: failure(),
+        reload: !!document.querySelector('[data-test="browser-reload"]') };`);
+    const url = address.startsWith('https://') ? address : `http://${address}`;
+    assert.deepEqual(failed, { url, loading: false, failure: ['This page could not be loaded', url], reload: true });
+  }
+  const shot = await takeScreenshot();
+  assert.equal(shot.status, 200);
+  writeFileSync(path.join(shotsDir, 'browser-failed-load.png'), shot.buffer);
 });

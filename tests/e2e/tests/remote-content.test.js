@@ -1,8 +1,8 @@
 // Remote content shown in the app page, as the browser module shows web pages: an attacker page on a
 // loopback port of this test's own network, put into a frame of the main page and clicked as a user
 // would. It must not move the window off our pages, open a window of our scheme, reach the bridge even
-// with the right key, read the clipboard, or take automation screenshots. The app's own pop-out windows,
-// external links and clipboard keep working.
+// with the right key, read our pages, frame them, read the clipboard, or take automation screenshots.
+// The app's own pop-out windows, external links and clipboard keep working.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
@@ -44,6 +44,23 @@ const readClipboard = async () => {
 };
 let key = null;
 window.addEventListener('message', (e) => { key = e.data.key; report('key-received', key.length); });
+// WebKit answers a synchronous request of a remote frame to a custom scheme without a CORS check.
+const sync = (method, url, headers, body) => {
+  try {
+    const x = new XMLHttpRequest();
+    x.open(method, url, false);
+    for (const [name, value] of Object.entries(headers || {})) x.setRequestHeader(name, value);
+    x.send(body || null);
+    return x.status + ' ' + x.responseText;
+  } catch (e) {
+    return 'threw ' + e.name;
+  }
+};
+const frame = (src) => {
+  const f = document.createElement('iframe');
+  f.src = src;
+  document.body.appendChild(f);
+};
 const actions = {
   top: () => { top.location = location.origin + '/top.html'; },
   open: () => report('open', { opened: window.open('zelvo://localhost/') !== null }),
@@ -54,12 +71,16 @@ const actions = {
       headers: { 'Zelvo-Invoke-Key': key } }).then((r) => r.status, () => 'failed');
     const event = new CustomEvent('zelvo-bridge-message', { cancelable: true,
       detail: JSON.stringify({ id: 1, message: { cmd: 'get_port', args: {}, key, label: 'main' } }) });
-    report('keyed', { ipc, channel: typeof channel, event: document.dispatchEvent(event) ? 'not taken' : 'taken' });
+    report('keyed', { ipc, channel: typeof channel, event: document.dispatchEvent(event) ? 'not taken' : 'taken',
+      syncWindow: sync('POST', 'ipc://localhost/__zelvo_window', { 'Zelvo-Invoke-Key': key }, '{}'),
+      syncCommand: sync('POST', 'ipc://localhost/get_port', { 'Zelvo-Invoke-Key': key }, '{}'),
+      syncPage: sync('GET', 'zelvo://localhost/index.html') });
   },
 };
 document.getElementById('go').addEventListener('click', () => { report('clicked', mode); actions[mode](); });
 (async () => {
   if (mode === 'clipboard') report('clipboard-load', await readClipboard());
+  if (mode === 'frames') ['zelvo://localhost/', 'zelvo://localhost/terminal-popup?session=s'].forEach(frame);
   if (mode === 'screenshot') {
     const img = new Image();
     img.onload = () => report('screenshot', { loaded: true, width: img.naturalWidth });
@@ -207,6 +228,17 @@ test('a remote frame handed the right key still cannot reach the bridge', async 
   const keyed = await reported('keyed');
   assert.notEqual(keyed.ipc, 200);
   assert.deepEqual({ channel: keyed.channel, event: keyed.event }, { channel: 'undefined', event: 'not taken' });
+  // Nor by a synchronous request, which has no CORS check; nor can it read our pages that way.
+  const refused = '403 requests from other origins are refused';
+  assert.deepEqual([keyed.syncWindow, keyed.syncCommand, keyed.syncPage], [refused, refused, refused]);
+});
+
+test('a remote frame cannot show the app or the terminal pop-out in a frame of its own', async () => {
+  const from = shell.stderr.lines.length;
+  await showFrame('frames', { click: false });
+  for (const page of ['zelvo://localhost/', 'zelvo://localhost/terminal-popup?session=s']) {
+    await shell.stderr.waitFor(`[Zelvo] window main refused our page ${page} in a frame`, 15000, from);
+  }
 });
 
 test('an image of a web page cannot take an automation screenshot', async () => {

@@ -2,9 +2,15 @@
 // and menu keys, and stops the service when its window closes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
 import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { ShellRun, isAlive, processGone, until, sleep, DEADLINE_MS, TEST_MS } from '../support/shell.js';
 import { request, execute, evalInPage, screenshot as takeScreenshot } from '../support/http.js';
+
+const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
 
 let shell;
 let servicePid;
@@ -176,6 +182,53 @@ test('Ctrl+R that the page handles itself reaches the page and does not reload',
   const after = shell.stdout.lines.length;
   await evalInPage("console.log('[E2E] marker now ' + (window.__e2eMarker || 'gone'));");
   await shell.stdout.waitFor('[E2E] marker now kept', DEADLINE_MS, after);
+});
+
+// GTK's popup menus: the shell's visible windows other than main.
+function popupMenus(main) {
+  try {
+    return shell.xdotool('search', '--onlyvisible', '--class', 'quorvel').split('\n').filter((id) => id && id !== main);
+  } catch {
+    return [];
+  }
+}
+
+test("a right-click shows none of the web view's menu on the page; a text field keeps its editing menu; the page's own menus work", async () => {
+  // Three targets, tall enough that the menu bar above the page does not matter.
+  const from = shell.stdout.lines.length;
+  await evalInPage(
+    `const box = document.createElement('div');
+     box.id = 'e2e-menus';
+     box.innerHTML = '<div id="e2e-plain" style="position:fixed;left:100px;top:200px;width:400px;height:140px;z-index:99999;background:#335">plain</div>' +
+       '<div id="e2e-own" style="position:fixed;left:100px;top:360px;width:400px;height:140px;z-index:99999;background:#533">own menu</div>' +
+       '<input id="e2e-field" value="some text" style="position:fixed;left:100px;top:520px;width:400px;height:140px;z-index:99999;font-size:30px">';
+     document.body.appendChild(box);
+     document.addEventListener('contextmenu', (e) => console.log('[E2E] contextmenu on ' + e.target.id), true);
+     document.getElementById('e2e-own').addEventListener('contextmenu', (e) => { e.preventDefault(); console.log('[E2E] own menu'); });
+     document.getElementById('e2e-own').addEventListener('mousedown', (e) => console.log('[E2E] pressed ' + e.button));
+     console.log('[E2E] menu targets');`,
+  );
+  await shell.stdout.waitFor('[E2E] menu targets', DEADLINE_MS, from);
+  const main = await shell.mainWindowId();
+  shell.xdotool('windowactivate', '--sync', main);
+  const click = (y, button) => shell.xdotool('mousemove', '--window', main, '300', String(y), 'click', String(button));
+
+  click(290, 3);
+  await shell.stdout.waitFor('[E2E] contextmenu on e2e-plain', DEADLINE_MS, from);
+  // A menu of the web view would hold the pointer, and this click would only close it.
+  click(450, 1);
+  await shell.stdout.waitFor('[E2E] pressed 0', DEADLINE_MS, from);
+  click(450, 3);
+  await shell.stdout.waitFor('[E2E] own menu', DEADLINE_MS, from);
+  assert.deepEqual(popupMenus(main), []);
+
+  click(610, 3);
+  assert.ok(await until(() => popupMenus(main).length === 1), 'the text field shows its menu');
+  mkdirSync(shotsDir, { recursive: true });
+  execFileSync('import', ['-window', 'root', path.join(shotsDir, 'text-field-menu.png')], { env: { ...process.env, DISPLAY: shell.display } });
+  shell.xdotool('key', 'Escape');
+  assert.ok(await until(() => popupMenus(main).length === 0), 'the menu closes');
+  await evalInPage("document.getElementById('e2e-menus').remove();");
 });
 
 // The X window id of the external window. A search can trip over main's window while X is still

@@ -55,19 +55,17 @@ const inPopup = (body) =>
     ${body}
   `);
 
-// Pops the session's terminal tab out through the pane's own button. The click goes in a script of its
-// own once the tab is shown: a window opens only within a script's user gesture, which a long wait for
-// the tab would outlast.
+// Pops the session's terminal tab out through the pane's own button. The click comes from a script of
+// its own: window.open needs a user gesture, and the one an evaluated script carries expires while a
+// wait on a loaded machine goes on.
 const popOut = async () => {
+  const button = `document.querySelector('[data-tab-id="${session.id}"] [aria-label="Pop out to new window"]')`;
   await inPage(`
     const session = terminals.sessions.find((s) => s.id === ${JSON.stringify(session.id)});
     store.openTerminalTab({ sessionId: session.id, tmuxSessionId: session.tmuxSessionId, name: session.name });
-    return until(() => document.querySelector('[data-tab-id="' + session.id + '"] [aria-label="Pop out to new window"]'));
+    return until(() => ${button});
   `);
-  return inPage(`
-    document.querySelector('[data-tab-id=${JSON.stringify(session.id)}] [aria-label="Pop out to new window"]').click();
-    return true;
-  `);
+  return inPage(`${button}.click(); return true;`);
 };
 
 before(async () => {

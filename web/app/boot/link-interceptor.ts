@@ -1,19 +1,23 @@
 // Web links clicked anywhere in the page open in a tab of the browser module. The listener runs in
 // the capture phase, ahead of every handler of the link and its ancestors (the Markdown editor's
 // included), and reads the link as written: relative links, fragments and other schemes stay the
-// page's. Links inside a page shown in a browser tab belong to the frame's document and are not seen.
+// page's. The link is looked for along the event's composed path, so links inside the shadow trees of
+// components are found too. Links inside a page shown in a browser tab belong to the frame's document
+// and are not seen.
+import { isWebAddress } from '../../modules/browser/addresses'
 import { openInBrowser } from '../../modules/browser/openInBrowser'
 
 const TAG = '[LinkInterceptor]'
 
-function isWebAddress(href: string): boolean {
-  return href.startsWith('http://') || href.startsWith('https://')
+function linkOf(event: Event): Element | null {
+  for (const node of event.composedPath()) {
+    if (node instanceof Element && node.localName === 'a') return node
+  }
+  return null
 }
 
 export function interceptLinkClick(event: MouseEvent): void {
-  const target = event.target
-  const element = target instanceof Element ? target : target instanceof Node ? target.parentElement : null
-  const anchor = element?.closest('a')
+  const anchor = linkOf(event)
   const href = anchor?.getAttribute('href')
   if (!anchor || !href || !isWebAddress(href)) return
   console.log(`${TAG} Intercepted link click:`, href)

@@ -10,6 +10,18 @@ describe('typed address', () => {
     ['https://secure.example/', 'https://secure.example/'],
     ['HTTPS://upper.example', 'https://HTTPS://upper.example'],
     ['javascript:alert(1)', 'https://javascript:alert(1)'],
+    // A server on this machine seldom speaks TLS.
+    ['localhost:3000', 'http://localhost:3000'],
+    ['localhost', 'http://localhost'],
+    ['LocalHost:8080/app?x=1', 'http://LocalHost:8080/app?x=1'],
+    ['127.0.0.1:8765', 'http://127.0.0.1:8765'],
+    ['127.1.2.3/path', 'http://127.1.2.3/path'],
+    ['[::1]:5173#top', 'http://[::1]:5173#top'],
+    ['localhost.example.com', 'https://localhost.example.com'],
+    ['localhost-dev:3000', 'https://localhost-dev:3000'],
+    ['127.0.0.1.example.com', 'https://127.0.0.1.example.com'],
+    ['user@localhost:3000', 'https://user@localhost:3000'],
+    ['https://localhost:3000', 'https://localhost:3000'],
     ['   ', null],
     ['', null],
   ])('%j becomes %j', (text, expected) => {

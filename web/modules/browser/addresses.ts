@@ -1,10 +1,25 @@
 // What the address field and the frame make of a tab's address.
 
-/** The address the user typed, with "https://" in front when it names no web scheme; null when empty. */
+/**
+ * The only addresses a tab loads. Any other scheme would run in the frame with the page's own origin
+ * (javascript:, about:, our own scheme) or is none of the tab's business.
+ */
+export function isWebAddress(url: string): boolean {
+  return url.startsWith('http://') || url.startsWith('https://');
+}
+
+// localhost, 127.x.x.x or [::1], with or without a port, followed by nothing or a path, query or fragment.
+const LOOPBACK = /^(?:localhost|127(?:\.\d{1,3}){3}|\[::1\])(?::\d*)?(?:[/?#]|$)/i;
+
+/**
+ * The address the user typed, with a web scheme in front when it names none: "http://" for a loopback
+ * host (a local server seldom speaks TLS), "https://" for everything else; null when empty.
+ */
 export function typedAddress(text: string): string | null {
   const trimmed = text.trim();
   if (trimmed === '') return null;
-  return trimmed.startsWith('http://') || trimmed.startsWith('https://') ? trimmed : `https://${trimmed}`;
+  if (isWebAddress(trimmed)) return trimmed;
+  return `${LOOPBACK.test(trimmed) ? 'http' : 'https'}://${trimmed}`;
 }
 
 /**

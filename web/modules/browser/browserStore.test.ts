@@ -14,7 +14,7 @@ const titles = () => store.tabs.map((tab) => tab.title);
 const activeTitle = () => store.activeTab?.title ?? null;
 
 function openThree(): string[] {
-  return ['a', 'b', 'c'].map((name) => store.openTab(`https://${name}.example/`, name));
+  return ['a', 'b', 'c'].map((name) => store.openTab(`https://${name}.example/`, name)!);
 }
 
 describe('opening tabs', () => {
@@ -45,6 +45,55 @@ describe('opening tabs', () => {
   });
 });
 
+describe('addresses that are not web addresses', () => {
+  // Each would run in the tab's frame with the app's own origin, or is no page at all.
+  const notWeb = [
+    'javascript:parent.__ZELVO__',
+    'JavaScript:alert(1)',
+    ' javascript:alert(1)',
+    'data:text/html,<script>parent.x=1</script>',
+    'zelvo://localhost/',
+    'about:srcdoc',
+    'blob:zelvo://localhost/1',
+    '/relative',
+    'HTTPS://upper.example/',
+    '',
+  ];
+
+  it.each(notWeb)('%j opens no tab and moves no tab there', (url) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const id = store.openTab('https://a.example/', 'a')!;
+    expect(store.openTab(url, 'evil')).toBeNull();
+    store.navigateTo(id, url);
+    store.updateTab(id, { url, title: 'evil' });
+    expect(store.tabs.map(({ url: address, title }) => [address, title])).toEqual([['https://a.example/', 'a']]);
+    expect(store.activeTabId).toBe(id);
+    expect(warn).toHaveBeenCalledWith('[Browser] Refused an address that is not http or https:', url);
+  });
+
+  it('drops them from saved state, which any local client or plugin can write; the active position still holds', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const saved = {
+      tabs: [
+        { url: 'javascript:parent.__ZELVO__.core.invoke("get_port")', title: 'evil' },
+        { url: 'https://a.example/', title: 'a' },
+        { url: 'zelvo://localhost/', title: 'app' },
+        null,
+        { title: 'no address' },
+        { url: 'http://localhost:3000/', title: 'dev' },
+      ],
+    } as unknown as BrowserRepoState;
+    for (const [activeTabIndex, active] of [[1, 'a'], [5, 'dev'], [0, 'dev'], [2, 'dev']] as const) {
+      store.importRepoState({ ...saved, activeTabIndex });
+      expect(titles()).toEqual(['a', 'dev']);
+      expect(activeTitle()).toBe(active);
+    }
+    expect(console.log).toHaveBeenLastCalledWith('[Browser] Imported repo state:', 2);
+    store.importRepoState({ ...saved, tabs: saved.tabs.slice(0, 1), activeTabIndex: 0 });
+    expect([store.tabs, store.activeTab]).toEqual([[], null]);
+  });
+});
+
 describe('closeTab', () => {
   it.each<[string, number, number, string[], string | null]>([
     ['the active middle tab activates the one to its right', 1, 1, ['a', 'c'], 'c'],
@@ -61,7 +110,7 @@ describe('closeTab', () => {
   });
 
   it('leaves no active tab when the last one closes, and ignores an unknown id', () => {
-    const id = store.openTab('https://a.example/');
+    const id = store.openTab('https://a.example/')!;
     store.closeTab('browser-0-none');
     expect(store.tabs).toHaveLength(1);
     store.closeTab(id);

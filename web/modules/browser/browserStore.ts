@@ -1,5 +1,6 @@
 import { defineStore } from 'pinia';
 import { computed, ref } from 'vue';
+import { isWebAddress } from './addresses';
 import type { BrowserRepoState, BrowserTab } from './browserTypes';
 
 export type { BrowserRepoState, BrowserTab };
@@ -7,6 +8,16 @@ export type { BrowserRepoState, BrowserTab };
 /** "browser-<ms>-<up to 9 base-36 letters>". */
 function newTabId(): string {
   return `browser-${Date.now()}-${Math.random().toString(36).slice(2, 11)}`;
+}
+
+const TAG = '[Browser]';
+
+// Only web addresses become tabs: any other scheme would run in the tab's frame with the app's own
+// origin, and saved state can be written by any local client or plugin.
+function refused(url: unknown): boolean {
+  if (typeof url === 'string' && isWebAddress(url)) return false;
+  console.warn(`${TAG} Refused an address that is not http or https:`, url);
+  return true;
 }
 
 // The tabs of the browser module; their pages live in the views.
@@ -18,7 +29,9 @@ export const useBrowserStore = defineStore('browser', () => {
 
   const indexOf = (tabId: string): number => tabs.value.findIndex((tab) => tab.id === tabId);
 
-  function openTab(url: string, title?: string): string {
+  /** The new tab's id; null, and no tab, for an address that is not http or https. */
+  function openTab(url: string, title?: string): string | null {
+    if (refused(url)) return null;
     const tab: BrowserTab = { id: newTabId(), url, title: title || url, loading: true, canGoBack: false, canGoForward: false };
     tabs.value.push(tab);
     activeTabId.value = tab.id;
@@ -41,7 +54,8 @@ export const useBrowserStore = defineStore('browser', () => {
 
   function updateTab(tabId: string, fields: Partial<Omit<BrowserTab, 'id'>>): void {
     const tab = tabs.value[indexOf(tabId)];
-    if (tab) Object.assign(tab, fields);
+    if (!tab || ('url' in fields && refused(fields.url))) return;
+    Object.assign(tab, fields);
   }
 
   function navigateTo(tabId: string, url: string): void {
@@ -63,10 +77,12 @@ export const useBrowserStore = defineStore('browser', () => {
   function importRepoState(state: BrowserRepoState | null): void {
     clearTabs();
     if (!state || !Array.isArray(state.tabs) || state.tabs.length === 0) return;
-    const ids = state.tabs.map((saved) => openTab(saved.url, saved.title));
+    // Positions of the saved list; a refused tab leaves a null, so the saved active position still holds.
+    const ids = state.tabs.map((saved) => openTab(saved?.url, saved?.title));
     const index = state.activeTabIndex;
-    if (Number.isInteger(index) && index >= 0 && index < ids.length) activeTabId.value = ids[index];
-    console.log('[Browser] Imported repo state:', ids.length);
+    const active = Number.isInteger(index) && index >= 0 && index < ids.length ? ids[index] : null;
+    if (active) activeTabId.value = active;
+    console.log(`${TAG} Imported repo state:`, tabs.value.length);
   }
 
   return {

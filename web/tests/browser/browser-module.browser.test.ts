@@ -36,6 +36,8 @@ async function holdRequests(page: Page, pattern: string) {
   const seen: string[] = []
   const held: Route[] = []
   await page.route(pattern, (route) => {
+    // The view's question whether the host answers at all: it does.
+    if (route.request().method() === 'HEAD') return route.fulfill({ status: 200 })
     seen.push(route.request().url())
     held.push(route)
   })
@@ -146,5 +148,66 @@ describe('browser module in a browser', () => {
     expect(await h.page.locator('[data-test="browser-empty"]').innerText()).toContain('No browser tabs open')
     expect(await h.page.locator('[data-view="browser-navigation"]').innerText()).toContain('No tabs open')
     await shot(h.page, 'empty')
+  })
+
+  it('opens a loopback address typed without a scheme over http, and says so when a page cannot be loaded', async () => {
+    await h.page.locator('[data-view="browser-navigation"]').getByText('New Tab').click()
+    await h.page.locator('[data-view="browser-view"]').waitFor()
+    const port = new URL(h.origin).port
+    await typeAddress(h.page, `127.0.0.1:${port}/hello.html`)
+    await expect.poll(async () => (await tabs(h.page))[0]).toEqual({ url: `${h.origin}/hello.html`, title: 'Hello', loading: false })
+    expect(await h.page.locator('[data-test="browser-failure"]').count()).toBe(0)
+
+    // Nothing listens on port 1.
+    await typeAddress(h.page, '127.0.0.1:1/')
+    const failure = h.page.locator('[data-test="browser-failure"]')
+    await failure.waitFor()
+    expect(await failure.innerText()).toContain('This page could not be loaded')
+    expect(await failure.innerText()).toContain('http://127.0.0.1:1/')
+    await expect.poll(async () => (await tabs(h.page))[0].loading).toBe(false)
+    await h.page.locator('[data-test="browser-reload"]').waitFor()
+    await shot(h.page, 'failed')
+    // Reloading asks again; a page that loads clears the failure.
+    await h.page.locator('[data-test="browser-reload"]').click()
+    await failure.waitFor()
+    await typeAddress(h.page, `${h.origin}/hello.html`)
+    await failure.waitFor({ state: 'detached' })
+    await expect.poll(async () => (await tabs(h.page))[0]).toEqual({ url: `${h.origin}/hello.html`, title: 'Hello', loading: false })
+  })
+
+  it('never loads an address of another scheme in the frame, however it got into the tab', async () => {
+    // Saved state is written by any local client or plugin.
+    await inStore(h.page, `pinia._s.get('browser').importRepoState({ activeTabIndex: 0, tabs: [
+      { url: 'javascript:parent.__ranInFrame = "imported"', title: 'evil' }, { url: '${h.origin}/hello.html', title: 'Hello' }] })`)
+    await expect.poll(() => tabs(h.page)).toEqual([{ url: `${h.origin}/hello.html`, title: 'Hello', loading: false }])
+    // A tab changed behind the store's back.
+    await inStore(h.page, `pinia._s.get('browser').tabs[0].url = 'javascript:parent.__ranInFrame = "changed"'`)
+    const failure = h.page.locator('[data-test="browser-failure"]')
+    await failure.waitFor()
+    expect(await failure.innerText()).toContain('Only http and https addresses open in a tab')
+    expect(await frame(h.page).getAttribute('src')).toBe('about:blank')
+    await expect.poll(async () => (await tabs(h.page))[0].loading).toBe(false)
+    expect(await h.page.evaluate(() => (window as unknown as { __ranInFrame?: string }).__ranInFrame)).toBeUndefined()
+    await typeAddress(h.page, `${h.origin}/hello.html`)
+    await failure.waitFor({ state: 'detached' })
+  })
+
+  it('opens a web link inside a shadow tree in a tab, as any other link of the page', async () => {
+    const link = `${h.origin}/hello.html?from=shadow`
+    await h.page.evaluate((href) => {
+      const host = document.createElement('div')
+      host.id = 'shadow-host'
+      host.style.cssText = 'position:fixed;left:300px;top:300px;z-index:99999'
+      host.attachShadow({ mode: 'open' }).innerHTML = `<a href="${href}" style="font-size:30px;background:#fff"><b>Shadow</b> link</a>`
+      document.body.appendChild(host)
+    }, link)
+    const before = (await tabs(h.page)).length
+    await h.page.locator('#shadow-host a b').click()
+    await expect.poll(async () => (await tabs(h.page)).at(-1)).toEqual({ url: link, title: 'Hello', loading: false })
+    expect((await tabs(h.page)).length).toBe(before + 1)
+    expect(h.page.url()).toBe(`${h.origin}/`)
+    expect(h.consoleLines).toContain(`log: [LinkInterceptor] Intercepted link click: ${link}`)
+    await h.page.evaluate(() => document.getElementById('shadow-host')?.remove())
+    await inStore(h.page, "const b = pinia._s.get('browser'); b.closeTab(b.tabs.at(-1).id)")
   })
 })
