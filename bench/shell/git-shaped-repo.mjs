@@ -26,10 +26,10 @@ const BIG_FILE = 'sequencer.c';
 
 // Folders of git's shape: [folder, number of files directly in it]; "" is the top.
 const LAYOUT = [
-  ['', 420], ['t', 1194], ['t/helper', 60], ['t/perf', 70], ['t/lib-gpg', 8], ['Documentation', 610],
+  ['', 420], ['t', 1194], ['t/helper', 120], ['t/perf', 170], ['t/lib-gpg', 8], ['Documentation', 1000],
   ['Documentation/technical', 70], ['Documentation/howto', 40], ['Documentation/RelNotes', 330],
-  ['builtin', 130], ['compat', 90], ['compat/win32', 30], ['compat/regex', 10], ['contrib', 40],
-  ['contrib/completion', 10], ['contrib/subtree', 20], ['contrib/credential', 40], ['po', 60], ['xdiff', 30],
+  ['builtin', 230], ['compat', 90], ['compat/win32', 30], ['compat/regex', 10], ['contrib', 240],
+  ['contrib/completion', 110], ['contrib/subtree', 20], ['contrib/credential', 40], ['po', 110], ['xdiff', 30],
   ['refs', 20], ['reftable', 80], ['ewah', 10], ['negotiator', 10], ['trace2', 20], ['block-sha1', 5],
   ['sha1dc', 10], ['sha256', 10], ['templates', 30], ['gitweb', 20], ['gitweb/static', 10], ['git-gui', 60],
   ['git-gui/lib', 70], ['gitk-git', 20], ['perl', 20], ['perl/Git', 10], ['ci', 20], ['oss-fuzz', 20],
@@ -50,8 +50,8 @@ function importStream() {
   let when = 1_700_000_000;
   const commit = (message, files) => {
     when += 60;
+    // Each commit follows the branch's last one.
     chunks.push(`commit refs/heads/main\ncommitter Bench <bench@localhost> ${when} +0000\n${data(message)}`);
-    if (chunks.length > 1) chunks.push('from refs/heads/main^0\n');
     for (const [path, text] of files) chunks.push(`M 100644 inline ${path}\n${data(text)}`);
     chunks.push('\n');
   };
@@ -95,9 +95,9 @@ async function serviceAnswer(path) {
 }
 const treeOf = (env, folder) => `/files/${env}/tree?${folder ? `path=${encodeURIComponent(folder)}&` : ''}showHidden=true`;
 
-const SHOWN = (env) => `const code = pinia._s.get('code-module');
+const SHOWN = (env) => `const code = (await storeOf('code-module'));
   while (!(code.currentProjectId === ${JSON.stringify(env)} && code.fileTree && !code.isLoadingTree && document.querySelector('.file-tree .file-tree-node'))) await new Promise((r) => requestAnimationFrame(r));`;
-const choose = (env) => `await pinia._s.get('global').setRepository({ path: ${JSON.stringify(env)}, name: ${JSON.stringify(env)}, isGitRepo: true, environmentId: ${JSON.stringify(env)} });`;
+const choose = (env) => `await (await storeOf('global')).setRepository({ path: ${JSON.stringify(env)}, name: ${JSON.stringify(env)}, isGitRepo: true, environmentId: ${JSON.stringify(env)} });`;
 // Clicks the row and waits until `done` holds, in the page's own time.
 const clickUntil = (path, done) => `const row = await (async () => { for (;;) { const r = document.querySelector('.file-tree-node[data-path="${path}"] > .tree-item'); if (r) return r; await new Promise((r) => setTimeout(r, 20)); } })();
   const started = performance.now(); row.click();
@@ -121,6 +121,9 @@ try {
       times.launch.push(shownAt - shell.launched);
       times.expand.push(await inShellPage(shell, clickUntil('./t', `document.querySelector('.file-tree-node[data-path^="./t/"]')`)));
       times.expandFloor.push(await serviceAnswer(treeOf(ENV_A, './t')));
+      // The file opens afresh: tabs the project kept from an earlier run are closed first.
+      await inShellPage(shell, `const code = await storeOf('code-module'); for (const f of [...code.openFiles]) code.closeFile(f.path);
+        while (document.querySelector('.cm-content')) await new Promise((r) => requestAnimationFrame(r));`);
       times.open.push(await inShellPage(shell, clickUntil(`./${BIG_FILE}`, `document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')`)));
       times.openFloor.push(await serviceAnswer(`/files/${ENV_A}/read?path=${BIG_FILE}`));
       times.swap.push(await inShellPage(shell, `const started = performance.now(); ${choose(ENV_B)} ${SHOWN(ENV_B)} return performance.now() - started;`));

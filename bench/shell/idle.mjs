@@ -41,9 +41,9 @@ try {
   let shellShare;
   try {
     const shown = await inShellPage(shell, `
-      const global = pinia._s.get('global');
+      const global = (await storeOf('global'));
       await global.setRepository({ path: ${JSON.stringify(PROJECT)}, name: ${JSON.stringify(PROJECT)}, isGitRepo: true, environmentId: ${JSON.stringify(PROJECT)} });
-      const code = pinia._s.get('code-module');
+      const code = (await storeOf('code-module'));
       while (!(code.isInitialized && code.isWatching && document.querySelector('.file-tree .file-tree-node'))) await new Promise((r) => setTimeout(r, 50));
       return document.querySelectorAll('.file-tree .file-tree-node').length;
     `);

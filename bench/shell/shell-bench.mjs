@@ -112,19 +112,23 @@ async function evalInShell(script) {
 
 let steps = 0;
 /**
- * Runs `body` (the text of an async function body with `pinia` at hand, once the page has it) in the shell's page, and resolves
+ * Runs `body` (the text of an async function body with `pinia` at hand, once the page has it, and `storeOf(id)`, which
+ * waits for a store to be made) in the shell's page, and resolves
  * with what it returns. The answer comes back as a console line of the page, which reaches the log through
  * the service. Until the page's automation bridge has booted the script is lost, so it is sent again every
  * half second until its answer comes.
  */
 export async function inShellPage(run, body, timeoutMs = 120_000) {
   const step = ++steps;
-  const marker = `[Bench] step${step} `;
+  // The page's answer line; the script names it in two pieces, so that a log of the script is no answer.
+  const marker = `[page:log] [Bench] step${step} `;
+  const said = `${JSON.stringify('[Bench] step')} + ${JSON.stringify(`${step} `)}`;
   // A script that arrives twice runs once.
   const script = `(async () => { const seen = (window.__benchSteps ??= new Set()); if (seen.has(${step})) return; seen.add(${step});` +
     ` let pinia; while (!(pinia = document.querySelector('#q-app')?.__vue_app__?.config.globalProperties.$pinia)) await new Promise((r) => setTimeout(r, 10));` +
-    ` try { const r = await (async () => { ${body} })(); console.log(${JSON.stringify(marker)} + JSON.stringify(r ?? null)); }` +
-    ` catch (e) { console.log(${JSON.stringify(marker)} + JSON.stringify({ failed: String(e && e.message || e) })); } })()`;
+    ` const storeOf = async (id) => { while (!pinia._s.get(id)) await new Promise((r) => setTimeout(r, 10)); return pinia._s.get(id); };` +
+    ` try { const r = await (async () => { ${body} })(); console.log(${said} + JSON.stringify(r ?? null)); }` +
+    ` catch (e) { console.log(${said} + JSON.stringify({ failed: String(e && e.message || e) })); } })()`;
   const answer = new RegExp(`${marker.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(.*)`);
   const deadline = Date.now() + timeoutMs;
   let match;

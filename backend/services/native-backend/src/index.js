@@ -10,6 +10,8 @@ const failed = (err) => {
   process.exit(1);
 };
 const holder = await holdPort(config.port).catch(failed);
+// The port answers from here on; what arrives before the service is ready waits for it.
+console.log(`Quorvel workspace service listening on 127.0.0.1:${config.port}`);
 
 let db;
 let app;
@@ -28,7 +30,6 @@ try {
   // over as it is) and ::1.
   await app.listen({ ...holder.listenOptions(), port: config.port, host: 'localhost' });
   holder.handOver(app.server);
-  console.log(`Quorvel workspace service listening on 127.0.0.1:${config.port}`);
 } catch (err) {
   holder.release();
   failed(err);
