@@ -9,12 +9,12 @@
 //   switching to the other repository until its rows are drawn / the service's answer for its tree.
 // Usage: node bench/shell/git-shaped-repo.mjs [runs]   (after the native build and `cd web && npm run build`)
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { answers, runIsolated, serveBuiltPage } from '../page/page-run.mjs';
 import {
-  compileBareWindow, inShellPage, launch, logLine, median, requireBuilt, root, shellBinary, sleep, startDisplay,
+  compileBareWindow, inShellPage, removeHome, launch, logLine, median, requireBuilt, root, shellBinary, sleep, startDisplay,
 } from './shell-bench.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
@@ -145,6 +145,6 @@ try {
   x.stop();
   page.close();
   bareWindow.remove();
-  rmSync(home, { recursive: true, force: true });
+  await removeHome(home);
 }
 process.exit(0);

@@ -3,12 +3,12 @@
 // window idling on the same page, both measured over the same span, side by side in one run.
 // Usage: node bench/shell/idle.mjs [seconds]   (after the native build and `cd web && npm run build`)
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { runIsolated, serveBuiltPage } from '../page/page-run.mjs';
 import {
-  compileBareWindow, inShellPage, launch, logLine, processTree, processorShare, requireBuilt, serviceOf,
+  compileBareWindow, inShellPage, removeHome, launch, logLine, processTree, processorShare, requireBuilt, serviceOf,
   shellBinary, sleep, startDisplay,
 } from './shell-bench.mjs';
 
@@ -74,6 +74,6 @@ try {
   x.stop();
   page.close();
   bare.remove();
-  rmSync(home, { recursive: true, force: true });
+  await removeHome(home);
 }
 process.exit(0);

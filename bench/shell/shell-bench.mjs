@@ -82,9 +82,21 @@ export function launch(cmd, args, { display, home, env = {}, serviceLog = () => 
     async end(signal = 'SIGKILL') {
       child.kill(signal);
       await exited;
-      if (ownHome) rmSync(homeDir, { recursive: true, force: true });
+      if (ownHome) await removeHome(homeDir);
     },
   };
+}
+
+/** Removes a HOME; the web processes may still write their caches for a moment after the program ended. */
+export async function removeHome(home) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return rmSync(home, { recursive: true, force: true });
+    } catch (err) {
+      if (err.code !== 'ENOTEMPTY' || attempt === 50) throw err;
+      await sleep(100);
+    }
+  }
 }
 
 /** Waits until `pattern` is in the program's log; the match. */

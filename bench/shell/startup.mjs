@@ -23,7 +23,7 @@ const page = await serveBuiltPage();
 const x = await startDisplay();
 
 // The service runs throughout the first part, so both sides find it already answering.
-const service = spawn('node', ['src/index.js'], {
+const service = spawn(process.execPath, ['src/index.js'], {
   cwd: join(root, 'backend/services/native-backend'), stdio: ['ignore', 'pipe', 'inherit'],
   env: { ...process.env, PORT: '4446' },
 });
