@@ -119,6 +119,9 @@ try {
     try {
       const shownAt = await inShellPage(shell, `${choose(ENV_A)} ${SHOWN(ENV_A)} return performance.timeOrigin + performance.now();`);
       times.launch.push(shownAt - shell.launched);
+      // t/ opens afresh: folders the project kept open from an earlier run are closed first.
+      await inShellPage(shell, `(await storeOf('code-module')).collapseAll();
+        while (document.querySelector('.file-tree-node[data-path^="./t/"]')) await new Promise((r) => requestAnimationFrame(r));`);
       times.expand.push(await inShellPage(shell, clickUntil('./t', `document.querySelector('.file-tree-node[data-path^="./t/"]')`)));
       times.expandFloor.push(await serviceAnswer(treeOf(ENV_A, './t')));
       // The file opens afresh: tabs the project kept from an earlier run are closed first.
