@@ -127,7 +127,11 @@ try {
       // The file opens afresh: tabs the project kept from an earlier run are closed first.
       await inShellPage(shell, `const code = await storeOf('code-module'); for (const f of [...code.openFiles]) code.closeFile(f.path);
         while (document.querySelector('.cm-content')) await new Promise((r) => requestAnimationFrame(r));`);
-      times.open.push(await inShellPage(shell, clickUntil(`./${BIG_FILE}`, `document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')`)));
+      // Opened as the explorer opens a file it is asked to (the row itself may lie out of view, not drawn).
+      times.open.push(await inShellPage(shell, `const code = await storeOf('code-module'); const started = performance.now();
+        await code.openFile(${JSON.stringify(ENV_A)}, './${BIG_FILE}');
+        while (!document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')) await new Promise((r) => requestAnimationFrame(r));
+        return performance.now() - started;`));
       times.openFloor.push(await serviceAnswer(`/files/${ENV_A}/read?path=${BIG_FILE}`));
       times.swap.push(await inShellPage(shell, `const started = performance.now(); ${choose(ENV_B)} ${SHOWN(ENV_B)} return performance.now() - started;`));
       times.swapFloor.push(await serviceAnswer(treeOf(ENV_B)));
