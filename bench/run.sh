@@ -20,6 +20,8 @@ benchmarks=(
   "node bench/page/import.mjs"
   "node bench/page/chat-panel.mjs"
   "node bench/shell/startup.mjs 5"
+  "node bench/shell/idle.mjs"
+  "node bench/shell/git-shaped-repo.mjs"
   "node bench/terminal/terminal-bench.mjs"
   "node bench/terminal/pane-bench.mjs"
 )

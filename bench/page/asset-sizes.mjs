@@ -1,5 +1,7 @@
 // Size of the built page (dist/spa), raw and brotli-compressed as the shell embeds it.
-// Prints per-kind totals and the compression ratio of each, side by side.
+// Prints per-kind totals and the compression ratio of each, side by side, the largest file, and the
+// largest script on the start path: the entry, the root layout and the code module's main view (each
+// loaded at every start) with the scripts they import statically.
 import { readdirSync, readFileSync, statSync } from 'node:fs'
 import { extname, join, relative } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -39,3 +41,19 @@ for (const [kind, total] of [...kinds].sort((a, b) => b[1].raw - a[1].raw)) {
 }
 console.log(row('all', all.count, all.raw, all.compressed))
 console.log(`largest: ${largest.path} ${largest.raw} bytes, ${largest.compressed} compressed (${((100 * largest.raw) / all.raw).toFixed(1)}% of all)`)
+
+const assets = join(dist, 'assets')
+const entry = /src="\/assets\/([\w.-]+\.js)"/.exec(readFileSync(join(dist, 'index.html'), 'utf8'))[1]
+const startChunks = [entry, ...readdirSync(assets).filter((name) => /^(MainLayout|CodeMain)\.[0-9a-f]{8}\.js$/.test(name))]
+const onStartPath = new Set()
+for (let pending = [...startChunks]; pending.length; ) {
+  const name = pending.pop()
+  if (onStartPath.has(name)) continue
+  onStartPath.add(name)
+  // Static imports only: `import("./x.js")` loads later.
+  for (const [, next] of readFileSync(join(assets, name), 'utf8').matchAll(/(?:from|import)\s*"\.\/([\w.-]+\.js)"/g)) pending.push(next)
+}
+const sizes = [...onStartPath].map((name) => ({ name, raw: statSync(join(assets, name)).size }))
+const biggest = sizes.reduce((a, b) => (b.raw > a.raw ? b : a))
+const startTotal = sizes.reduce((n, f) => n + f.raw, 0)
+console.log(`start path: ${sizes.length} scripts, ${startTotal} bytes; largest ${biggest.name} ${biggest.raw} bytes, ${brotliCompressSync(readFileSync(join(assets, biggest.name)), { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length} compressed`)

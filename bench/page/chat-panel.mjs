@@ -3,7 +3,8 @@
 // conversation list in ChatHistoryPanel, against the same texts fetched from the same service and
 // drawn as plain blocks in a bare page (the floor). Two moments of each: every message drawn, and the
 // first match scrolled into view (the panel scrolls to the newest message first, then smoothly to the
-// match). Prints the medians and their ratios.
+// match). The panel draws only the messages in view, so for it "drawn" is all of them held and those in
+// view drawn. Prints the medians and their ratios.
 // The bench page is built with the Vite of web/node_modules into a temporary folder.
 import { createServer } from 'node:http'
 import { createRequire } from 'node:module'
@@ -121,7 +122,9 @@ if (new URLSearchParams(location.search).get('variant') === 'bare') {
     const box = () => document.querySelector('[data-chat="messages"]')
     return timesUntil(
       start,
-      () => box()?.childElementCount === ${MESSAGES},
+      // The panel draws only the messages in view: drawn once it holds all of them and shows some.
+      () => document.querySelector('[data-chat="message-count"]')?.textContent?.trim() === '${MESSAGES} messages' &&
+        !!box()?.querySelector('[data-message-id]'),
       () => document.querySelector('[data-chat="match-position"]')?.textContent?.trim() === '1/1' &&
         inView(document.querySelector('[data-message-id="${MATCH_ID}"]'), box()),
     )

@@ -83,21 +83,28 @@ export async function fetchPluginManifest(source: PluginSource, signal?: AbortSi
   return toManifest(await response.json());
 }
 
-/** Registers the plugin's features.json, when it has a valid one; every other outcome is only logged. */
-export async function loadPluginFeatures(source: PluginSource, manifest: PluginManifest): Promise<void> {
+/**
+ * Registers the plugin's features.json, when it has a valid one; every other outcome is only logged.
+ * `read` gives the file's answer: by default it is asked for now.
+ */
+export async function loadPluginFeatures(
+  source: PluginSource,
+  manifest: PluginManifest,
+  read: () => Promise<Response> = () => fetchPluginFile(source, FEATURES_FILE),
+): Promise<void> {
   const name = manifest.name;
   const absent = () => console.log(`[Plugin] No features.json found for ${name} (optional)`);
   try {
     let response: Response;
     if (readByService(source)) {
       try {
-        response = await fetchPluginFile(source, FEATURES_FILE);
+        response = await read();
       } catch {
         absent();
         return;
       }
     } else {
-      response = await fetchPluginFile(source, FEATURES_FILE);
+      response = await read();
       if (response.status === 404) {
         absent();
         return;

@@ -1,12 +1,15 @@
+import { defineAsyncComponent } from 'vue';
 import { registerSettingsPanel } from '../modules/host/settingsRegistry';
-import FeaturesSettings from '../modules/host/FeaturesSettings.vue';
-import GeneralSettings from './GeneralSettings.vue';
-import AccountsSettings from './AccountsSettings.vue';
-import QuorvelSettings from './QuorvelSettings.vue';
-import RepositoriesSettings from './RepositoriesSettings.vue';
-import SubrepoSettings from './SubrepoSettings.vue';
-import PluginsSettings from './PluginsSettings.vue';
-import AboutSettings from './AboutSettings.vue';
+
+// Each page is loaded when the settings dialog first shows it.
+const FeaturesSettings = defineAsyncComponent(() => import('../modules/host/FeaturesSettings.vue'));
+const GeneralSettings = defineAsyncComponent(() => import('./GeneralSettings.vue'));
+const AccountsSettings = defineAsyncComponent(() => import('./AccountsSettings.vue'));
+const QuorvelSettings = defineAsyncComponent(() => import('./QuorvelSettings.vue'));
+const RepositoriesSettings = defineAsyncComponent(() => import('./RepositoriesSettings.vue'));
+const SubrepoSettings = defineAsyncComponent(() => import('./SubrepoSettings.vue'));
+const PluginsSettings = defineAsyncComponent(() => import('./PluginsSettings.vue'));
+const AboutSettings = defineAsyncComponent(() => import('./AboutSettings.vue'));
 
 /** The eight general pages of the settings dialog, registered by the root layout when it mounts. */
 export function registerGeneralSettingsPanels(): void {

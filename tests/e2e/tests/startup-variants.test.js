@@ -63,6 +63,9 @@ test('Quit (Ctrl+Q) destroys main, so the service is stopped and reaped', { time
     await shell.stdout.waitFor('Backend ready on port 4446', 60000);
     const servicePid = shell.serviceChildPid();
     assert.ok(servicePid);
+    // The service answers before the window exists; the menu with its Quit key comes with the set-up
+    // hook, which prints this line on the main thread just before it builds the menu.
+    await shell.stdout.waitFor('[Automation] Plugin initialized', 60000);
     await shell.press('ctrl+q');
     await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
     const { code } = await shell.exited;

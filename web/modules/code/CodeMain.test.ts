@@ -20,6 +20,16 @@ const shell = vi.hoisted(() => ({
   gate: Promise.resolve(),
 }));
 vi.mock('@zelvo/api/shell/index', () => ({ open: shell.openExternal }));
+// The pane loads its views when it first shows them; here they are the views themselves, at once.
+vi.mock('./pane/paneViews', async () => ({
+  SourceCodeEditor: (await import('./SourceCodeEditor.vue')).default,
+  MarkdownRichEditor: (await import('../../editors/markdown-editor/MarkdownRichEditor.vue')).default,
+  ImageViewer: (await import('../../editors/viewers/ImageViewer.vue')).default,
+  JsonTableViewer: (await import('../../editors/viewers/JsonTableViewer.vue')).default,
+  SqliteViewer: (await import('../../editors/viewers/SqliteViewer.vue')).default,
+  DiffViewer: (await import('../../editors/viewers/DiffViewer.vue')).default,
+  TerminalPane: (await import('../terminal/panes/TerminalPane.vue')).default,
+}));
 vi.mock('@zelvo/api/event', () => ({
   listen: async (_name: string, handler: Handler) => {
     await shell.gate;

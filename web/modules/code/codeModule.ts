@@ -6,10 +6,10 @@ import { registerService } from '../host/moduleServices';
 import type { ModuleDefinition } from '../host/types';
 import CodeNav from './nav/CodeNav.vue';
 import CodeContext from './context/CodeContext.vue';
-import CodeSettings from './settings/CodeSettings.vue';
 import { registerCodeServices } from './codeServices';
 
 const CodeMain = defineAsyncComponent(() => import('./CodeMain.vue'));
+const CodeSettings = defineAsyncComponent(() => import('./settings/CodeSettings.vue'));
 
 export const codeModule: ModuleDefinition = {
   id: 'code',

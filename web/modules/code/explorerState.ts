@@ -1,4 +1,5 @@
 // What the explorer shows: expanded folders, hidden files, and the auto-save preferences.
+import { toRaw } from 'vue';
 import { SETTINGS_KEYS } from '../../services';
 import { directoriesBelow } from './fileTree';
 import { writeSetting } from './settingsWrites';
@@ -15,7 +16,10 @@ export function createExplorerState(state: CodeState, persist: (which: 'expanded
 
   function expandAll(): void {
     if (!state.fileTree.value) return;
-    for (const path of directoriesBelow(state.fileTree.value)) expandedDirs.value[path] = true;
+    // The plain tree is walked: going through its reactive view would make a proxy for every node.
+    const expanded = { ...expandedDirs.value };
+    for (const path of directoriesBelow(toRaw(state.fileTree.value))) expanded[path] = true;
+    expandedDirs.value = expanded;
     persist('expanded-dirs');
   }
 

@@ -1,3 +1,4 @@
+import { defineAsyncComponent } from 'vue';
 import { defineExtensionPoint } from '../host/extensionPoints';
 import { registerSettingsPanel } from '../host/settingsRegistry';
 import { registerContextProvider } from '../host/contextProviders';
@@ -6,9 +7,11 @@ import type { ModuleDefinition } from '../host/types';
 import { useTerminalStore } from './terminalStore';
 import { DISCOVERY_INTERVAL_MS } from './discovery/sessionDiscovery';
 import TerminalNav from './views/TerminalNav.vue';
-import TerminalMain from './views/TerminalMain.vue';
 import TerminalContext from './context/TerminalContext.vue';
-import TerminalSettings from './settings/TerminalSettings.vue';
+
+// The terminals and the settings page are loaded when first shown.
+const TerminalMain = defineAsyncComponent(() => import('./views/TerminalMain.vue'));
+const TerminalSettings = defineAsyncComponent(() => import('./settings/TerminalSettings.vue'));
 
 const text = (value: unknown): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);
 

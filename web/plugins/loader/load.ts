@@ -10,10 +10,11 @@ import {
   unregisterModule,
 } from '../../modules/host/moduleRegistry';
 import { unregisterModuleFeatures } from '../../modules/host/featureRegistry';
-import { fetchPluginManifest, loadPluginFeatures } from '../sources';
+import { FEATURES_FILE } from '../manifest';
+import { fetchPluginFile, fetchPluginManifest, loadPluginFeatures } from '../sources';
 import { usePluginsStore } from '../stores/plugins';
-import type { PluginEntry, PluginManifest } from '../types';
-import { definitionFromBundle, readBundle } from './bundle';
+import type { PluginEntry, PluginManifest, PluginSource } from '../types';
+import { definitionFromBundle, readBundle, type BundleRead } from './bundle';
 import {
   abortControllers,
   acquirePluginLock,
@@ -35,6 +36,22 @@ export interface LoadOptions {
   confirmed?: boolean;
 }
 
+/** The two files a load reads after the manifest: its bundle and its features.json. */
+export interface PluginReads {
+  bundle: Promise<BundleRead>;
+  features: Promise<Response>;
+}
+
+/**
+ * Starts reading a plugin's bundle and features.json, so that the reads of several plugins overlap
+ * while their loads still run one after the other. A read nobody takes up fails quietly.
+ */
+export function startPluginReads(source: PluginSource, manifest: PluginManifest): PluginReads {
+  const reads = { bundle: readBundle(source, manifest), features: fetchPluginFile(source, FEATURES_FILE) };
+  reads.features.catch(() => {});
+  return reads;
+}
+
 const messageOr = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
 
 /** Unregisters what the entry's load registered; nothing when it registered nothing. */
@@ -51,17 +68,23 @@ async function unregisterEntry(entryId: string): Promise<void> {
  * bundle (checked against the confirmed one), the features, the code, and the registration,
  * with the checkpoints C and D. Fails with the reason of an "error" status.
  */
-export async function loadFromManifest(entryId: string, manifest: PluginManifest, options: LoadOptions): Promise<void> {
+export async function loadFromManifest(
+  entryId: string,
+  manifest: PluginManifest,
+  options: LoadOptions,
+  started?: PluginReads,
+): Promise<void> {
   const store = usePluginsStore();
   void store.updatePluginFromManifest(entryId, manifest);
   const entry = store.getPlugin(entryId);
   if (!entry) return;
-  const bundle = await readBundle(entry, manifest);
+  const reads = started ?? startPluginReads(entry, manifest);
+  const bundle = await reads.bundle;
   if (bundle.ok) {
     if (options.confirmed) void store.setBundleHash(entryId, bundle.hash);
     else if (bundle.hash !== entry.bundleHash) throw new Error(CHANGED_BUNDLE_TEXT);
   }
-  await loadPluginFeatures(entry, manifest);
+  await loadPluginFeatures(entry, manifest, () => reads.features);
   registeredIds.set(entryId, { manifestId: manifest.id });
   const definition = await definitionFromBundle(bundle, manifest);
 

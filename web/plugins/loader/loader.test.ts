@@ -299,9 +299,13 @@ describe('dependency order', () => {
 describe('the start-up batch', () => {
   /**
    * Adds and confirms the plugins, runs `between` (the files may change), then starts a new page
-   * over the same table and loads the batch.
+   * over the same table and loads the batch, running `whileLoading` before the batch is awaited.
    */
-  async function restartWith(names: [string, Served?][], between: () => void = () => undefined): Promise<void> {
+  async function restartWith(
+    names: [string, Served?][],
+    between: () => void = () => undefined,
+    whileLoading: () => Promise<void> = async () => undefined,
+  ): Promise<void> {
     for (const [name, served] of names) {
       const entry = await plugin(name, served);
       await loader.loadPlugin(entry, { confirmed: true });
@@ -318,7 +322,10 @@ describe('the start-up batch', () => {
     store = (await import('../stores/plugins')).usePluginsStore();
     runs.__runs = {};
     vi.mocked(console.log).mockClear();
-    await loader.loadPendingPlugins();
+    net.requests.length = 0;
+    const batch = loader.loadPendingPlugins();
+    await whileLoading();
+    await batch;
   }
   const loadOrder = () =>
     vi.mocked(console.log).mock.calls.map((c) => String(c[0])).filter((line) => line.startsWith('[Plugin] Loaded: '));
@@ -348,6 +355,21 @@ describe('the start-up batch', () => {
     await restartWith([['extra', { manifest: { dependencies: ['base'] } }], ['base', { code: 'throw new Error("no base")' }]]);
     expect([statusOf('local-base'), statusOf('local-extra')]).toEqual([['loaded', undefined], ['loaded', undefined]]);
     expect(host.allModules.value.map((m) => m.id)).toEqual(['base', 'extra']);
+  });
+
+  it('reads every bundle of the batch while the first is still on its way, and loads them in dependency order', async () => {
+    const bundleOf = (name: string) => `${BASE}/${name}/dist/index.js`;
+    let release = () => {};
+    await restartWith(
+      [['extra', { manifest: { dependencies: ['base'] } }], ['base'], ['third']],
+      () => (release = net.hold(bundleOf('base'))),
+      async () => {
+        await Promise.all(['base', 'extra', 'third'].map((name) => net.requested(bundleOf(name))));
+        expect(loadOrder()).toEqual([]);
+        release();
+      },
+    );
+    expect(loadOrder()).toEqual(['[Plugin] Loaded: base plugin v1.0.0', '[Plugin] Loaded: extra plugin v1.0.0', '[Plugin] Loaded: third plugin v1.0.0']);
   });
 
   it('loads in list order when the dependencies form a cycle', async () => {

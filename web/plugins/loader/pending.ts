@@ -1,10 +1,12 @@
 // The start-up batch: every enabled, pending plugin, manifests read in parallel, then loaded one
-// after the other in dependency order. The failed set holds manifest ids, as dependencies name them.
+// after the other in dependency order. The bundles and features.json of all of them are read in parallel
+// too, as soon as the manifests are in; only running and registering them waits for the plugin before.
+// The failed set holds manifest ids, as dependencies name them.
 import { isLifecycleInProgress } from '../../modules/host/moduleRegistry';
 import { fetchPluginManifest } from '../sources';
 import { usePluginsStore } from '../stores/plugins';
 import { checkPluginDependencies, sortPluginsByDependencies, type ReadPlugin } from './dependencies';
-import { loadFromManifest, recordLoadFailure } from './load';
+import { loadFromManifest, recordLoadFailure, startPluginReads, type PluginReads } from './load';
 import { abortControllers, acquirePluginLock, isAbortError, locks, takeUnloadRequest } from './state';
 
 type Store = ReturnType<typeof usePluginsStore>;
@@ -71,7 +73,7 @@ function loadOrder(retained: ReadPlugin[]): ReadPlugin[] {
   }
 }
 
-async function loadOne(store: Store, plugin: ReadPlugin, failed: Set<string>): Promise<void> {
+async function loadOne(store: Store, plugin: ReadPlugin, failed: Set<string>, reads: PluginReads): Promise<void> {
   const { entry, manifest } = plugin;
   if (skippedForFailedDependencies(store, plugin, failed)) return;
   if (takeUnloadRequest(entry.id)) {
@@ -86,7 +88,7 @@ async function loadOne(store: Store, plugin: ReadPlugin, failed: Set<string>): P
   const release = await acquirePluginLock(entry.id);
   try {
     void store.setPluginStatus(entry.id, 'loading');
-    await loadFromManifest(entry.id, manifest, {});
+    await loadFromManifest(entry.id, manifest, {}, reads);
   } catch (error) {
     failed.add(manifest.id);
     recordLoadFailure(entry, error);
@@ -117,6 +119,8 @@ export async function loadPendingPlugins(): Promise<void> {
     console.log('[Plugin] No plugins to load after dependency validation');
     return;
   }
-  for (const plugin of loadOrder(retained)) await loadOne(store, plugin, failed);
+  const order = loadOrder(retained);
+  const reads = order.map((plugin) => startPluginReads(plugin.entry, plugin.manifest));
+  for (const [i, plugin] of order.entries()) await loadOne(store, plugin, failed, reads[i]!);
   console.log('[Plugin] Finished loading pending plugins');
 }

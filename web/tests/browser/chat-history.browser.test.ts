@@ -236,8 +236,9 @@ describe('the chat-history panel', () => {
 
   it('loads older messages near the top and with its button, keeping the messages in view in place', async () => {
     await openConversation('long-conversation')
-    const rows = panel().locator('[data-message-id]')
-    await expect.poll(() => rows.count()).toBe(50)
+    // The list draws only the messages in view; the count tells how many it holds.
+    const count = () => panel().locator('[data-chat="message-count"]').innerText()
+    await expect.poll(count).toBe('50 messages')
     // The newest message is shown first.
     await expect.poll(() => inView(panel().locator('[data-message-id="msg-120"]'))).toBe(true)
     const topOf = async (id: string) => (await panel().locator(`[data-message-id="${id}"]`).boundingBox())!.y
@@ -254,15 +255,15 @@ describe('the chat-history panel', () => {
     await expect.poll(() => conversationReads.some((r) => r.endsWith('offset=50'))).toBe(true)
     const before = await topOf('msg-71')
     release()
-    await expect.poll(() => rows.count()).toBe(100)
+    await expect.poll(count).toBe('100 messages')
     expect(Math.abs((await topOf('msg-71')) - before)).toBeLessThanOrEqual(1)
     await page.unroute(/conversation\/long-conversation/, hold)
 
     // The button does the same wherever the list stands.
-    const firstShown = await topOf('msg-21')
+    const firstShown = await topOf('msg-71')
     await panel().locator('[data-chat="load-older"] button, button[data-chat="load-older"]').first().evaluate((b) => (b as HTMLElement).click())
-    await expect.poll(() => rows.count()).toBe(120)
-    expect(Math.abs((await topOf('msg-21')) - firstShown)).toBeLessThanOrEqual(1)
+    await expect.poll(count).toBe('120 messages')
+    expect(Math.abs((await topOf('msg-71')) - firstShown)).toBeLessThanOrEqual(1)
     expect(await panel().locator('[data-chat="load-older"]').count()).toBe(0)
     expect(conversationReads.slice(-3)).toEqual([
       'long-conversation?limit=50&offset=0',

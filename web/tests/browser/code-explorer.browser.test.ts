@@ -73,16 +73,18 @@ describe('explorer', () => {
     ])
     await row(h.page, './src').click()
     await h.page.locator('.file-tree-node[data-path="./src/a.ts"]').waitFor()
-    const marks = await h.page.locator('.tree-item.file').evaluateAll((rows) =>
-      rows
-        .map((r) => ({
-          path: r.parentElement!.getAttribute('data-path'),
-          mark: r.querySelector('.tree-mark')?.textContent ?? '',
-          classes: ['modified', 'added', 'deleted'].filter((c) => r.classList.contains(c)).join(' '),
-        }))
-        .filter((r) => r.mark),
-    )
-    expect(marks).toEqual([
+    // The rows come with the tree; their marks once the git status that follows it has answered.
+    const marks = () =>
+      h.page.locator('.tree-item.file').evaluateAll((rows) =>
+        rows
+          .map((r) => ({
+            path: r.parentElement!.getAttribute('data-path'),
+            mark: r.querySelector('.tree-mark')?.textContent ?? '',
+            classes: ['modified', 'added', 'deleted'].filter((c) => r.classList.contains(c)).join(' '),
+          }))
+          .filter((r) => r.mark),
+      )
+    await expect.poll(marks).toEqual([
       { path: './src/a.ts', mark: 'M', classes: 'modified' },
       { path: './B.md', mark: 'M', classes: 'modified' },
       { path: './new.txt', mark: 'U', classes: 'added' },

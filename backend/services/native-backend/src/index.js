@@ -1,22 +1,38 @@
 // Entry point: node src/index.js (the shell starts it with PORT set).
+// The port is taken first, before the service's modules load: the shell's readiness probe then succeeds
+// at once, and requests that come while the service starts wait for it instead of being refused.
 import { loadConfig } from './config.js';
-import { buildServer } from './server.js';
-import { openDatabase } from './db/open.js';
-import { createTokenStore } from './shared/auth.js';
-import { codeHostFor } from './codehost/index.js';
+import { holdPort } from './port-holder.js';
 
 const config = loadConfig();
-const db = openDatabase(config);
-const tokens = createTokenStore();
-const app = await buildServer(config, { db, tokens });
-
-try {
-  // "localhost" makes fastify listen on both loopback addresses, 127.0.0.1 and ::1.
-  await app.listen({ port: config.port, host: 'localhost' });
-  console.log(`Quorvel workspace service listening on 127.0.0.1:${config.port}`);
-} catch (err) {
+const failed = (err) => {
   console.error(`Failed to start workspace service: ${err.message}`);
   process.exit(1);
+};
+const holder = await holdPort(config.port).catch(failed);
+// The port answers from here on; what arrives before the service is ready waits for it.
+console.log(`Quorvel workspace service listening on 127.0.0.1:${config.port}`);
+
+let db;
+let app;
+let codeHostFor;
+try {
+  const [server, database, auth, codehost] = await Promise.all([
+    import('./server.js'),
+    import('./db/open.js'),
+    import('./shared/auth.js'),
+    import('./codehost/index.js'),
+  ]);
+  codeHostFor = codehost.codeHostFor;
+  db = database.openDatabase(config);
+  app = await server.buildServer(config, { db, tokens: auth.createTokenStore() });
+  // "localhost" makes fastify listen on both loopback addresses, 127.0.0.1 (the held socket, taken
+  // over as it is) and ::1.
+  await app.listen({ ...holder.listenOptions(), port: config.port, host: 'localhost' });
+  holder.handOver(app.server);
+} catch (err) {
+  holder.release();
+  failed(err);
 }
 
 for (const sig of ['SIGTERM', 'SIGINT']) {

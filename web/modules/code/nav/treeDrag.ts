@@ -3,7 +3,7 @@
 // The release is heard on the document in the bubbling phase and the pointer is never captured, so a
 // view that takes tree items (the Markdown editor, the terminal) hears the release on its own element
 // first, while the store's `draggingItem` is still set; only this release listener ends the drag.
-import { onBeforeUnmount, ref } from 'vue';
+import { onBeforeUnmount, type InjectionKey } from 'vue';
 import { isBelow, samePath } from '../paths';
 import type { DragItem } from '../types';
 import { createDragGhost, type DragGhost } from './dragGhost';
@@ -49,12 +49,25 @@ export interface TreeDragStore {
   endDrag(): void;
 }
 
-export function useTreeDrag(item: () => DragItem, store: TreeDragStore, move: (from: string, to: string) => void) {
-  const dragging = ref(false);
-  let press: { x: number; y: number } | null = null;
+export interface TreeDrag {
+  /** A press on the row of `item`; a drag starts once the pointer has moved far enough. */
+  onPointerDown(event: PointerEvent, item: DragItem): void;
+  /** False once, for the click that ends a drag; true for every other click. */
+  acceptClick(): boolean;
+}
+
+/** Where the tree hands its drag to its rows. */
+export const treeDragKey: InjectionKey<TreeDrag> = Symbol('treeDrag');
+
+/**
+ * The tree's one drag: it belongs to the tree, not to a row, so a drag goes on when the row it
+ * started from is scrolled out of view and no longer drawn.
+ */
+export function useTreeDrag(store: TreeDragStore, move: (from: string, to: string) => void): TreeDrag {
+  let press: { x: number; y: number; item: DragItem } | null = null;
   let dragged: DragItem | null = null;
   let ghost: DragGhost | null = null;
-  // A drag ends with a release that the browser may also report as a click on the row.
+  // A drag ends with a release that the browser may also report as a click on a row.
   let swallowClick = false;
 
   function listen(on: boolean): void {
@@ -67,17 +80,16 @@ export function useTreeDrag(item: () => DragItem, store: TreeDragStore, move: (f
     }
   }
 
-  function onPointerDown(event: PointerEvent): void {
+  function onPointerDown(event: PointerEvent, item: DragItem): void {
     if (event.button !== 0 || press) return;
     if (event.target instanceof Element && event.target.closest('.tree-arrow')) return;
-    press = { x: event.clientX, y: event.clientY };
+    press = { x: event.clientX, y: event.clientY, item: { ...item } };
     swallowClick = false;
     listen(true);
   }
 
-  function begin(event: PointerEvent): void {
-    dragging.value = true;
-    dragged = { ...item() };
+  function begin(event: PointerEvent, item: DragItem): void {
+    dragged = item;
     store.startDrag(dragged);
     document.body.classList.add('file-dragging');
     ghost = createDragGhost('tree-drag-ghost', dragged.type === 'directory' ? 'folder' : 'description', dragged.name);
@@ -87,9 +99,9 @@ export function useTreeDrag(item: () => DragItem, store: TreeDragStore, move: (f
   function onPointerMove(event: PointerEvent): void {
     if (!press) return;
     event.preventDefault();
-    if (!dragging.value) {
+    if (!dragged) {
       if (Math.hypot(event.clientX - press.x, event.clientY - press.y) <= DRAG_THRESHOLD_PX) return;
-      begin(event);
+      begin(event, press.item);
     }
     ghost?.moveTo(event.clientX + GHOST_OFFSET_PX, event.clientY + GHOST_OFFSET_PX);
     const target = nextDropTarget(document.elementFromPoint(event.clientX, event.clientY), dragged!.path, store.dropTargetPath);
@@ -98,9 +110,8 @@ export function useTreeDrag(item: () => DragItem, store: TreeDragStore, move: (f
 
   function finish(): void {
     listen(false);
-    swallowClick = dragging.value;
+    swallowClick = dragged !== null;
     press = null;
-    dragging.value = false;
     dragged = null;
     document.body.classList.remove('file-dragging');
     ghost?.remove();
@@ -109,7 +120,7 @@ export function useTreeDrag(item: () => DragItem, store: TreeDragStore, move: (f
   }
 
   function onPointerUp(): void {
-    const planned = dragging.value && dragged ? dropMove(dragged, store.dropTargetPath) : null;
+    const planned = dragged ? dropMove(dragged, store.dropTargetPath) : null;
     try {
       if (planned) move(planned.from, planned.to);
     } finally {
@@ -117,20 +128,19 @@ export function useTreeDrag(item: () => DragItem, store: TreeDragStore, move: (f
     }
   }
 
-  /** False once, for the click that ends a drag; true for every other click. */
   function acceptClick(): boolean {
     const accept = !swallowClick;
     swallowClick = false;
     return accept;
   }
 
-  // A press that never became a drag stops listening with its row; a running drag ends on its release.
+  // A press that never became a drag stops listening with the tree; a running drag ends on its release.
   onBeforeUnmount(() => {
-    if (press && !dragging.value) {
+    if (press && !dragged) {
       listen(false);
       press = null;
     }
   });
 
-  return { dragging, onPointerDown, acceptClick };
+  return { onPointerDown, acceptClick };
 }

@@ -1,9 +1,11 @@
-// Every viewer and editor the editing pane shows, imported in this one place: the stand-ins give
-// way to the real views here, one line each.
-export { default as SourceCodeEditor } from '../SourceCodeEditor.vue';
-export { MarkdownRichEditor } from '../../../editors/markdown-editor';
-export { default as ImageViewer } from '../../../editors/viewers/ImageViewer.vue';
-export { default as JsonTableViewer } from '../../../editors/viewers/JsonTableViewer.vue';
-export { default as SqliteViewer } from '../../../editors/viewers/SqliteViewer.vue';
-export { default as DiffViewer } from '../../../editors/viewers/DiffViewer.vue';
-export { default as TerminalPane } from '../../terminal/panes/TerminalPane.vue';
+// Every viewer and editor the editing pane shows, in this one place. Each is a chunk of its own, loaded
+// when the pane first shows it, so that the page starts without the editors' code.
+import { defineAsyncComponent } from 'vue';
+
+export const SourceCodeEditor = defineAsyncComponent(() => import('../SourceCodeEditor.vue'));
+export const MarkdownRichEditor = defineAsyncComponent(() => import('../../../editors/markdown-editor/MarkdownRichEditor.vue'));
+export const ImageViewer = defineAsyncComponent(() => import('../../../editors/viewers/ImageViewer.vue'));
+export const JsonTableViewer = defineAsyncComponent(() => import('../../../editors/viewers/JsonTableViewer.vue'));
+export const SqliteViewer = defineAsyncComponent(() => import('../../../editors/viewers/SqliteViewer.vue'));
+export const DiffViewer = defineAsyncComponent(() => import('../../../editors/viewers/DiffViewer.vue'));
+export const TerminalPane = defineAsyncComponent(() => import('../../terminal/panes/TerminalPane.vue'));

@@ -82,7 +82,7 @@ const cases: Case[] = [
   ['delete container', () => containers.deleteContainer('c1'), 'DELETE', `${S}/containers/c1`],
   ['import container', () => containers.createImportContainer('My App'), 'POST', `${S}/containers`, { name: 'My App', type: 'local-import' }],
   ['remove import container', () => containers.removeImportContainer('c1'), 'DELETE', `${S}/containers/c1`],
-  ['bulk upload', () => containers.uploadFilesBatch('c1', [{ path: 'a', content: 'AA==', encoding: 'base64' }], 1), 'POST', `${S}/files/c1/bulk`, { files: [{ path: 'a', content: 'AA==', encoding: 'base64' }] }],
+  ['bulk upload', () => containers.uploadFilesBatch('c1', containers.bulkUploadBody([{ path: 'a', content: 'AA==', encoding: 'base64' }]), 1), 'POST', `${S}/files/c1/bulk`, { files: [{ path: 'a', content: 'AA==', encoding: 'base64' }] }],
   ['clone', () => remote.cloneRepository('p1', 'https://github.com/a/b.git', 'main', 'gh'), 'POST', `${S}/git/p1/clone`, { url: 'https://github.com/a/b.git', branch: 'main', token: 'gh' }],
   ['remote status', () => remote.getGitStatus('p1'), 'GET', `${S}/git/p1/status`],
   ['branches', () => remote.getGitBranches('p1'), 'GET', `${S}/git/p1/branches`],
@@ -147,8 +147,8 @@ describe('client requests', () => {
 
 describe('failure texts of the direct calls', () => {
   const cases: [string, () => Promise<unknown>, { status: number; body?: unknown; text?: string; statusText?: string }, string][] = [
-    ['bulk upload', () => containers.uploadFilesBatch('c', [], 3), { status: 500, text: '' }, 'Failed to upload files batch 3'],
-    ['bulk upload with error', () => containers.uploadFilesBatch('c', [], 3), { status: 413, body: { error: 'Too large' } }, 'Too large'],
+    ['bulk upload', () => containers.uploadFilesBatch('c', containers.bulkUploadBody([]), 3), { status: 500, text: '' }, 'Failed to upload files batch 3'],
+    ['bulk upload with error', () => containers.uploadFilesBatch('c', containers.bulkUploadBody([]), 3), { status: 413, body: { error: 'Too large' } }, 'Too large'],
     ['import container', () => containers.createImportContainer('n'), { status: 500, body: {} }, 'Failed to create container'],
     ['workspace plugin file', () => pluginFiles.readWorkspacePluginFile('e', '/m.js', 'm.js'), { status: 404, statusText: 'Not Found', body: {} }, 'Failed to fetch m.js: 404 Not Found'],
     ['local plugin file with error', () => pluginFiles.readLocalPluginFile('/x', 'm.js'), { status: 404, body: { error: 'No such file' } }, 'Failed to fetch m.js: No such file'],

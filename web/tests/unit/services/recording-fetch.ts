@@ -28,7 +28,8 @@ export function installRecordingFetch(handler: Handler = () => ({ body: {} })): 
   const requests: RecordedRequest[] = [];
   let current = handler;
   const fake = vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
-    const raw = init.body;
+    // A JSON body comes as text or as a Blob of text.
+    const raw = init.body instanceof Blob ? await init.body.text() : init.body;
     const req: RecordedRequest = {
       url: String(input),
       method: init.method ?? 'GET',
