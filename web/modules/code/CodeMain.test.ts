@@ -19,6 +19,8 @@ const shell = vi.hoisted(() => ({
   gate: Promise.resolve(),
 }));
 vi.mock('@zelvo/api/shell/index', () => ({ open: shell.openExternal }));
+const notices = vi.hoisted(() => ({ notifyFailure: vi.fn(), notifySuccess: vi.fn() }));
+vi.mock('./notices', () => notices);
 vi.mock('@zelvo/api/event', () => ({
   listen: async (_name: string, handler: Handler) => {
     await shell.gate;
@@ -140,7 +142,7 @@ describe('the answers to the editors', () => {
     expect(pane.findAllComponents(JsonTableViewer)).toHaveLength(0);
   });
 
-  it('a failed save leaves the file modified with the text in the store', async () => {
+  it('a failed save leaves the file modified, with the text in the store and in a notification', async () => {
     await store.openFile(ENV, 'a.ts');
     const pane = await mountPane();
     const editor = pane.findComponent({ name: 'SourceCodeEditor' });
@@ -149,6 +151,7 @@ describe('the answers to the editors', () => {
     editor.vm.$emit('save');
     await flushPromises();
     expect([store.activeFile?.isModified, store.activeFile?.content, store.error]).toEqual([true, 'typed', 'No space left']);
+    expect(notices.notifyFailure).toHaveBeenCalledWith('Failed to save "a.ts": No space left');
   });
 });
 

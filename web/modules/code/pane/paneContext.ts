@@ -1,7 +1,9 @@
 // What the editing pane shares with its parts: the environment, the editor options, the Markdown
 // files switched to raw text, and the answers to the editors' events.
 import { inject, provide, reactive, watch, type ComputedRef, type InjectionKey } from 'vue';
+import { messageOf } from '../../../services';
 import type { CodeModuleStore } from '../codeStore';
+import { notifySaveFailure } from '../unsaved/dialogPrompt';
 import type { TerminalTab } from '../types';
 import type { AutoSave } from './autoSave';
 import { followMarkdownLink, type LinkKind } from './markdownLinks';
@@ -68,7 +70,7 @@ export function providePaneContext({ store, environmentId, autoSave, popOut }: P
       autoSave.contentChanged();
     },
 
-    // A failed save leaves the file modified and its text in the store's error.
+    // A failed save leaves the file modified, its text in the store's error and in a notification.
     async onSave() {
       const target = activeFileContext();
       if (!target) return;
@@ -76,7 +78,7 @@ export function providePaneContext({ store, environmentId, autoSave, popOut }: P
       try {
         await store.saveFile(target.environmentId, target.activePath);
       } catch (error) {
-        console.warn('[CodeMain] Save failed:', error);
+        notifySaveFailure(target.activePath, messageOf(error, 'Failed to save file'));
       }
     },
 
