@@ -1,6 +1,7 @@
 // Quorvel's entry point: make sure the workspace service runs, then assemble and run the application.
 #include <iostream>
 
+#include "closing/main_close.h"
 #include "commands/app_invoke_handler.h"
 #include "context_thread.h"
 #include "service/backend_process.h"
@@ -33,7 +34,10 @@ int main() {
         quorvel::shell::quit_on_stop_signals(app);
         return quorvel::shell::setup_app(app);
       })
-      .on_window_event(quorvel::service::handle_window_event)
+      .on_window_event([](zelvo::Window& window, const zelvo::WindowEvent& event) {
+        quorvel::shell::hold_main_close_request(window, event);
+        quorvel::service::handle_window_event(window, event);
+      })
       .invoke_handler(quorvel::shell::app_invoke_handler);
 
   zelvo::Context context = quorvel::shell::build_context_on_thread();

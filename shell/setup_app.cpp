@@ -3,6 +3,7 @@
 #include <iostream>
 #include <thread>
 
+#include "closing/main_close.h"
 #include "disable_autocomplete_script.h"
 #include "menu/app_menu.h"
 
@@ -34,6 +35,7 @@ zelvo::Status setup_app(zelvo::AppHandle& app) {
   if (!menu.ok()) return zelvo::failure(menu.error());
   if (zelvo::Status installed = app.set_menu(*menu); !installed.ok()) return installed;
   app.on_menu_event(handle_menu_event);
+  install_main_close_question(app);
   return zelvo::success();
 }
 

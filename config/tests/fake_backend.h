@@ -44,8 +44,13 @@ class FakeBackend : public zelvo::detail::Backend {
       return false;
     });
   }
+  void eval_with_answer(const std::string&, const std::string&, std::chrono::milliseconds,
+                        std::function<void(zelvo::Result<zelvo::Json>)> done) override {
+    done(zelvo::failure("no page here"));
+  }
   zelvo::Status open_devtools(const std::string&) override { return zelvo::success(); }
   zelvo::Status close_window(const std::string&) override { return zelvo::success(); }
+  zelvo::Status destroy_window(const std::string&) override { return zelvo::success(); }
   zelvo::Status toggle_maximize(const std::string&) override { return zelvo::success(); }
   zelvo::Result<zelvo::Json> window_query(const std::string&, const std::string& query) override {
     return zelvo::Json(query);

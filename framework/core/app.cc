@@ -27,6 +27,12 @@ Status Window::eval(const std::string& script) const {
   return success();
 }
 
+void Window::eval_with_answer(const std::string& script, std::chrono::milliseconds deadline,
+                              std::function<void(Result<Json>)> done) const {
+  if (!core_->has_window(label_)) return done(failure("window not found: " + label_));
+  core_->backend().eval_with_answer(label_, script, deadline, std::move(done));
+}
+
 Status Window::open_devtools() const {
   return core_->call_on_main<Unit>(
       [core = core_, label = label_] { return core->backend().open_devtools(label); });
@@ -35,6 +41,11 @@ Status Window::open_devtools() const {
 Status Window::close() const {
   return core_->call_on_main<Unit>(
       [core = core_, label = label_] { return core->backend().close_window(label); });
+}
+
+Status Window::destroy() const {
+  return core_->call_on_main<Unit>(
+      [core = core_, label = label_] { return core->backend().destroy_window(label); });
 }
 
 Result<std::string> Window::title() const {
@@ -99,6 +110,10 @@ Status AppHandle::set_menu(const Menu& menu) const {
 
 void AppHandle::on_menu_event(MenuEventHandler handler) const { core_->set_menu_handler(std::move(handler)); }
 
+void AppHandle::on_exit_requested(ExitRequestHandler handler) const {
+  core_->set_exit_request_handler(std::move(handler));
+}
+
 void AppHandle::emit(const std::string& event, const Json& payload) const { core_->emit(event, payload, {}); }
 
 void AppHandle::emit_to(const std::string& label, const std::string& event, const Json& payload) const {
@@ -115,6 +130,10 @@ const PackageInfo& AppHandle::package_info() const { return core_->context().pac
 
 void AppHandle::exit(int code) const {
   core_->post([core = core_, code] { core->backend().quit(code); });
+}
+
+void AppHandle::request_exit(int code) const {
+  core_->post([core = core_, code] { core->request_exit(code); });
 }
 
 // ---- Builder ------------------------------------------------------------------------------------------

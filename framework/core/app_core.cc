@@ -131,6 +131,29 @@ void AppCore::deliver_menu_event(const std::string& id) {
   }
 }
 
+void AppCore::set_exit_request_handler(ExitRequestHandler handler) {
+  std::lock_guard lock(mutex_);
+  exit_request_handler_ = std::move(handler);
+}
+
+void AppCore::request_exit(int code) {
+  ExitRequestHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = exit_request_handler_;
+  }
+  bool prevented = false;
+  if (handler) {
+    AppHandle app = handle();
+    try {
+      handler(app, ExitRequest{code, &prevented});
+    } catch (...) {
+      std::fprintf(stderr, "exit request handler failed\n");
+    }
+  }
+  if (!prevented) backend_->quit(code);
+}
+
 void AppCore::on_ready() {
   for (const WindowConfig& config : context_.config.windows) {
     if (!config.create) continue;

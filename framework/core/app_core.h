@@ -58,6 +58,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<std::string> window_labels() const;
 
   void set_menu_handler(MenuEventHandler handler);
+  void set_exit_request_handler(ExitRequestHandler handler);
+  // The user's request to quit (main thread): ends the loop unless the exit-request handler keeps it.
+  void request_exit(int code);
   void emit(const std::string& event, const Json& payload, const std::optional<std::string>& target);
   void spawn(std::function<void()> task);
   void post(std::function<void()> fn);
@@ -93,6 +96,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   mutable std::mutex mutex_;
   std::set<std::string> labels_;
   MenuEventHandler menu_handler_;
+  ExitRequestHandler exit_request_handler_;
   std::atomic<bool> running_{false};
 };
 

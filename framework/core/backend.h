@@ -2,6 +2,7 @@
 // post() runs on the main thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,8 +41,16 @@ class Backend {
 
   virtual Status create_window(const WindowConfig& config) = 0;
   virtual Status eval(const std::string& label, const std::string& script) = 0;
+  // Evaluates a script and hands its value (or why there is none) to `done` once, by `deadline` at the
+  // latest.
+  virtual void eval_with_answer(const std::string& label, const std::string& script,
+                                std::chrono::milliseconds deadline,
+                                std::function<void(Result<Json>)> done) = 0;
   virtual Status open_devtools(const std::string& label) = 0;
+  // Asks the window to close (its close request comes first).
   virtual Status close_window(const std::string& label) = 0;
+  // Destroys the window without a close request, from the main loop's next turn.
+  virtual Status destroy_window(const std::string& label) = 0;
   virtual Status toggle_maximize(const std::string& label) = 0;
   // Read-only window state for the window and webview command sets, e.g. "title", "inner_size".
   virtual Result<Json> window_query(const std::string& label, const std::string& query) = 0;

@@ -249,6 +249,21 @@ Status GtkBackend::close_window(const std::string& label) {
   return success();
 }
 
+Status GtkBackend::destroy_window(const std::string& label) {
+  if (!find(label)) return failure("window not found: " + label);
+  // From the loop's next turn, so that a handler of this window's own events or requests returns first.
+  auto* boxed = new std::pair<GtkBackend*, std::string>(this, label);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* target = static_cast<std::pair<GtkBackend*, std::string>*>(data);
+        if (WebWindow* w = target->first->find(target->second)) gtk_widget_destroy(w->window);
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::pair<GtkBackend*, std::string>*>(data); });
+  return success();
+}
+
 Status GtkBackend::toggle_maximize(const std::string& label) {
   WebWindow* w = find(label);
   if (!w) return failure("window not found: " + label);

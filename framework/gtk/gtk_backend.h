@@ -55,8 +55,11 @@ class GtkBackend : public Backend {
 
   Status create_window(const WindowConfig& config) override;
   Status eval(const std::string& label, const std::string& script) override;
+  void eval_with_answer(const std::string& label, const std::string& script,
+                        std::chrono::milliseconds deadline, std::function<void(Result<Json>)> done) override;
   Status open_devtools(const std::string& label) override;
   Status close_window(const std::string& label) override;
+  Status destroy_window(const std::string& label) override;
   Status toggle_maximize(const std::string& label) override;
   Result<Json> window_query(const std::string& label, const std::string& query) override;
   Status set_menu(const Menu& menu) override;

@@ -21,7 +21,7 @@ void run_predefined(GtkBackend* backend, PredefinedKind kind) {
   };
   switch (kind) {
     case PredefinedKind::Quit:
-      backend->quit(0);
+      backend->core().request_exit(0);
       break;
     case PredefinedKind::Hide:
       if (window) gtk_window_iconify(window);

@@ -21,9 +21,14 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (w->backend) w->backend->forget(w);  // deletes w
 }
 
+// The window manager's close (and gtk_window_close): destroyed unless the handler keeps the window.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  deliver(static_cast<WebWindow*>(data), WindowEventKind::CloseRequested);
-  return FALSE;  // go on and destroy
+  auto* w = static_cast<WebWindow*>(data);
+  bool prevented = false;
+  if (w->backend)
+    w->backend->core().deliver_window_event(w->label,
+                                            WindowEvent{WindowEventKind::CloseRequested, &prevented});
+  return prevented ? TRUE : FALSE;
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -89,6 +91,15 @@ inline Context page_context(const FixtureTable& assets, const std::string& title
   context.global_scripts = global_api_scripts();
   context.assets = assets.table();
   return context;
+}
+
+// Checks `done` every 100 ms for up to 30 s; true as soon as it holds.
+inline bool wait_until(const std::function<bool()>& done) {
+  for (int round = 0; round < 300; ++round) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 }  // namespace zelvo::testing

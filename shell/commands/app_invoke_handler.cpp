@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "closing/main_close.h"
 #include "commands/native_window.h"
 #include "menu/app_menu.h"
 #include "screenshot_slot.h"
@@ -13,9 +14,14 @@
 namespace quorvel::shell {
 namespace {
 
-constexpr std::array<std::string_view, 6> kNativeCommands = {
-    "get_port",          "check_backend",      "open_settings",
-    "start_backend_cmd", "open_native_window", "automation_screenshot_data",
+constexpr std::array<std::string_view, 7> kNativeCommands = {
+    "get_port",
+    "check_backend",
+    "open_settings",
+    "start_backend_cmd",
+    "open_native_window",
+    "automation_screenshot_data",
+    "answer_close_request",
 };
 
 void open_settings(const zelvo::Invoke& invoke) {
@@ -56,6 +62,16 @@ void automation_screenshot_data(const zelvo::Invoke& invoke) {
   invoke.resolve();
 }
 
+// The page in "main" says what the user chose after it asked whether it may close.
+void answer_close_request(const zelvo::Invoke& invoke) {
+  if (invoke.window_label() != "main")
+    return invoke.reject("answer_close_request is answered by the main window");
+  zelvo::Result<bool> close = invoke.arg<bool>("close");
+  if (!close.ok()) return invoke.reject(close.error());
+  invoke.resolve();
+  answer_main_close(*close);
+}
+
 }  // namespace
 
 bool is_native_command(std::string_view name) {
@@ -84,8 +100,10 @@ bool app_invoke_handler(zelvo::Invoke& invoke) {
     start_backend_cmd(invoke);
   } else if (name == "open_native_window") {
     open_native_window(invoke);
-  } else {
+  } else if (name == "automation_screenshot_data") {
     automation_screenshot_data(invoke);
+  } else {
+    answer_close_request(invoke);
   }
   return true;
 }

@@ -103,7 +103,7 @@ TEST(AppMenu, CustomItemsMapToTheirActionsInMainByExactId) {
 
 TEST(NativeCommands, NamesMatchByteForByte) {
   for (const char* name : {"get_port", "check_backend", "open_settings", "start_backend_cmd",
-                           "open_native_window", "automation_screenshot_data"}) {
+                           "open_native_window", "automation_screenshot_data", "answer_close_request"}) {
     EXPECT_TRUE(is_native_command(name)) << name;
   }
   using namespace std::string_literals;

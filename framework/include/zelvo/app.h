@@ -30,6 +30,19 @@ struct CommandSet {
 using SetupHook = std::function<Status(AppHandle&)>;
 using WindowEventHandler = std::function<void(Window&, const WindowEvent&)>;
 using MenuEventHandler = std::function<void(AppHandle&, const MenuEvent&)>;
+
+// The user asked to end the application (the menu's Quit).
+struct ExitRequest {
+  int code = 0;
+  // Set by the framework.
+  bool* exit_prevented = nullptr;
+
+  // Keeps the application running; the handler ends it later with AppHandle::exit.
+  void prevent_exit() const {
+    if (exit_prevented) *exit_prevented = true;
+  }
+};
+using ExitRequestHandler = std::function<void(AppHandle&, const ExitRequest&)>;
 // Application commands. Return false when the name is not one of yours: the framework then answers
 // "Command <name> not found". Called on the main thread; answer now or later through the Invoke.
 using InvokeHandler = std::function<bool(Invoke&)>;
@@ -49,6 +62,8 @@ class AppHandle {
   // Installs the menu bar (replacing any earlier one) and the handler of its custom items. Main thread.
   Status set_menu(const Menu& menu) const;
   void on_menu_event(MenuEventHandler handler) const;
+  // The handler of the user's requests to quit; without one, such a request ends the application.
+  void on_exit_requested(ExitRequestHandler handler) const;
 
   // Raises a page event in every window ("plugin:event|listen" listeners with target any). Any thread.
   void emit(const std::string& event, const Json& payload = nullptr) const;
@@ -64,8 +79,10 @@ class AppHandle {
   const Context& context() const;
   const PackageInfo& package_info() const;
 
-  // Ends the event loop; run() then returns `code`.
+  // Ends the event loop without asking anyone; run() then returns `code`.
   void exit(int code) const;
+  // Ends the event loop as the menu's Quit does: the exit-request handler may keep it running.
+  void request_exit(int code) const;
 
   std::shared_ptr<detail::AppCore> core() const { return core_; }
 

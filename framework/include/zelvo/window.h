@@ -2,10 +2,13 @@
 // operation looks the window up again, so a handle to a closed window fails cleanly instead of dangling.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "zelvo/json.h"
 #include "zelvo/result.h"
 
 namespace zelvo {
@@ -60,6 +63,13 @@ enum class WindowEventKind {
 
 struct WindowEvent {
   WindowEventKind kind;
+  // Set by the framework for CloseRequested only.
+  bool* close_prevented = nullptr;
+
+  // CloseRequested: keeps the window open. The handler closes it later with Window::destroy().
+  void prevent_close() const {
+    if (close_prevented) *close_prevented = true;
+  }
 };
 
 class Window {
@@ -76,11 +86,22 @@ class Window {
   // queued so that it lands in the real document. Fails when the window no longer exists.
   Status eval(const std::string& script) const;
 
+  // Runs a script in the window's current document and hands its value to `done`, on the main thread:
+  // the value as JSON (null for undefined), or an error when the script throws, the page is not loaded
+  // yet or has gone away, or no value came within `deadline`. `done` is called exactly once. Main thread.
+  void eval_with_answer(const std::string& script, std::chrono::milliseconds deadline,
+                        std::function<void(Result<Json>)> done) const;
+
   // Opens the page inspector. Any thread.
   Status open_devtools() const;
 
-  // Closes the window (it is then destroyed and reported as Destroyed). Any thread.
+  // Closes the window as the window manager's close button does: CloseRequested first, then, unless the
+  // handler prevented it, destroyed and reported as Destroyed. Any thread.
   Status close() const;
+
+  // Destroys the window without asking first, once the event being handled is done; it is reported as
+  // Destroyed. Any thread.
+  Status destroy() const;
 
   // The window's title. Any thread (waits for the main loop when called elsewhere).
   Result<std::string> title() const;

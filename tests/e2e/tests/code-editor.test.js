@@ -1,15 +1,16 @@
 // The code module's editing pane in the real shell: real key presses type into the code and Markdown
 // editors and Ctrl+S writes the file to disk, a Markdown file link opens its file, a JSON cell edited
 // and saved lands in the file at that cell alone, a JSON file that does not parse shows where, auto-save
-// follows its mode, a terminal tab pops out into a window of
-// its own, and a terminal handed back arrives as the split terminal.
+// follows its mode, a terminal tab pops out into a window of its own, and a terminal handed back arrives
+// as the split terminal. Closing a modified tab, Ctrl+Q and the window manager's close ask about unsaved
+// edits first, and a page that no longer answers does not keep the window open.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, until, DEADLINE_MS } from '../support/shell.js';
-import { request, screenshot as takeScreenshot } from '../support/http.js';
+import { ShellRun, isAlive, until, DEADLINE_MS, TEST_MS } from '../support/shell.js';
+import { evalInPage, request, screenshot as takeScreenshot } from '../support/http.js';
 import { pageRunner } from '../support/page.js';
 
 const ENV = 'env-editor';
@@ -33,42 +34,102 @@ const opened = () => {
 };
 
 // Types text with real key presses into the focused main window.
-async function typeKeys(text) {
-  const id = await shell.mainWindowId();
-  shell.xdotool('windowactivate', '--sync', id);
-  shell.xdotool('type', '--delay', '30', '--clearmodifiers', text);
+async function typeKeys(text, on = shell) {
+  const id = await on.mainWindowId();
+  on.xdotool('windowactivate', '--sync', id);
+  on.xdotool('type', '--delay', '30', '--clearmodifiers', text);
 }
 
 // Opens the file and puts the keyboard into its editor, at the end of the text.
-async function editFile(file) {
-  const shown = await inPage(`
+async function editFile(file, on = shell, run = inPage) {
+  const shown = await run(`
     await store.openFile(${JSON.stringify(ENV)}, ${JSON.stringify(file)});
     await until(() => document.querySelector('.cm-content'));
     document.querySelector('.cm-content').focus();
     return document.querySelector('.cm-content').textContent;
   `);
-  await shell.press('ctrl+End');
+  await on.press('ctrl+End');
   return shown;
 }
 
-// Clicks the first element matching the selector with the real pointer, at its middle. The page's
-// own coordinates are found from where a real pointer move lands in it.
-async function clickElement(selector, { double = false } = {}) {
-  const spot = await inPage(`
+// Clicks the first element matching the selector with the real pointer (button 1, or 2 for the middle
+// one), at its middle, once it has stopped moving. The page's own coordinates are found from where two real pointer moves land in
+// it: the page also sees moves it makes up itself at the pointer's old place (after a dialog comes or
+// goes), so the pair of moves 60, 30 apart is what counts.
+async function clickElement(selector, { double = false, button = 1, on = shell, run = inPage } = {}) {
+  const spot = await run(`
     const el = await find(${JSON.stringify(selector)});
     el.scrollIntoView({ block: 'center' });
-    const r = el.getBoundingClientRect();
+    // Where it stays: a dialog moves into place as it opens.
+    let r = null;
+    await until(() => {
+      const now = el.getBoundingClientRect();
+      const still = r && now.left === r.left && now.top === r.top && now.width === r.width;
+      r = now;
+      return still;
+    });
     return { x: Math.round(r.left + Math.min(r.width / 2, 20)), y: Math.round(r.top + r.height / 2) };
   `);
-  const id = await shell.mainWindowId();
-  shell.xdotool('windowactivate', '--sync', id);
-  await inPage(`window.__lastPointer = null; window.addEventListener('mousemove', (e) => (window.__lastPointer = [e.clientX, e.clientY]), { once: true }); return true;`);
-  shell.xdotool('mousemove', '--window', id, '100', '100');
-  shell.xdotool('mousemove', '--window', id, '101', '101');
-  const [px, py] = await inPage(`await until(() => window.__lastPointer); return window.__lastPointer;`);
-  const x = spot.x + 101 - px;
-  const y = spot.y + 101 - py;
-  shell.xdotool('mousemove', '--window', id, String(x), String(y), 'click', ...(double ? ['--repeat', '2', '--delay', '80'] : []), '1');
+  const id = await on.mainWindowId();
+  on.xdotool('windowactivate', '--sync', id);
+  await run(`
+    window.__pointer = [];
+    if (!window.__pointerWatched) window.addEventListener('mousemove', (e) => window.__pointer.push([e.clientX, e.clientY]), true);
+    window.__pointerWatched = true;
+    return true;`);
+  on.xdotool('mousemove', '--window', id, '100', '100');
+  on.xdotool('mousemove', '--window', id, '160', '130');
+  const [px, py] = await run(`
+    let landed = null;
+    await until(() => {
+      const seen = window.__pointer;
+      for (let j = 1; j < seen.length; j++)
+        for (let i = 0; i < j; i++) if (seen[j][0] - seen[i][0] === 60 && seen[j][1] - seen[i][1] === 30) return (landed = seen[j]);
+      return false;
+    });
+    return landed;`);
+  const x = spot.x + 160 - px;
+  const y = spot.y + 130 - py;
+  on.xdotool('mousemove', '--window', id, String(x), String(y), 'click', ...(double ? ['--repeat', '2', '--delay', '80'] : []), String(button));
+}
+
+// A shell on a fresh home with the editor's files, its repository chosen and the code module shown.
+// Only one runs at a time: they share the service's and the automation server's ports.
+async function openEditorShell() {
+  const run = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
+  try {
+    return await prepareEditor(run);
+  } catch (err) {
+    await endShell(run);
+    throw err;
+  }
+}
+
+async function prepareEditor(run) {
+  const page = pageRunner(run);
+  await run.ready();
+  const files = path.join(run.home, 'Quorvel', ENV);
+  fs.mkdirSync(path.join(files, 'src'), { recursive: true });
+  fs.writeFileSync(path.join(files, 'src', 'app.ts'), 'export const app = 1;\n');
+  fs.writeFileSync(path.join(files, 'notes.txt'), 'notes\n');
+  fs.mkdirSync(path.join(files, 'docs'));
+  fs.writeFileSync(path.join(files, 'docs', 'guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n');
+  fs.writeFileSync(path.join(files, 'people.json'), PEOPLE);
+  fs.writeFileSync(path.join(files, 'broken.json'), '{\n  "name": "app"\n  "private": true\n}\n');
+  const ready = await page(`
+    await global.init();
+    await global.setRepository(${JSON.stringify(REPO)});
+    return until(() => store.isInitialized && document.querySelector('[data-view="code-main"]'));
+  `);
+  assert.equal(ready, true);
+  return { shell: run, inPage: page, dir: files };
+}
+
+// Killing a shell leaves the service it started running (and holding our pipes): end it too.
+async function endShell(run) {
+  const service = run?.serviceChildPid();
+  await run?.stop();
+  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
 }
 
 before(async () => {
@@ -76,30 +137,11 @@ before(async () => {
   bin = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-opener-'));
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(bin, 'opened.txt')}'\n`);
   fs.chmodSync(path.join(bin, 'xdg-open'), 0o755);
-  shell = await ShellRun.start({ env: { PORT: undefined, PATH: `${bin}:${process.env.PATH}` } });
-  inPage = pageRunner(shell);
-  await shell.ready();
-  dir = path.join(shell.home, 'Quorvel', ENV);
-  fs.mkdirSync(path.join(dir, 'src'), { recursive: true });
-  fs.writeFileSync(path.join(dir, 'src', 'app.ts'), 'export const app = 1;\n');
-  fs.writeFileSync(path.join(dir, 'notes.txt'), 'notes\n');
-  fs.mkdirSync(path.join(dir, 'docs'));
-  fs.writeFileSync(path.join(dir, 'docs', 'guide.md'), '# Guide\n\nSee [the notes](../notes.txt) and [the site](https://example.com/docs).\n');
-  fs.writeFileSync(path.join(dir, 'people.json'), PEOPLE);
-  fs.writeFileSync(path.join(dir, 'broken.json'), '{\n  "name": "app"\n  "private": true\n}\n');
-  const ready = await inPage(`
-    await global.init();
-    await global.setRepository(${JSON.stringify(REPO)});
-    return until(() => store.isInitialized && document.querySelector('[data-view="code-main"]'));
-  `);
-  assert.equal(ready, true);
+  ({ shell, inPage, dir } = await openEditorShell());
 });
 
-// Killing the shell leaves the service it started running (and holding our pipes): end it too.
 after(async () => {
-  const service = shell?.serviceChildPid();
-  await shell?.stop();
-  if (service && isAlive(service)) process.kill(service, 'SIGKILL');
+  await endShell(shell);
   if (bin) fs.rmSync(bin, { recursive: true, force: true });
 });
 
@@ -254,4 +296,139 @@ test('a terminal handed back arrives as the split terminal; an event without bot
   assert.deepEqual(split, ['sess-back', 'Back']);
   const shot = await takeScreenshot();
   fs.writeFileSync(path.join(SHOTS, 'code-editor-split.png'), shot.buffer);
+});
+
+const QUESTION = '[data-test="unsaved-changes-dialog"]';
+
+// The files the question about unsaved edits names, once it is shown and has moved into place.
+const askedAbout = (run = inPage) =>
+  run(`
+    const dialog = await find('${QUESTION}');
+    await until(() => !document.querySelector('.q-dialog [class*="q-transition--"]'));
+    return [...dialog.querySelectorAll('[data-test="unsaved-files"] li')].map((li) => li.textContent.trim());`);
+
+// Answers the question with a real click on one of its buttons, and waits until it has gone.
+async function answer(choice, on = shell, run = inPage) {
+  await clickElement(`${QUESTION} [data-answer="${choice}"]`, { on, run });
+  assert.equal(await run(`return until(() => !document.querySelector('${QUESTION}'));`), true, `${choice} closes the question`);
+}
+
+const tabState = (file, run = inPage) =>
+  run(`const tab = store.openFiles.find((f) => f.path === ${JSON.stringify(file)}); return tab ? [tab.content, tab.isModified] : null;`);
+
+test("closing a modified tab by its close button or the middle button asks first: Cancel keeps it, Save writes it, Don't Save drops the edits", async () => {
+  await inPage(`store.setAutoSaveMode('off'); return true;`);
+  fs.writeFileSync(path.join(dir, 'close-me.txt'), 'kept\n');
+  const closeButton = '[data-tab-path="close-me.txt"] [aria-label="Close"]';
+  await editFile('close-me.txt');
+  await typeKeys('typed');
+  assert.ok(await inPage(`return until(() => store.activeFile.content === 'kept\\ntyped');`));
+
+  await clickElement(closeButton);
+  assert.deepEqual(await askedAbout(), ['close-me.txt']);
+  const shot = await takeScreenshot();
+  fs.writeFileSync(path.join(SHOTS, 'code-editor-unsaved.png'), shot.buffer);
+  await answer('cancel');
+  assert.deepEqual(await tabState('close-me.txt'), ['kept\ntyped', true]);
+  assert.equal(onDisk('close-me.txt'), 'kept\n');
+
+  await clickElement('[data-tab-path="close-me.txt"]', { button: 2 });
+  assert.deepEqual(await askedAbout(), ['close-me.txt']);
+  await answer('save');
+  assert.ok(await until(() => onDisk('close-me.txt') === 'kept\ntyped', DEADLINE_MS), onDisk('close-me.txt'));
+  assert.ok(await inPage(`return until(() => !store.openFiles.some((f) => f.path === 'close-me.txt'));`));
+
+  await editFile('close-me.txt');
+  await typeKeys(' and dropped');
+  assert.ok(await inPage(`return until(() => store.activeFile.content === 'kept\\ntyped and dropped');`));
+  await clickElement(closeButton);
+  assert.deepEqual(await askedAbout(), ['close-me.txt']);
+  await answer('discard');
+  assert.equal(await tabState('close-me.txt'), null);
+  assert.equal(onDisk('close-me.txt'), 'kept\ntyped');
+});
+
+// Quitting ends this file's shared shell: this test comes after every other one that uses it.
+test('Ctrl+Q with modified tabs asks once, naming them: Cancel keeps the window, Save writes them and quits', { timeout: TEST_MS }, async () => {
+  await inPage(`store.setAutoSaveMode('off'); return true;`);
+  const app = onDisk('src/app.ts');
+  const notes = onDisk('notes.txt');
+  // Each file's keys have all arrived before the next file takes the keyboard.
+  await editFile('src/app.ts');
+  await typeKeys('// before quitting');
+  assert.ok(await inPage(`return until(() => store.activeFile.content === ${JSON.stringify(`${app}// before quitting`)});`));
+  await editFile('notes.txt');
+  await typeKeys('quit');
+  assert.ok(await inPage(`return until(() => store.activeFile.content === ${JSON.stringify(`${notes}quit`)});`));
+
+  await shell.press('ctrl+q');
+  assert.deepEqual(await askedAbout(), ['src/app.ts', 'notes.txt']);
+  await answer('cancel');
+  // The window stays, with the text in its tabs.
+  assert.deepEqual(await tabState('notes.txt'), [`${notes}quit`, true]);
+  assert.equal(shell.proc.exitCode, null);
+  assert.ok(!shell.stdout.has('Stopping backend...'));
+  assert.deepEqual([onDisk('src/app.ts'), onDisk('notes.txt')], [app, notes]);
+
+  await shell.press('ctrl+q');
+  assert.deepEqual(await askedAbout(), ['src/app.ts', 'notes.txt']);
+  await clickElement(`${QUESTION} [data-answer="save"]`);
+  await shell.stdout.waitFor('Stopping backend...', 30000);
+  assert.equal((await shell.exited).code, 0);
+  assert.deepEqual([onDisk('src/app.ts'), onDisk('notes.txt')], [`${app}// before quitting`, `${notes}quit`]);
+});
+
+// A shell of its own with `text` typed into notes.txt and auto-save off. The shared shell has quit in the
+// Ctrl+Q test; should that have failed, it is ended here, as the two would share the ports.
+async function shellWithTypedNotes(text) {
+  await endShell(shell);
+  const other = await openEditorShell();
+  try {
+    await other.inPage(`store.setAutoSaveMode('off'); return true;`);
+    await editFile('notes.txt', other.shell, other.inPage);
+    await typeKeys(text, other.shell);
+    assert.ok(await other.inPage(`return until(() => store.activeFile.content === ${JSON.stringify(`notes\n${text}`)});`));
+    return other;
+  } catch (err) {
+    await endShell(other.shell);
+    throw err;
+  }
+}
+
+test("the window manager's close asks too: Cancel keeps the window, Don't Save closes it and writes nothing", { timeout: TEST_MS }, async () => {
+  const other = await shellWithTypedNotes('closing');
+  try {
+    const { shell: run, inPage: page } = other;
+    await run.press('alt+F4');
+    assert.deepEqual(await askedAbout(page), ['notes.txt']);
+    await answer('cancel', run, page);
+    assert.deepEqual(await tabState('notes.txt', page), ['notes\nclosing', true]);
+    assert.equal(run.proc.exitCode, null);
+
+    await run.press('alt+F4');
+    assert.deepEqual(await askedAbout(page), ['notes.txt']);
+    await clickElement(`${QUESTION} [data-answer="discard"]`, { on: run, run: page });
+    await run.stdout.waitFor('Stopping backend...', 30000);
+    assert.equal((await run.exited).code, 0);
+    assert.equal(fs.readFileSync(path.join(other.dir, 'notes.txt'), 'utf8'), 'notes\n');
+  } finally {
+    await endShell(other.shell);
+  }
+});
+
+test('a page that no longer answers does not keep the window open', { timeout: TEST_MS }, async () => {
+  const other = await shellWithTypedNotes('stuck');
+  try {
+    const { shell: run } = other;
+    // The page's script runs for ever from its next turn on.
+    await evalInPage('setTimeout(() => { for (;;) {} }, 200); console.log("[E2E] hanging");');
+    await run.stdout.waitFor('[E2E] hanging', DEADLINE_MS);
+
+    await run.press('alt+F4');
+    await run.stderr.waitFor('The page did not answer whether it may close (no answer within the deadline); closing', 30000);
+    await run.stdout.waitFor('Stopping backend...', 30000);
+    assert.equal((await run.exited).code, 0);
+  } finally {
+    await endShell(other.shell);
+  }
 });

@@ -318,6 +318,67 @@ describe('repository switch', () => {
     expect(store.currentRepository).toBeNull();
   });
 
+  describe('with modified tabs', () => {
+    type Answer = import('../../modules/code/unsavedPrompt').UnsavedAnswer;
+
+    // Repository A with x.ts open and typed into; the service answers writes with `write`.
+    async function typedIntoA(answer: Answer, write: () => { status?: number; body?: unknown } = () => ({ body: {} })) {
+      const fetches = installRecordingFetch((req) => (req.url.includes('/write') ? write() : { body: { content: 'x\n' } }));
+      setActivePinia(createPinia());
+      const store = await startStore();
+      const { code } = await modules();
+      store.currentRepository = repoA;
+      await code.openFile('env-a', 'x.ts');
+      code.updateFileContent('x.ts', 'typed\n');
+      const prompt = { asked: [] as string[][], failures: [] as string[][] };
+      (await import('../../modules/code/unsavedPrompt')).setUnsavedPrompt({
+        ask: async (paths) => {
+          prompt.asked.push(paths);
+          return answer;
+        },
+        saveFailed: (path, message) => prompt.failures.push([path, message]),
+      });
+      const writes = () => fetches.requests.filter((r) => r.url.includes('/write')).map((r) => [new URL(r.url).pathname, r.body]);
+      return { store, code, prompt, writes };
+    }
+
+    it("asks before the switch: Cancel or a failed save keeps the repository and the text, Don't Save writes nothing", async () => {
+      const cases: Array<{ answer: Answer; fails?: boolean; switched: boolean; written: boolean }> = [
+        { answer: 'cancel', switched: false, written: false },
+        { answer: 'save', fails: true, switched: false, written: true },
+        { answer: 'save', switched: true, written: true },
+        { answer: 'discard', switched: true, written: false },
+      ];
+      for (const { answer, fails, switched, written } of cases) {
+        const name = `${answer}${fails ? ' failing' : ''}`;
+        settings.reset();
+        const { store, code, prompt, writes } = await typedIntoA(answer, () =>
+          fails ? { status: 500, body: { error: 'No space left on device' } } : { body: {} },
+        );
+        expect(await store.setRepository(repoB), name).toBe(switched);
+        expect(prompt.asked, name).toEqual([['x.ts']]);
+        expect(writes(), name).toEqual(written ? [['/files/env-a/write', { path: 'x.ts', content: 'typed\n' }]] : []);
+        expect(prompt.failures, name).toEqual(fails ? [['x.ts', 'No space left on device']] : []);
+        expect(store.currentRepository, name).toEqual(switched ? repoB : repoA);
+        // Nothing of A is saved or replaced while A stays.
+        expect(settings.stored('repo:me/a:code:state') !== undefined, name).toBe(switched);
+        if (!switched) expect(code.openFiles.map((f) => [f.path, f.content, f.isModified]), name).toEqual([['x.ts', 'typed\n', true]]);
+      }
+    });
+
+    it('asks before an owner change leaves the repository; re-choosing the same repository asks nothing', async () => {
+      const { store, code, prompt, writes } = await typedIntoA('cancel');
+      expect(await store.setRepository({ ...repoA })).toBe(true);
+      expect(prompt.asked).toEqual([]);
+
+      expect(await store.setOwner({ id: 'u1', login: 'me', name: 'Me', type: 'user' })).toBe(false);
+      expect([store.currentOwner, store.currentRepository]).toEqual([null, repoA]);
+      expect(code.openFiles[0]!.content).toBe('typed\n');
+      expect(prompt.asked).toEqual([['x.ts']]);
+      expect(writes()).toEqual([]);
+    });
+  });
+
   it('goes on with the switch when saving fails', async () => {
     const store = await startStore();
     store.currentRepository = repoA;

@@ -76,7 +76,7 @@ export const useGlobalStore = defineStore('global', () => {
   });
   let debounceTimer: ReturnType<typeof setTimeout> | null = null;
   // Repository switches run one after another, so each saves the state of the repository it leaves.
-  let switchChain: Promise<void> = Promise.resolve();
+  let switchChain: Promise<unknown> = Promise.resolve();
 
   const isAuthenticated = computed(() => currentOwner.value !== null);
   const isAllOwners = computed(() => currentOwner.value?.id === ALL_OWNERS.id);
@@ -206,7 +206,26 @@ export const useGlobalStore = defineStore('global', () => {
     return initRun;
   }
 
-  function setOwner(owner: OwnerEntry | null): void {
+  // Leaving the repository for `next` empties the code module's tabs unless it is the same one.
+  function leavesTabs(next: RepositoryEntry | null): boolean {
+    const leaving = currentRepository.value;
+    if (!leaving) return false;
+    return !next || next.path !== leaving.path || (next.environmentId ?? null) !== (leaving.environmentId ?? null);
+  }
+
+  /**
+   * Settles the code module's unsaved edits with the user before their tabs go. False when the user
+   * chose "Cancel" or a save failed: the repository stays, and the edits stay in their tabs.
+   */
+  async function settleBeforeLeaving(next: RepositoryEntry | null): Promise<boolean> {
+    const code = useCodeModuleStore();
+    if (!leavesTabs(next) || !code.hasUnsavedChanges) return true;
+    if (await code.settleUnsavedChanges()) return true;
+    console.log('[GlobalStore] Stayed on the repository: unsaved changes kept');
+    return false;
+  }
+
+  function applyOwner(owner: OwnerEntry | null): void {
     currentOwner.value = owner;
     currentProject.value = null;
     availableProjects.value = [];
@@ -215,6 +234,22 @@ export const useGlobalStore = defineStore('global', () => {
     currentBranch.value = null;
     availableBranches.value = [];
     void persistSelection();
+  }
+
+  /**
+   * Choosing an owner leaves the repository. Without unsaved edits that happens at once; with some, once
+   * the user has settled them. Resolves false when the owner stays.
+   */
+  function setOwner(owner: OwnerEntry | null): Promise<boolean> {
+    const code = useCodeModuleStore();
+    if (!leavesTabs(null) || !code.hasUnsavedChanges) {
+      applyOwner(owner);
+      return Promise.resolve(true);
+    }
+    return settleBeforeLeaving(null).then((settled) => {
+      if (settled) applyOwner(owner);
+      return settled;
+    });
   }
 
   function setProject(project: ProjectEntry | null): void {
@@ -234,7 +269,8 @@ export const useGlobalStore = defineStore('global', () => {
     void persistSelection();
   }
 
-  async function switchRepository(next: RepositoryEntry | null): Promise<void> {
+  async function switchRepository(next: RepositoryEntry | null): Promise<boolean> {
+    if (!(await settleBeforeLeaving(next))) return false;
     const code = useCodeModuleStore();
     const terminal = useTerminalStore();
     const browser = useBrowserStore();
@@ -282,9 +318,11 @@ export const useGlobalStore = defineStore('global', () => {
     }
 
     await persistSelection();
+    return true;
   }
 
-  function setRepository(repository: RepositoryEntry | null): Promise<void> {
+  /** The repository switch; resolves false when the user kept the repository (and its unsaved edits). */
+  function setRepository(repository: RepositoryEntry | null): Promise<boolean> {
     const run = switchChain.then(() => switchRepository(repository));
     switchChain = run.catch(() => undefined);
     return run;

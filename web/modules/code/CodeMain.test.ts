@@ -30,6 +30,8 @@ vi.mock('./pane/paneViews', async () => ({
   DiffViewer: (await import('../../editors/viewers/DiffViewer.vue')).default,
   TerminalPane: (await import('../terminal/panes/TerminalPane.vue')).default,
 }));
+const notices = vi.hoisted(() => ({ notifyFailure: vi.fn(), notifySuccess: vi.fn() }));
+vi.mock('./notices', () => notices);
 vi.mock('@zelvo/api/event', () => ({
   listen: async (_name: string, handler: Handler) => {
     await shell.gate;
@@ -202,7 +204,7 @@ describe('the answers to the editors', () => {
     await vi.waitFor(() => expect(document.body.textContent).toContain('The text is not valid JSON: '));
   });
 
-  it('a failed save leaves the file modified with the text in the store', async () => {
+  it('a failed save leaves the file modified, with the text in the store and in a notification', async () => {
     await store.openFile(ENV, 'a.ts');
     const pane = await mountPane();
     const editor = pane.findComponent({ name: 'SourceCodeEditor' });
@@ -211,6 +213,7 @@ describe('the answers to the editors', () => {
     editor.vm.$emit('save');
     await flushPromises();
     expect([store.activeFile?.isModified, store.activeFile?.content, store.error]).toEqual([true, 'typed', 'No space left']);
+    expect(notices.notifyFailure).toHaveBeenCalledWith('Failed to save "a.ts": No space left');
   });
 });
 

@@ -1,4 +1,5 @@
 import { defineAsyncComponent } from 'vue';
+import { addCloseGuard } from '../../app/platform';
 import { defineExtensionPoint } from '../host/extensionPoints';
 import { registerSettingsPanel } from '../host/settingsRegistry';
 import { registerContextProvider } from '../host/contextProviders';
@@ -7,9 +8,15 @@ import type { ModuleDefinition } from '../host/types';
 import CodeNav from './nav/CodeNav.vue';
 import CodeContext from './context/CodeContext.vue';
 import { registerCodeServices } from './codeServices';
+import { useCodeModuleStore } from './codeStore';
+import { setUnsavedPrompt } from './unsavedPrompt';
+import { dialogPrompt } from './unsaved/dialogPrompt';
 
 const CodeMain = defineAsyncComponent(() => import('./CodeMain.vue'));
 const CodeSettings = defineAsyncComponent(() => import('./settings/CodeSettings.vue'));
+
+// One guard however often the module is registered.
+let removeCloseGuard: (() => void) | null = null;
 
 export const codeModule: ModuleDefinition = {
   id: 'code',
@@ -44,6 +51,13 @@ export const codeModule: ModuleDefinition = {
     registerSettingsPanel({ id: 'code-settings', name: 'Editor', icon: 'code', order: 10, component: CodeSettings });
     registerContextProvider({ id: 'code', name: 'File Info', icon: 'code', component: CodeContext, closeable: true });
     registerCodeServices(registerService);
+    // Unsaved edits are asked about before their tabs go, and before the shell lets the window go.
+    setUnsavedPrompt(dialogPrompt);
+    removeCloseGuard?.();
+    removeCloseGuard = addCloseGuard({
+      pending: () => useCodeModuleStore().hasUnsavedChanges,
+      settle: () => useCodeModuleStore().settleUnsavedChanges(),
+    });
   },
   onActivate() {
     console.log('[Code] Module activated');

@@ -6,6 +6,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFinished, 
 import { createPinia, setActivePinia } from 'pinia';
 import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspace-service';
 import { canonicalPath } from './paths';
+import type { UnsavedAnswer } from './unsavedPrompt';
 import { installRecordingFetch, type RecordingFetch, type RecordedRequest } from '../../tests/unit/services/recording-fetch';
 
 type Store = ReturnType<typeof import('./codeStore').useCodeModuleStore>;
@@ -18,6 +19,7 @@ let page: {
   fileWatcher: typeof import('../../services').fileWatcher;
   announceWorkingCopyChange: typeof import('../../services').announceWorkingCopyChange;
   onWorkingCopyChange: typeof import('../../services').onWorkingCopyChange;
+  setUnsavedPrompt: typeof import('./unsavedPrompt').setUnsavedPrompt;
 };
 let fetches: RecordingFetch;
 let realFetch: typeof fetch;
@@ -57,6 +59,21 @@ const requestsOf = (method: string, suffix: string) =>
   fetches.requests.filter((r) => r.method === method && new URL(r.url).pathname.endsWith(suffix));
 const pathnames = () => fetches.requests.map((r) => `${r.method} ${new URL(r.url).pathname}`);
 
+/** Answers every question about unsaved edits with `answer`, and keeps what it was asked and shown. */
+function answering(answer: UnsavedAnswer) {
+  const asked: string[][] = [];
+  const failures: Array<[string, string]> = [];
+  page.setUnsavedPrompt({
+    ask: async (paths) => {
+      asked.push(paths);
+      return answer;
+    },
+    saveFailed: (path, message) => failures.push([path, message]),
+  });
+  onTestFinished(() => page.setUnsavedPrompt(null));
+  return { asked, failures };
+}
+
 function freshStore(): Store {
   setActivePinia(createPinia());
   return page.useCodeModuleStore();
@@ -74,7 +91,7 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       TERMINAL_PROXY_HOST: 'localhost',
       TERMINAL_PROXY_PORT: '4445',
     }));
-    page = { ...(await import('./codeStore')), ...(await import('../../services')) };
+    page = { ...(await import('./codeStore')), ...(await import('../../services')), ...(await import('./unsavedPrompt')) };
     realFetch = globalThis.fetch;
     for (const level of ['log', 'warn', 'info', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
   }, 60_000);
@@ -151,6 +168,59 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       beforeSend = () => {};
       await store.saveAllFiles(P);
       expect([fs.readFileSync(path.join(dir, 'src/a.ts'), 'utf8'), file.isModified]).toEqual(['export const a = 22;\n', false]);
+    });
+
+    it("closing a modified tab asks first: Cancel keeps it, Don't Save lets the edits go, Save writes them", async () => {
+      const onDisk = () => fs.readFileSync(path.join(dir, 'a.txt'), 'utf8');
+      const cases: Array<{ answer: UnsavedAnswer; closed: boolean; disk: string }> = [
+        { answer: 'cancel', closed: false, disk: 'a\n' },
+        { answer: 'discard', closed: true, disk: 'a\n' },
+        { answer: 'save', closed: true, disk: 'typed\n' },
+      ];
+      for (const { answer, closed, disk } of cases) {
+        await store.openFile(P, './a.txt');
+        store.updateFileContent('./a.txt', 'typed\n');
+        const prompt = answering(answer);
+        expect(await store.requestCloseFile('a.txt'), answer).toBe(closed);
+        expect(prompt.asked, answer).toEqual([['./a.txt']]);
+        expect(onDisk(), answer).toBe(disk);
+        const tab = store.openFiles.find((f) => f.path === './a.txt');
+        expect(tab && [tab.content, tab.isModified], answer).toEqual(closed ? undefined : ['typed\n', true]);
+        store.closeFile('./a.txt');
+      }
+
+      // A tab without edits closes without a question.
+      await store.openFile(P, './B.txt');
+      const prompt = answering('cancel');
+      expect(await store.requestCloseFile('./B.txt')).toBe(true);
+      expect([prompt.asked, store.openFiles]).toEqual([[], []]);
+    });
+
+    it('one question names every modified file; Save writes them in tab order and stops at a failure, which is shown', async () => {
+      for (const p of ['./a.txt', './B.txt', './src/a.ts', './src2/x.ts']) await store.openFile(P, p);
+      store.updateFileContent('./a.txt', 'a2\n');
+      store.updateFileContent('./src/a.ts', 'broken\n');
+      store.updateFileContent('./src2/x.ts', 'x2\n');
+      // The file has become a folder: the service cannot write it.
+      fs.rmSync(path.join(dir, 'src/a.ts'));
+      fs.mkdirSync(path.join(dir, 'src/a.ts'));
+      const prompt = answering('save');
+      fetches.requests.length = 0;
+      expect(await store.settleUnsavedChanges()).toBe(false);
+      expect(prompt.asked).toEqual([['./a.txt', './src/a.ts', './src2/x.ts']]);
+      expect(requestsOf('POST', '/write').map((r) => (r.body as { path: string }).path)).toEqual(['./a.txt', './src/a.ts']);
+      expect(fs.readFileSync(path.join(dir, 'a.txt'), 'utf8')).toBe('a2\n');
+      expect(fs.readFileSync(path.join(dir, 'src2/x.ts'), 'utf8')).toBe('x\n');
+      expect(prompt.failures).toEqual([['./src/a.ts', expect.stringMatching(/\S/)]]);
+      expect(prompt.failures[0]![1]).toBe(store.error);
+      // What was not written stays in its tab, modified.
+      expect(store.openFiles.map((f) => [f.path, f.isModified])).toEqual([
+        ['./a.txt', false],
+        ['./B.txt', false],
+        ['./src/a.ts', true],
+        ['./src2/x.ts', true],
+      ]);
+      expect(store.openFiles[2]!.content).toBe('broken\n');
     });
 
     it('deleting ./src closes the tabs under it in either form and no others', async () => {
@@ -284,13 +354,12 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       expect(store.diffTabs).toEqual([]);
     });
 
-    it('text typed and not saved is written to its project when the tabs are emptied for another', async () => {
+    it('emptying the tabs for another project, or a reset, writes nothing: the user settled the edits before', async () => {
       const store = freshStore();
       await store.init(one);
       await store.openFile(one, 'a.ts');
       store.updateFileContent('a.ts', 'typed in one\n');
       await store.init(two);
-      await vi.waitFor(() => expect(fs.readFileSync(path.join(projectDir(one), 'a.ts'), 'utf8')).toBe('typed in one\n'));
       expect(store.openFiles).toEqual([]);
       expect(await page.getSetting(`code-project:${one}:open-files`)).toEqual(['a.ts']);
 
@@ -299,14 +368,17 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       store.updateFileContent('x.ts', 'typed in two\n');
       await store.importRepoState(null, one);
       await store.init(one);
-      await vi.waitFor(() => expect(fs.readFileSync(path.join(projectDir(two), 'x.ts'), 'utf8')).toBe('typed in two\n'));
 
       await store.openFile(one, 'b.ts');
       store.updateFileContent('b.ts', 'before reset\n');
       store.reset();
-      await vi.waitFor(() => expect(fs.readFileSync(path.join(projectDir(one), 'b.ts'), 'utf8')).toBe('before reset\n'));
-      expect(fs.existsSync(path.join(projectDir(two), 'b.ts'))).toBe(false);
       expect([store.fileTree, store.currentProjectId, store.isInitialized, store.openFiles]).toEqual([null, null, false, []]);
+      // A later round trip: a write started with the emptying would have been sent by now.
+      await store.init(one);
+      expect(requestsOf('POST', '/write')).toEqual([]);
+      expect(fs.readFileSync(path.join(projectDir(one), 'a.ts'), 'utf8')).toBe('a\n');
+      expect(fs.readFileSync(path.join(projectDir(two), 'x.ts'), 'utf8')).toBe('x\n');
+      expect(fs.readFileSync(path.join(projectDir(one), 'b.ts'), 'utf8')).toBe('b\n');
     });
 
     it('a failed init leaves the tree empty with its error, and the next init runs again', async () => {

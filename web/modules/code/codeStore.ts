@@ -14,6 +14,7 @@ import { createSession } from './session';
 import { createCodeState } from './state';
 import { createSubmodules } from './submodules';
 import { createTabs } from './tabs';
+import { createUnsavedChanges } from './unsavedChanges';
 
 export type * from './types';
 export { canonicalPath } from './paths';
@@ -34,6 +35,11 @@ export const useCodeModuleStore = defineStore('code-module', () => {
   const files = createFiles(state, {
     refreshGitStatus: git.refreshGitStatus,
     refreshTree: (projectId) => session.refreshTree(projectId),
+  });
+  const unsaved = createUnsavedChanges(state, {
+    tabsProject: files.owner.projectId,
+    saveFile: files.saveFile,
+    closeFile: files.closeFile,
   });
   const explorer = createExplorerState(state, files.persist);
   const tabs = createTabs(state);
@@ -101,6 +107,9 @@ export const useCodeModuleStore = defineStore('code-module', () => {
     createFile: files.createFile,
     createFolder: files.createFolder,
     importFile: files.importFile,
+    settleUnsavedChanges: unsaved.settleUnsavedChanges,
+    requestCloseFile: unsaved.requestCloseFile,
+    lendViewerSave: unsaved.lendViewerSave,
 
     ...explorer,
     getFileGitStatus: git.getFileGitStatus,

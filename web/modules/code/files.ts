@@ -1,5 +1,4 @@
 // File tabs: open, edit, save, and the file operations of the explorer.
-import { toRaw } from 'vue';
 import { codeProjectKey, filesApi, messageOf } from '../../services';
 import { extensionOf, languageForFile } from './language';
 import { canonicalPath, isBelow, lastSegment, samePath } from './paths';
@@ -32,8 +31,6 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
   // emptied for another project: a read that started before the last emptying adds no tab.
   const owner = { projectId: null as string | null, epoch: 0 };
   const pendingOpens = new Map<string, PendingOpen>();
-  // The project each tab was opened in.
-  const projectOfTab = new WeakMap<OpenFile, string>();
 
   const findFile = (path: string): OpenFile | undefined => openFiles.value.find((f) => samePath(f.path, path));
 
@@ -63,19 +60,10 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
   }
 
   /**
-   * Empties the file tabs for `nextProject`. Text typed and not saved is first written to the project
-   * it was opened for, so that a switch does not lose it.
+   * Empties the file tabs for `nextProject`. Their unsaved edits go with them: whoever empties them for
+   * another project has settled those with the user first.
    */
   function clearFileTabs(nextProject: string | null): void {
-    for (const file of openFiles.value) {
-      const from = projectOfTab.get(toRaw(file));
-      if (from === undefined || !file.isModified || file.content === file.originalContent) continue;
-      const { path, content } = file;
-      filesApi.writeFile(from, path, content).then(
-        () => console.log('[CodeStore] Saved unsaved changes of:', path),
-        (err: unknown) => console.warn('[CodeStore] Could not save unsaved changes of:', path, err),
-      );
-    }
     openFiles.value = [];
     activeFilePath.value = null;
     owner.projectId = nextProject;
@@ -98,7 +86,6 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
       const open = findFile(path);
       if (open) return open;
       owner.projectId ??= projectId;
-      projectOfTab.set(record, projectId);
       openFiles.value.push(record);
       persist('open-files');
       return openFiles.value[openFiles.value.length - 1]!;

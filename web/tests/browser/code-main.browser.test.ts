@@ -1,5 +1,6 @@
 // The code module's editing pane on the built page in Chromium, against the real service with an
 // environment made through it: tabs, viewers, the settings bar, saving, terminal tabs and the split.
+import { mkdirSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Page, Request } from 'playwright-core'
@@ -43,6 +44,14 @@ const closeAll = () =>
 const tabs = () => page.locator('.code-tab-strip__tabs')
 const tab = (path: string) => page.locator(`[data-tab-path="${path}"]`)
 const shownKind = () => page.locator('.active-tab-view').getAttribute('data-content')
+// Opens src/main.ts and types at its end, until its tab shows the modified dot.
+async function typeIntoMain(text: string): Promise<void> {
+  await open('src/main.ts')
+  await page.locator('.cm-content').click()
+  await page.keyboard.press('Control+End')
+  await page.keyboard.type(text)
+  await tab('src/main.ts').locator('[data-test="modified-dot"]').waitFor()
+}
 // What of a host's height the terminal view inside it leaves free: the pane's header and borders.
 const besideTerminal = (host: string) =>
   page.evaluate((h) => {
@@ -113,11 +122,7 @@ describe('the tab strip and the empty pane', () => {
 describe('editing and saving', () => {
   it('typed text and Ctrl+S send one write, the file lands on the service and the dot goes', async () => {
     await inPage(page, `code.setAutoSaveMode('afterDelay'); code.setAutoSaveDelay(1000);`)
-    await open('src/main.ts')
-    await page.locator('.cm-content').click()
-    await page.keyboard.press('Control+End')
-    await page.keyboard.type('// typed\n')
-    await tab('src/main.ts').locator('[data-test="modified-dot"]').waitFor()
+    await typeIntoMain('// typed\n')
     writes.length = 0
     await page.keyboard.press('Control+s')
     await tab('src/main.ts').locator('[data-test="modified-dot"]').waitFor({ state: 'detached' })
@@ -134,6 +139,69 @@ describe('editing and saving', () => {
     await page.keyboard.type('one();', { delay: 50 })
     // One write, with the whole text: none went out between the keys.
     await expect.poll(() => writes.map((w) => w.postDataJSON().content)).toEqual(['export const main = 1;\n// typed\none();'])
+    await closeAll()
+  })
+})
+
+describe('unsaved edits', () => {
+  const question = () => page.locator('[data-test="unsaved-changes-dialog"]')
+  const askedAbout = async () => {
+    await question().waitFor()
+    // Asked once it has moved into place.
+    await page.waitForFunction(() => !document.querySelector('.q-dialog [class*="q-transition--"]'))
+    return question().locator('[data-test="unsaved-files"] li').allInnerTexts()
+  }
+
+  it('a middle click on a modified tab asks first, and Escape keeps the tab', async () => {
+    await inPage(page, `code.setAutoSaveMode('off')`)
+    await typeIntoMain('kept();')
+    writes.length = 0
+    await tab('src/main.ts').click({ button: 'middle' })
+    expect(await askedAbout()).toEqual(['src/main.ts'])
+    await page.keyboard.press('Escape')
+    await question().waitFor({ state: 'detached' })
+    expect([await tab('src/main.ts').count(), writes.length]).toEqual([1, 0])
+    await closeAll()
+  })
+
+  it('the question about many files fits the window, its list scrolls, and a failed save is shown with its text', async () => {
+    const names = Array.from({ length: 14 }, (_, i) => `a/deeply/nested/folder/with/a/rather/long/name/file-${i}.txt`)
+    await inPage(
+      page,
+      `for (const path of arg.names) {
+         await code.createFile(arg.env, path, 'x\\n');
+         await code.openFile(arg.env, path, false);
+         code.updateFileContent(path, 'y\\n');
+       }`,
+      { env: ENV, names },
+    )
+    // The first file has become a folder: the service cannot write it.
+    const first = join(h.service.home, 'Quorvel', ENV, names[0]!)
+    rmSync(first)
+    mkdirSync(first)
+    writes.length = 0
+    void inPage(page, `window.__settled = code.settleUnsavedChanges()`)
+    expect(await askedAbout()).toEqual(names)
+
+    const viewport = page.viewportSize()!
+    const card = (await question().boundingBox())!
+    expect(card.y >= 0 && card.y + card.height <= viewport.height && card.x >= 0 && card.x + card.width <= viewport.width).toBe(true)
+    const list = question().locator('[data-test="unsaved-files"]')
+    expect(await list.evaluate((e) => e.scrollHeight > e.clientHeight)).toBe(true)
+    for (const label of ["Don't Save", 'Cancel', 'Save']) {
+      const button = (await question().getByRole('button', { name: label, exact: true }).boundingBox())!
+      expect(button.y + button.height <= card.y + card.height, label).toBe(true)
+    }
+    await shot('unsaved-question')
+
+    await question().getByRole('button', { name: 'Save', exact: true }).click()
+    await question().waitFor({ state: 'detached' })
+    expect(await inPage(page, `return window.__settled`)).toBe(false)
+    const notice = page.locator('.q-notification__message', { hasText: 'Failed to save "file-0.txt": ' })
+    await notice.waitFor()
+    // The first failure stops the rest: every file keeps its text, modified.
+    expect(writes.map((w) => w.postDataJSON().path)).toEqual([names[0]])
+    expect(await inPage(page, `return code.openFiles.filter((f) => f.isModified && f.content === 'y\\n').length`)).toBe(names.length)
     await closeAll()
   })
 })

@@ -1,7 +1,7 @@
 // Images, JSON files and SQLite databases in the code module's editing pane, on the built page in
 // Chromium against the real service, with files made here: zoom and fit, JSON edits kept across tab
-// switches and a refused save, then saved to disk where they were made; JSON that is no table in
-// the code editor; SQLite paging, deletes and the console.
+// switches and a refused save, then saved to disk where they were made, also when their tab closes; JSON
+// that is no table in the code editor; SQLite paging, deletes and the console.
 import { createRequire } from 'node:module'
 import { readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
@@ -184,6 +184,22 @@ describe('the JSON table viewer', () => {
     await button('Save').click()
     await dot('people.json').waitFor({ state: 'detached' })
     expect(onDisk()).toEqual([{ ...PEOPLE[0], age: 31 }, PEOPLE[1], PEOPLE[2]])
+  })
+
+  it('closing a tab with table edits asks first, and Save writes them through the table', async () => {
+    await open('people.json')
+    await page.locator('.json-table-viewer tbody tr').nth(1).locator('td').nth(2).dblclick()
+    await page.locator('.json-table-viewer__edit').fill('6')
+    await page.keyboard.press('Enter')
+    await dot('people.json').waitFor()
+
+    await tab('people.json').click({ button: 'middle' })
+    const question = page.locator('[data-test="unsaved-changes-dialog"]')
+    await question.waitFor()
+    expect(await question.locator('[data-test="unsaved-files"] li').allInnerTexts()).toEqual(['people.json'])
+    await question.getByRole('button', { name: 'Save', exact: true }).click()
+    await tab('people.json').waitFor({ state: 'detached' })
+    expect(onDisk()).toEqual([{ ...PEOPLE[0], age: 31 }, { ...PEOPLE[1], age: 6 }, PEOPLE[2]])
   })
 })
 

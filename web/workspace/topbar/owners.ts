@@ -7,18 +7,19 @@ import { TAG, type TopBarContext } from './context';
 import { fetchAllAccountRepositories, syncOwnersToGlobalStore } from './repositoryLists';
 
 // The projects follow through the bar's watch on the owner.
+// The owner stays when the user keeps the repository for its unsaved edits.
 export async function chooseAllOwners(ctx: TopBarContext): Promise<void> {
-  ctx.global.setOwner({ ...ALL_OWNERS });
+  if (!(await ctx.global.setOwner({ ...ALL_OWNERS }))) return;
   await fetchAllAccountRepositories(ctx);
 }
 
 export function chooseLocalOwner(ctx: TopBarContext): void {
-  ctx.global.setOwner({ ...LOCAL_OWNER });
+  void ctx.global.setOwner({ ...LOCAL_OWNER });
 }
 
 // The repositories are loaded when the repository menu opens.
 export function chooseOwner(ctx: TopBarContext, owner: OwnerEntry): void {
-  ctx.global.setOwner(owner);
+  void ctx.global.setOwner(owner);
 }
 
 export async function logOut(ctx: TopBarContext, accountId: string): Promise<void> {
@@ -27,7 +28,7 @@ export async function logOut(ctx: TopBarContext, accountId: string): Promise<voi
     syncOwnersToGlobalStore(ctx);
     if (ctx.global.currentOwner?.id !== accountId) return;
     const [first] = ctx.global.availableOwners;
-    ctx.global.setOwner(first ?? null);
+    await ctx.global.setOwner(first ?? null);
   } catch (err) {
     console.error(`${TAG} Failed to log out:`, err);
     notifyFailure(messageOf(err, 'Failed to log out'));

@@ -33,26 +33,28 @@ export async function selectLocalRepository(ctx: TopBarContext, folder: LocalRep
     console.error(`${TAG} Failed to record the access:`, err);
   }
   const remoteUrl = folder.isGitRepo ? await remoteOf(folder.id, folder.remoteUrl) : folder.remoteUrl;
-  await ctx.global.setRepository({
+  const switched = await ctx.global.setRepository({
     path: LOCAL_PATH_PREFIX + folder.path,
     name: folder.name,
     isGitRepo: folder.isGitRepo,
     remoteUrl,
     environmentId: folder.id,
   });
+  // The user kept the current repository for its unsaved edits.
+  if (!switched) return;
   await addRecentLocalFolder(ctx, folder);
   if (folder.isGitRepo) await loadBranches(ctx, folder.id);
   else clearBranches(ctx);
 }
 
 export async function selectLocalPlugin(ctx: TopBarContext, plugin: RunningLocalPlugin): Promise<void> {
-  await ctx.global.setRepository({
+  const switched = await ctx.global.setRepository({
     path: LOCAL_PATH_PREFIX + plugin.id,
     name: plugin.name,
     isGitRepo: true,
     isLocalPlugin: true,
   });
-  clearBranches(ctx);
+  if (switched) clearBranches(ctx);
 }
 
 async function findRepository(ctx: TopBarContext, entry: RepositoryEntry): Promise<GitHubRepository> {
@@ -77,14 +79,14 @@ async function openEnvironment(ctx: TopBarContext, entry: RepositoryEntry, envir
     }
   }
   const remoteUrl = running ? await remoteOf(environment.id, entry.remoteUrl) : entry.remoteUrl;
-  await ctx.global.setRepository({
+  const switched = await ctx.global.setRepository({
     path: entry.path,
     name: entry.name,
     isGitRepo: true,
     remoteUrl,
     environmentId: environment.id,
   });
-  if (running) await loadBranches(ctx, environment.id);
+  if (switched && running) await loadBranches(ctx, environment.id);
 }
 
 async function cloneAndOpen(ctx: TopBarContext, entry: RepositoryEntry, repo: GitHubRepository) {
@@ -112,14 +114,14 @@ async function cloneAndOpen(ctx: TopBarContext, entry: RepositoryEntry, repo: Gi
   } finally {
     ctx.state.cloningVisible = false;
   }
-  await ctx.global.setRepository({
+  const switched = await ctx.global.setRepository({
     path: repo.fullName,
     name: repo.name,
     isGitRepo: true,
     remoteUrl: repo.cloneUrl,
     environmentId: environment.id,
   });
-  await loadBranches(ctx, environment.id);
+  if (switched) await loadBranches(ctx, environment.id);
 }
 
 export async function selectRepository(ctx: TopBarContext, entry: RepositoryEntry): Promise<void> {

@@ -35,7 +35,7 @@ export function createSignIn(ctx: TopBarContext): SignIn {
         finish();
         syncOwnersToGlobalStore(ctx);
         const owner = ctx.global.availableOwners.find((o) => o.id === account.id);
-        if (owner) ctx.global.setOwner(owner);
+        if (owner) void ctx.global.setOwner(owner);
       },
       onError(err) {
         console.error(`${TAG} GitHub sign-in failed:`, err);

@@ -1,8 +1,10 @@
 // What the editing pane shares with its parts: the environment, the editor options, the Markdown
 // files switched to raw text, the view of each JSON file, and the answers to the editors' events.
 import { inject, provide, reactive, watch, type ComputedRef, type InjectionKey } from 'vue';
+import { messageOf } from '../../../services';
 import type { CodeModuleStore } from '../codeStore';
 import { useEditorSettingsStore, type EditorSettings } from '../editor/editorSettings';
+import { notifySaveFailure } from '../unsaved/dialogPrompt';
 import type { TerminalTab } from '../types';
 import type { AutoSave } from './autoSave';
 import type { JsonView } from './jsonView';
@@ -100,7 +102,7 @@ export function providePaneContext({ store, environmentId, autoSave, popOut }: P
       autoSave.contentChanged();
     },
 
-    // A failed save leaves the file modified and its text in the store's error.
+    // A failed save leaves the file modified, its text in the store's error and in a notification.
     async onSave() {
       const target = activeFileContext();
       if (!target) return;
@@ -108,7 +110,7 @@ export function providePaneContext({ store, environmentId, autoSave, popOut }: P
       try {
         await store.saveFile(target.environmentId, target.activePath);
       } catch (error) {
-        console.warn('[CodeMain] Save failed:', error);
+        notifySaveFailure(target.activePath, messageOf(error, 'Failed to save file'));
       }
     },
 
