@@ -201,7 +201,7 @@ describe('the answers to the editors', () => {
     await pane.get('[aria-label="Show as Table"]').trigger('click');
     await flushPromises();
     expect(pane.findComponent(JsonTableViewer).exists()).toBe(false);
-    await vi.waitFor(() => expect(document.body.textContent).toContain('The text is not valid JSON: '));
+    expect(notices.notifyFailure).toHaveBeenCalledWith(expect.stringContaining('The text is not valid JSON: '));
   });
 
   it('a failed save leaves the file modified, with the text in the store and in a notification', async () => {
