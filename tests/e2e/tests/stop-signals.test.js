@@ -83,11 +83,14 @@ test('a service killed while the shell runs is started again from the page, and 
     await evalInPage(
       "window.__ZELVO__.core.invoke('start_backend_cmd', {}).then((r) => console.log('[E2E] restarted ' + JSON.stringify(r)), (e) => console.log('[E2E] restart failed ' + e));",
     );
-    await shell.stdout.waitFor('Backend ready on port 4446', 60000, from);
+    // The command answers once the shell's own readiness wait is over, with why it failed if it did.
+    await shell.stdout.waitFor('[E2E] restart', STARTUP_MS, from);
+    const since = shell.stdout.lines.slice(from).join('\n');
+    assert.match(since, /\[E2E\] restarted null/, since);
+    assert.match(since, /Backend ready on port 4446/, since);
     let restarted = null;
     assert.ok(await until(() => (restarted = shell.serviceChildPid()) !== null && restarted !== servicePid, DEADLINE_MS));
     // Started from a worker thread of the shell, the new child lives on with the shell.
-    await shell.stdout.waitFor('[E2E] restarted null', DEADLINE_MS, from);
     assert.ok(isAlive(restarted));
 
     shell.proc.kill('SIGTERM');
