@@ -161,17 +161,22 @@ test('a long conversation opens on its newest messages; scrolling to its top loa
     const box = panel().querySelector('[data-chat="messages"]');
     await until(() => box.scrollTop > 0 && box.scrollTop + box.clientHeight >= box.scrollHeight - 2);
     const first = count();
-    const oldest = box.querySelector('[data-message-id]');
+    // The list draws only the messages in view: the first of the page is found by its id once drawn.
+    const place = () => {
+      const row = box.querySelector('[data-message-id="msg-71"]');
+      return row ? Math.round(row.getBoundingClientRect().top - box.getBoundingClientRect().top) : null;
+    };
     box.scrollTop = 0;
-    const at = oldest.getBoundingClientRect().top;
+    await until(() => place() !== null);
+    const at = place();
     await until(() => count() === '100 messages');
-    await new Promise((r) => requestAnimationFrame(() => r()));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
     return {
       first,
       then: count(),
-      oldest: box.querySelector('[data-message-id]').getAttribute('data-message-id'),
-      kept: oldest.getAttribute('data-message-id'),
-      moved: Math.round(oldest.getBoundingClientRect().top - at),
+      oldest: store.activeChatMessages[0]?.id,
+      kept: place() === null ? null : 'msg-71',
+      moved: place() - at,
     };
   `);
   assert.deepEqual(paged, { first: '50 messages', then: '100 messages', oldest: 'msg-21', kept: 'msg-71', moved: 0 });

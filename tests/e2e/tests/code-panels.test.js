@@ -258,6 +258,8 @@ test('files are created, renamed, duplicated, dragged and deleted from the explo
     await until(() => has('./draft.md') && !document.querySelector('[data-dialog="New File"]'));
     await menu('./draft.md', 'Rename');
     await prompt('plan.md', 'Rename');
+    // The tree can show the new name (from the watcher) before the rename has refreshed the status.
+    await find('.q-notification__message', 'Renamed to "plan.md"');
     await until(() => has('./plan.md'));
     await menu('./plan.md', 'Duplicate');
     await until(() => has('./plan-copy.md'));

@@ -110,7 +110,9 @@ export function useTreeDrag(store: TreeDragStore, move: (from: string, to: strin
 
   function finish(): void {
     listen(false);
+    // The click that a release reports comes in the same turn as the release: only that one is swallowed.
     swallowClick = dragged !== null;
+    if (swallowClick) setTimeout(() => (swallowClick = false));
     press = null;
     dragged = null;
     document.body.classList.remove('file-dragging');

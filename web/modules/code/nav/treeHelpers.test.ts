@@ -1,8 +1,10 @@
+import { mount } from '@vue/test-utils';
 import { describe, expect, it } from 'vitest';
+import { defineComponent } from 'vue';
 import type { FileTreeNode } from '../types';
 import { fileColour, fileIcon, panelFileIcon } from './fileIcons';
 import { gitMark, submoduleBadge, submoduleTooltip } from './gitMarks';
-import { dropMove, nextDropTarget } from './treeDrag';
+import { dropMove, nextDropTarget, useTreeDrag, type TreeDrag } from './treeDrag';
 import {
   dialogLocation,
   duplicateName,
@@ -189,5 +191,28 @@ describe('tree drag targets', () => {
   ])('releasing $item over $target moves $move', ({ item, target, move }) => {
     const name = item.split('/').pop()!;
     expect(dropMove({ path: item, name, type: item.endsWith('.ts') ? 'file' : 'directory' }, target)).toEqual(move);
+  });
+});
+
+describe('the tree drag', () => {
+  const store = { dropTargetPath: null, startDrag() {}, setDropTarget() {}, endDrag() {} };
+  const item = { path: './a.ts', name: 'a.ts', type: 'file' as const };
+
+  function dragged(): TreeDrag {
+    let drag!: TreeDrag;
+    mount(defineComponent({ setup: () => ((drag = useTreeDrag(store, () => {})), () => null) }));
+    drag.onPointerDown(new PointerEvent('pointerdown', { button: 0, clientX: 0, clientY: 0 }), item);
+    document.dispatchEvent(new PointerEvent('pointermove', { clientX: 40, clientY: 0 }));
+    document.dispatchEvent(new PointerEvent('pointerup', { clientX: 40, clientY: 0 }));
+    return drag;
+  }
+
+  it('swallows the click its release reports, and only that one', async () => {
+    const drag = dragged();
+    expect([drag.acceptClick(), drag.acceptClick()]).toEqual([false, true]);
+    // A release over another row reports no click: the next click, even one without a press, is taken.
+    const other = dragged();
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(other.acceptClick()).toBe(true);
   });
 });
