@@ -162,7 +162,8 @@ describe('terminal overlay in cloud mode', () => {
     // Switching the layout gives every pane a new view, which attaches to the same shell.
     const shown = await inStores<string[]>(h.page, 'return terminal.tiledSessionIds')
     await h.page.locator(`[data-pane="${shown[0]}"] .xterm-screen`).click()
-    await typeLine(h.page, 'export QV_KEPT=yes-$((6*7))')
+    await typeLine(h.page, 'export QV_KEPT=yes-$((6*7)); echo "set $QV_KEPT"')
+    await waitForPaneText(h.page, shown[0]!, 'set yes-42')
     await h.page.locator('[data-action="toggle-layout"]').click()
     await h.page.locator('[data-layout="stacked"].layout-3').waitFor()
     for (const id of shown) await waitConnected(h.page, id)

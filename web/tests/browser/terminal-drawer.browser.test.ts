@@ -209,6 +209,8 @@ describe('terminal tabs of the editing pane', () => {
     await waitLive(tabView(vim.id))
     await expect.poll(() => viewText(tabView(vim.id))).toContain('"notes.md"')
     await shot(h.page, 'vim-tab')
+    // The keys go to the view that has the focus: the vim view, not the tree whose menu opened it.
+    await h.page.locator(`${tabView(vim.id)} .xterm-screen`).click()
     await typeLine(h.page, ':pwd')
     await expect.poll(() => viewText(tabView(vim.id))).toContain(`${h.service.home}/Quorvel/${ENV}/src`)
     await typeLine(h.page, ':q')
@@ -217,8 +219,11 @@ describe('terminal tabs of the editing pane', () => {
     // Back to the first tab: a new view of its session, which does not run the command again.
     await h.page.locator(`[data-tab-id="${here.id}"]`).click()
     await waitLive(tabView(here.id))
-    await h.page.waitForTimeout(400)
-    expect(await typedCommands()).toEqual(["cd 'src'\n", "cd 'src' && vim 'notes.md'\n"])
+    // A command typed again on connecting would come before this line's answer.
+    await h.page.locator(`${tabView(here.id)} .xterm-screen`).click()
+    await typeLine(h.page, 'echo "back: $((6 * 7))"')
+    await expect.poll(() => viewText(tabView(here.id))).toContain('back: 42')
+    expect((await typedCommands()).filter((c) => c.startsWith('cd '))).toEqual(["cd 'src'\n", "cd 'src' && vim 'notes.md'\n"])
 
     const tabs = await inStores<number>(h.page, 'return code.terminalTabs.length')
     await choose(h.page.locator('.file-tree-node > .tree-item', { hasText: 'touch PWNED' }), 'Open in Vim')
