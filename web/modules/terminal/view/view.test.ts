@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fileLinkTarget, findFileLinks } from './fileLinks';
 import { withoutMouseMotion } from './inputFilter';
 import { dropText } from './dropText';
+import { typingElsewhere } from './focusRule';
 import { THEME_KEYS, themeFor, themeLabel, widgetTheme, TERMINAL_THEMES } from './terminalThemes';
 import { isAddTerminalKey, isFindKey } from './keys';
 
@@ -98,5 +99,28 @@ describe('keys', () => {
     ['F', { key: 'f' }, false],
   ])('find: %s', (_name, init, expected) => {
     expect(isFindKey(key(init))).toBe(expected);
+  });
+});
+
+describe('a connecting view takes the keyboard', () => {
+  const html = `
+    <div id="own"><textarea class="xterm-helper-textarea"></textarea></div>
+    <div id="other"><textarea class="xterm-helper-textarea"></textarea></div>
+    <div role="dialog"><input id="rename"><button id="ok">OK</button></div>
+    <input id="search"><div id="editor" contenteditable="true"></div><button id="add">Add</button>`;
+  const cases: [string, string | null, boolean][] = [
+    ['from nothing', null, false],
+    ['from its own input', '#own textarea', false],
+    ['from another terminal', '#other textarea', false],
+    ['from a button', '#add', false],
+    ["not from a dialog's field", '#rename', true],
+    ["not from a dialog's button", '#ok', true],
+    ['not from a search box', '#search', true],
+    ['not from an editor', '#editor', true],
+  ];
+  it.each(cases)('%s', (_name, focused, elsewhere) => {
+    document.body.innerHTML = html;
+    const active = focused === null ? document.body : document.querySelector(focused);
+    expect(typingElsewhere(document.getElementById('own'), active)).toBe(elsewhere);
   });
 });
