@@ -213,8 +213,9 @@ test('a JSON cell edited with real keys and saved lands in the file', async () =
   await shell.press('Return');
   assert.ok(await inPage(`return until(() => store.activeFile.isModified && document.querySelector('[data-tab-path="people.json"] [data-test="modified-dot"]'));`));
   await clickElement('.json-table-viewer__toolbar .q-btn.bg-primary');
-  assert.ok(await until(() => onDisk('people.json') !== PEOPLE, DEADLINE_MS), onDisk('people.json'));
-  assert.equal(onDisk('people.json'), PEOPLE.replace('"age": 30', '"age": 31'));
+  // A write empties the file before it fills it: the text is awaited whole.
+  const edited = PEOPLE.replace('"age": 30', '"age": 31');
+  assert.ok(await until(() => onDisk('people.json') === edited, DEADLINE_MS), onDisk('people.json'));
   assert.equal(await inPage(`return until(() => !store.activeFile.isModified);`), true);
   const shot = await takeScreenshot();
   fs.writeFileSync(path.join(SHOTS, 'code-editor-json.png'), shot.buffer);

@@ -54,6 +54,8 @@ describe('a discovery run', () => {
         session({ id: 'dup-first', tmuxSessionId: 'd', state: 'connected' }),
         session({ id: 'dup-later', tmuxSessionId: 'd', state: 'connected' }),
         session({ id: 'no-tmux', state: 'disconnected' }),
+        // Made 2 s ago and popped out at once: its window has not started its tmux session yet.
+        session({ id: 'popped-young', tmuxSessionId: 'p', state: 'disconnected', createdAt: NOW - 2000, lastUsed: NOW - 2000 }),
       ],
       ['gone-idle', 'dup-later', 'known'],
     );
@@ -76,6 +78,7 @@ describe('a discovery run', () => {
     expect(byId('refused')).toMatchObject({ state: 'error', error: 'Project not found: env9' });
     expect(byId('dup-later')).toBeUndefined();
     expect(byId('no-tmux')).toBeDefined();
+    expect(byId('popped-young')).toBeDefined();
     expect(target.tiledSessionIds.value).toEqual(['known']);
 
     const adopted = target.sessions.value.filter((s) => s.id.startsWith('term-'));
@@ -102,6 +105,12 @@ describe('a discovery run', () => {
     await discovery.discoverTmuxSessions();
     expect(JSON.stringify(target.sessions.value)).toBe(kept);
     expect(target.tiledSessionIds.value).toEqual(['known']);
+
+    // Still without a tmux session once it is no longer young, the popped-out session goes.
+    listings.push([entry('k'), entry('n'), entry('l'), entry('a', { name: 'build' }), entry('u'), entry('d')]);
+    vi.setSystemTime(NOW + 40_000);
+    await discovery.discoverTmuxSessions();
+    expect(target.sessions.value.map((s) => s.id)).toEqual(before.filter((id) => id !== 'popped-young'));
   });
 
   it('leaves alone a session that changed while the listing was under way', async () => {

@@ -95,7 +95,10 @@ export function reconcileSessions(
   for (const session of [...target.sessions.value]) {
     if (!session.tmuxSessionId || listed.has(session.tmuxSessionId) || session.lastUsed >= requestedAt) continue;
     if (session.state === 'connected' || session.state === 'connecting') session.state = 'disconnected';
-    else if (session.state !== 'error') remove(target, session, '[Terminal] Removing stale session (no tmux backing):');
+    // A session made moments ago may have no tmux session yet: its first view (a pop-out window on a
+    // slow machine) is still on its way. It goes once it is older than that.
+    else if (session.state !== 'error' && now - session.createdAt >= LINK_WINDOW_MS)
+      remove(target, session, '[Terminal] Removing stale session (no tmux backing):');
   }
 
   const seen = new Set<string>();
