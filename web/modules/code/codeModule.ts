@@ -8,7 +8,7 @@ import type { ModuleDefinition } from '../host/types';
 import CodeNav from './nav/CodeNav.vue';
 import CodeContext from './context/CodeContext.vue';
 import { registerCodeServices } from './codeServices';
-import { useCodeModuleStore } from './codeStore';
+import { useCodeModuleStore, type CodeRepoState } from './codeStore';
 import { setUnsavedPrompt } from './unsavedPrompt';
 import { dialogPrompt } from './unsaved/dialogPrompt';
 
@@ -28,6 +28,17 @@ export const codeModule: ModuleDefinition = {
   mainComponent: CodeMain,
   contextComponent: CodeContext,
   requiresRepository: true,
+  repoState: {
+    exportState: () => useCodeModuleStore().exportRepoState(),
+    // The tabs belong to the repository's environment, or to the project outside one.
+    importState: (saved, target) =>
+      useCodeModuleStore().importRepoState(
+        (saved as Partial<CodeRepoState> | null) ?? null,
+        target.environmentId || target.projectId || '',
+      ),
+    hasUnsavedChanges: () => useCodeModuleStore().hasUnsavedChanges,
+    settleUnsavedChanges: () => useCodeModuleStore().settleUnsavedChanges(),
+  },
   onRegister() {
     console.log('[Code] Module registered');
     defineExtensionPoint({

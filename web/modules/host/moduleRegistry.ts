@@ -218,6 +218,11 @@ export async function closeAllOverlays(): Promise<void> {
   }
 }
 
+/** The registered modules in the order they were registered. */
+export function modulesInRegistrationOrder(): ModuleDefinition[] {
+  return [...registeredModules.values()];
+}
+
 export function isModuleRegistered(moduleId: string): boolean {
   return registeredModules.has(moduleId);
 }
