@@ -2,7 +2,6 @@
 import { getServiceBaseUrl } from './config';
 import { errorTextOf, isUnauthorized, serviceError } from './errors';
 import { clearCachedTerminalToken, getCachedTerminalToken, setCachedTerminalToken } from './terminal-token';
-import { useAccountsStore } from './stores/accounts';
 
 export type RequestOptions = Omit<RequestInit, 'headers'> & { headers?: HeadersInit };
 
@@ -40,13 +39,23 @@ export async function fetchTerminalToken(githubToken: string): Promise<string> {
   return token;
 }
 
+/** The GitHub token a terminal token is obtained with; none until start-up provides one. */
+export type TerminalTokenSource = () => string | null | undefined;
+
+let terminalTokenSource: TerminalTokenSource = () => null;
+
+/** Set at start-up: the first linked user's GitHub token, read whenever a terminal token is needed. */
+export function provideTerminalTokenSource(source: TerminalTokenSource): void {
+  terminalTokenSource = source;
+}
+
 // The cached token, else one obtained with the first linked user's GitHub token, else null.
 export async function getTerminalAccessToken(): Promise<string | null> {
   const cached = getCachedTerminalToken();
   if (cached) return cached;
-  const user = useAccountsStore().userAccounts[0];
-  if (!user || !user.token) return null;
-  return fetchTerminalToken(user.token);
+  const githubToken = terminalTokenSource();
+  if (!githubToken) return null;
+  return fetchTerminalToken(githubToken);
 }
 
 async function bearerHeaders(callerHeaders?: HeadersInit): Promise<{ headers: Headers; token: string | null }> {

@@ -1,5 +1,5 @@
 // The poll chain of a device-flow sign-in, as the accounts page and the top bar drive it.
-import type { Account } from './stores/accounts';
+import type { Account } from './records';
 
 export interface DeviceFlowPoller {
   getPollingInterval(): number;

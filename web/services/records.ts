@@ -290,3 +290,15 @@ export function environmentToParams(record: EnvironmentRecord): unknown[] {
   };
   return toParams(flat, ENVIRONMENT_COLUMNS);
 }
+
+/** A linked GitHub account: a user or an organisation, with the token the page acts with. */
+export interface Account {
+  id: string;
+  login: string;
+  name: string;
+  email?: string;
+  avatarUrl?: string;
+  type: 'user' | 'organization';
+  token: string;
+  endpoint: string;
+}

@@ -1,7 +1,8 @@
-// Per-repository state of the code, terminal and browser modules, kept in the settings table.
+// Per-repository state of the modules (code, terminal, browser), kept in the settings table.
 import { getSetting, setSetting } from './settings';
 
-export type RepoModule = 'code' | 'terminal' | 'browser';
+/** The id of the module whose state it is. */
+export type RepoModule = string;
 
 export function repoStateKey(repoKey: string, module: string, kind = 'state'): string {
   return `repo:${repoKey}:${module}:${kind}`;

@@ -7,7 +7,7 @@ import { freshHost } from '../../modules/host/testing/freshHost';
 
 vi.mock('../../services', async () => await import('../../modules/host/testing/memorySettings'));
 // No built-in modules: the layout starts empty.
-vi.mock('../../modules/host/builtinModules', () => ({ registerBuiltinModules: () => undefined }));
+vi.mock('../start/builtinModules', () => ({ registerBuiltinModules: () => undefined }));
 // The workspace parts talk to the whole service; they are tested on their own.
 vi.mock('../../workspace/TopBar.vue', () => ({ default: { name: 'TopBar', render: () => null } }));
 vi.mock('../../workspace/PublishRepoDialog.vue', () => ({ default: { name: 'PublishRepoDialog', render: () => null } }));
@@ -16,7 +16,7 @@ const plugins = vi.hoisted(() => ({
   fail: (_error: Error) => undefined as void,
   calledInLifecycle: [] as boolean[],
 }));
-vi.mock('../../modules/host/pluginStartup', () => ({
+vi.mock('../../plugins/loader/pending', () => ({
   loadPendingPlugins: async () => {
     const { isLifecycleInProgress } = await import('../../modules/host/moduleRegistry');
     plugins.calledInLifecycle.push(isLifecycleInProgress());

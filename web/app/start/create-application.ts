@@ -6,6 +6,7 @@ import App from '../App.vue'
 import { createAppRouter } from '../router'
 import { createStoreContainer } from './store-container'
 import { quasarOptions } from './quasar-options'
+import { registerProviders } from './providers'
 
 export interface Application {
   app: VueApp
@@ -21,5 +22,6 @@ export function createApplication(): Application {
   const router = createAppRouter()
   const store = createStoreContainer(router)
   app.use(store)
+  registerProviders()
   return { app, router, store }
 }

@@ -237,6 +237,14 @@ describe('repository switch', () => {
   const repoA: RepositoryEntry = { path: 'me/a', name: 'a', isGitRepo: true, remoteUrl: 'https://github.com/me/a.git', environmentId: 'env-a' };
   const repoB: RepositoryEntry = { path: 'me/b', name: 'b', isGitRepo: true, remoteUrl: 'https://github.com/me/b.git', environmentId: 'env-b' };
 
+  // The switch reaches the module stores only through what the registered modules declare.
+  beforeEach(async () => {
+    const { codeModule } = await import('../../modules/code/codeModule');
+    const { terminalModule } = await import('../../modules/terminal/terminalModule');
+    const { browserModule } = await import('../../modules/browser/browserModule');
+    await host.registerModules([codeModule, terminalModule, browserModule]);
+  });
+
   async function modules() {
     const { useCodeModuleStore } = await import('../../modules/code/codeStore');
     const { useTerminalStore } = await import('../../modules/terminal/terminalStore');

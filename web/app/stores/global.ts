@@ -9,10 +9,8 @@ import {
   setSettings,
   SETTINGS_KEYS,
 } from '../../services';
-import { activeModuleId, activeOverlays } from '../../modules/host/moduleRegistry';
-import { useCodeModuleStore, type CodeRepoState } from '../../modules/code/codeStore';
-import { useTerminalStore } from '../../modules/terminal/terminalStore';
-import { useBrowserStore, type BrowserRepoState } from '../../modules/browser/browserStore';
+import { activeModuleId, activeOverlays, modulesInRegistrationOrder } from '../../modules/host/moduleRegistry';
+import type { ModuleRepoState, RepoStateTarget } from '../../modules/host/types';
 import type { BranchEntry, ModuleUiState, OwnerEntry, ProjectEntry, RepositoryEntry } from './selectionTypes';
 
 export type { BranchEntry, ModuleUiState, OwnerEntry, ProjectEntry, RepositoryEntry } from './selectionTypes';
@@ -206,6 +204,13 @@ export const useGlobalStore = defineStore('global', () => {
     return initRun;
   }
 
+  // The modules that keep state per repository, in registration order (code, terminal, browser).
+  function repoStateModules(): { id: string; repoState: ModuleRepoState }[] {
+    return modulesInRegistrationOrder().flatMap(({ id, repoState }) => (repoState ? [{ id, repoState }] : []));
+  }
+
+  const withUnsavedChanges = () => repoStateModules().filter((m) => m.repoState.hasUnsavedChanges?.());
+
   // Leaving the repository for `next` empties the code module's tabs unless it is the same one.
   function leavesTabs(next: RepositoryEntry | null): boolean {
     const leaving = currentRepository.value;
@@ -214,15 +219,19 @@ export const useGlobalStore = defineStore('global', () => {
   }
 
   /**
-   * Settles the code module's unsaved edits with the user before their tabs go. False when the user
+   * Settles the modules' unsaved edits with the user before their tabs go. False when the user
    * chose "Cancel" or a save failed: the repository stays, and the edits stay in their tabs.
    */
   async function settleBeforeLeaving(next: RepositoryEntry | null): Promise<boolean> {
-    const code = useCodeModuleStore();
-    if (!leavesTabs(next) || !code.hasUnsavedChanges) return true;
-    if (await code.settleUnsavedChanges()) return true;
-    console.log('[GlobalStore] Stayed on the repository: unsaved changes kept');
-    return false;
+    const pending = withUnsavedChanges();
+    if (!leavesTabs(next) || pending.length === 0) return true;
+    for (const { repoState } of pending) {
+      if ((await repoState.settleUnsavedChanges?.()) === false) {
+        console.log('[GlobalStore] Stayed on the repository: unsaved changes kept');
+        return false;
+      }
+    }
+    return true;
   }
 
   function applyOwner(owner: OwnerEntry | null): void {
@@ -241,8 +250,7 @@ export const useGlobalStore = defineStore('global', () => {
    * the user has settled them. Resolves false when the owner stays.
    */
   function setOwner(owner: OwnerEntry | null): Promise<boolean> {
-    const code = useCodeModuleStore();
-    if (!leavesTabs(null) || !code.hasUnsavedChanges) {
+    if (!leavesTabs(null) || withUnsavedChanges().length === 0) {
       applyOwner(owner);
       return Promise.resolve(true);
     }
@@ -271,19 +279,13 @@ export const useGlobalStore = defineStore('global', () => {
 
   async function switchRepository(next: RepositoryEntry | null): Promise<boolean> {
     if (!(await settleBeforeLeaving(next))) return false;
-    const code = useCodeModuleStore();
-    const terminal = useTerminalStore();
-    const browser = useBrowserStore();
+    const modules = repoStateModules();
 
     const leaving = currentRepository.value;
     const leavingKey = leaving ? getRepoKey(leaving) : null;
     if (leavingKey) {
       try {
-        await Promise.all([
-          saveRepoModuleState(leavingKey, 'code', code.exportRepoState()),
-          saveRepoModuleState(leavingKey, 'terminal', terminal.exportRepoState()),
-          saveRepoModuleState(leavingKey, 'browser', browser.exportRepoState()),
-        ]);
+        await Promise.all(modules.map((m) => saveRepoModuleState(leavingKey, m.id, m.repoState.exportState())));
         console.log('[GlobalStore] Saved repo state for:', leavingKey);
       } catch (error) {
         console.error('[GlobalStore] Failed to save repo state:', error);
@@ -295,21 +297,14 @@ export const useGlobalStore = defineStore('global', () => {
     availableBranches.value = [];
 
     if (next === null) {
-      await code.importRepoState(null, '');
-      terminal.importRepoState(null);
-      browser.importRepoState(null);
+      for (const m of modules) await m.repoState.importState(null, {});
     } else {
       const key = getRepoKey(next);
       if (key) {
         try {
-          const [codeState, terminalState, browserState] = await Promise.all([
-            loadRepoModuleState<CodeRepoState>(key, 'code'),
-            loadRepoModuleState(key, 'terminal'),
-            loadRepoModuleState<BrowserRepoState>(key, 'browser'),
-          ]);
-          await code.importRepoState(codeState ?? null, next.environmentId || currentProject.value?.id || '');
-          terminal.importRepoState(terminalState ?? null, next.environmentId);
-          browser.importRepoState(browserState ?? null);
+          const saved = await Promise.all(modules.map((m) => loadRepoModuleState(key, m.id)));
+          const target: RepoStateTarget = { environmentId: next.environmentId, projectId: currentProject.value?.id };
+          for (const [i, m] of modules.entries()) await m.repoState.importState(saved[i] ?? null, target);
           console.log('[GlobalStore] Loaded repo state for:', key);
         } catch (error) {
           console.error('[GlobalStore] Failed to load repo state:', error);

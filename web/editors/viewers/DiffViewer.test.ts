@@ -12,6 +12,8 @@ import { useCodeModuleStore } from '../../modules/code/codeStore';
 import type { RepositoryEntry } from '../../app/stores/global';
 import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
 import DiffViewer from './DiffViewer.vue';
+import { diffReviewKey } from './diff-review';
+import { codeDiffReview } from '../../modules/code/git/codeDiffReview';
 import { serviceAvailable, startViewerService, until, type ViewerService } from './testing/viewer-service';
 
 vi.mock('../../services/config', async (original) =>
@@ -46,7 +48,9 @@ function writeFile(lines: string[]): void {
 const store = () => useCodeModuleStore(pinia);
 
 function mountDiff(props: Record<string, unknown> = {}): VueWrapper {
-  wrapper = mount(DiffViewer, { props, attachTo: document.body, global: { plugins: [Quasar, pinia] } });
+  // Hosted as the code pane hosts it: the comments go through the code store.
+  const provide = { [diffReviewKey as symbol]: codeDiffReview() };
+  wrapper = mount(DiffViewer, { props, attachTo: document.body, global: { plugins: [Quasar, pinia], provide } });
   return wrapper;
 }
 
@@ -91,6 +95,21 @@ async function serviceComments(commit?: string): Promise<Record<string, unknown>
   const answer = await fetch(`${svc.url}/git/${svc.projectId}/comments/file?${q}`);
   return ((await answer.json()) as { comments: Record<string, unknown>[] }).comments;
 }
+
+describe('DiffViewer without a review', () => {
+  it('shows the plain lines of the given text, takes no comments and has no diff of its own', async () => {
+    const plain = (props: Record<string, unknown>) =>
+      mount(DiffViewer, { props, attachTo: document.body, global: { plugins: [Quasar] } });
+    const given = plain({ diffContent: '@@ -1,2 +1,2 @@\n-old\n+new\n same\n' });
+    expect(given.findAll('.diff-line__content').map((c) => c.text())).toEqual(['@@ -1,2 +1,2 @@', 'old', 'new', 'same']);
+    expect(given.findAll('button.diff-line__gutter')).toHaveLength(0);
+    given.unmount();
+
+    const own = plain({});
+    expect(own.text()).toContain('No changes to show');
+    own.unmount();
+  });
+});
 
 describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
   beforeAll(async () => {

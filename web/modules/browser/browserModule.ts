@@ -1,6 +1,6 @@
 import { PRODUCT_SITE_URL } from '../../app/build-settings';
 import type { ModuleDefinition } from '../host/types';
-import { useBrowserStore } from './browserStore';
+import { useBrowserStore, type BrowserRepoState } from './browserStore';
 import BrowserNavigation from './views/BrowserNavigation.vue';
 import BrowserPanel from './views/BrowserPanel.vue';
 
@@ -14,6 +14,10 @@ export const browserModule: ModuleDefinition = {
   navigationComponent: BrowserNavigation,
   mainComponent: BrowserPanel,
   requiresRepository: false,
+  repoState: {
+    exportState: () => useBrowserStore().exportRepoState(),
+    importState: (saved) => useBrowserStore().importRepoState((saved as BrowserRepoState | null) ?? null),
+  },
   onActivate() {
     console.log('[Browser] Module activated');
     const store = useBrowserStore();

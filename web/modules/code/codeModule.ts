@@ -5,10 +5,11 @@ import { registerSettingsPanel } from '../host/settingsRegistry';
 import { registerContextProvider } from '../host/contextProviders';
 import { registerService } from '../host/moduleServices';
 import type { ModuleDefinition } from '../host/types';
+import { provideCodeSessions } from '../shared-sessions';
 import CodeNav from './nav/CodeNav.vue';
 import CodeContext from './context/CodeContext.vue';
 import { registerCodeServices } from './codeServices';
-import { useCodeModuleStore } from './codeStore';
+import { useCodeModuleStore, type CodeRepoState } from './codeStore';
 import { setUnsavedPrompt } from './unsavedPrompt';
 import { dialogPrompt } from './unsaved/dialogPrompt';
 
@@ -28,6 +29,17 @@ export const codeModule: ModuleDefinition = {
   mainComponent: CodeMain,
   contextComponent: CodeContext,
   requiresRepository: true,
+  repoState: {
+    exportState: () => useCodeModuleStore().exportRepoState(),
+    // The tabs belong to the repository's environment, or to the project outside one.
+    importState: (saved, target) =>
+      useCodeModuleStore().importRepoState(
+        (saved as Partial<CodeRepoState> | null) ?? null,
+        target.environmentId || target.projectId || '',
+      ),
+    hasUnsavedChanges: () => useCodeModuleStore().hasUnsavedChanges,
+    settleUnsavedChanges: () => useCodeModuleStore().settleUnsavedChanges(),
+  },
   onRegister() {
     console.log('[Code] Module registered');
     defineExtensionPoint({
@@ -51,6 +63,8 @@ export const codeModule: ModuleDefinition = {
     registerSettingsPanel({ id: 'code-settings', name: 'Editor', icon: 'code', order: 10, component: CodeSettings });
     registerContextProvider({ id: 'code', name: 'File Info', icon: 'code', component: CodeContext, closeable: true });
     registerCodeServices(registerService);
+    // The terminal module's drawer, file links and drops reach the code store through this.
+    provideCodeSessions(() => useCodeModuleStore());
     // Unsaved edits are asked about before their tabs go, and before the shell lets the window go.
     setUnsavedPrompt(dialogPrompt);
     removeCloseGuard?.();

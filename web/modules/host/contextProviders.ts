@@ -1,6 +1,7 @@
 import { computed, markRaw, ref, shallowReactive, shallowRef } from 'vue';
 import { getCurrentModule } from './moduleContext';
 import type { ContextOverride, ContextProvider } from './types';
+import { onModulePurge } from './lifecycle';
 
 const providers = shallowReactive(new Map<string, ContextProvider>());
 const override = shallowRef<ContextOverride | null>(null);
@@ -32,6 +33,8 @@ export function unregisterModuleContextProviders(moduleId: string): void {
   }
   clearOverrideIfGone();
 }
+
+onModulePurge(unregisterModuleContextProviders);
 
 export function hasContextProvider(id: string): boolean {
   return providers.has(id);

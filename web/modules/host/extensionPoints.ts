@@ -6,6 +6,7 @@ import type {
   ExtensionContext,
   ExtensionPointDefinition,
 } from './types';
+import { onModulePurge } from './lifecycle';
 
 const DEFAULT_ACTION_ORDER = 100;
 
@@ -85,6 +86,8 @@ export function cleanupModule(moduleId: string): void {
   removeModuleExtensionPoints(moduleId);
   removeModuleActions(moduleId);
 }
+
+onModulePurge(cleanupModule);
 
 export function getExtensionActions(pointId: string, context: ExtensionContext = {}): ExtensionAction[] {
   return (actionLists.get(pointId) ?? []).filter((action) => {

@@ -1,6 +1,7 @@
 import { computed, ref, shallowRef } from 'vue';
 import { getSetting, setSetting, SETTINGS_KEYS } from '../../services';
 import type { FeaturesManifest, ModuleFeature } from './types';
+import { onModulePurge } from './lifecycle';
 
 const CATEGORY_RANK: Record<string, number> = { general: 0, advanced: 1, experimental: 2 };
 // Categories outside the three known ones sort after them.
@@ -82,6 +83,8 @@ export function unregisterModuleFeatures(moduleId: string): void {
   if (!features.value.some((f) => f.moduleId === moduleId)) return;
   features.value = features.value.filter((f) => f.moduleId !== moduleId);
 }
+
+onModulePurge(unregisterModuleFeatures);
 
 // A choice of the user's; while unloaded it is also kept to go on top of the stored states once read.
 function choose(featureId: string, enabled: boolean): void {

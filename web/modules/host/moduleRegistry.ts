@@ -1,9 +1,12 @@
 import { computed, markRaw, ref, shallowReactive, shallowRef, type Component } from 'vue';
-import { cleanupModule } from './extensionPoints';
-import { unregisterModuleServices } from './moduleServices';
-import { unregisterModuleContextProviders } from './contextProviders';
-import { unregisterModuleFeatures } from './featureRegistry';
-import { unregisterModuleSettingsPanels } from './settingsRegistry';
+import {
+  enqueueLifecycleStep as enqueue,
+  enterLifecycle,
+  getModuleState,
+  leaveLifecycle,
+  purgeModuleDeclarations,
+  setModuleState,
+} from './lifecycle';
 import { runInModuleContext } from './moduleContext';
 import type { ModuleDefinition, ModuleHook, ModuleLifecycleState } from './types';
 
@@ -11,12 +14,9 @@ const DEFAULT_MODULE_ORDER = 99;
 
 // Kept in order of registration: that order picks the successor of an unregistered active module.
 const registeredModules = shallowReactive(new Map<string, ModuleDefinition>());
-const moduleStates = shallowReactive(new Map<string, ModuleLifecycleState>());
-const modulesInLifecycle = shallowReactive(new Set<string>());
 export const activeModuleId = ref('');
 // Replaced on every change, never changed in place; insertion order is the opening order.
 const openOverlays = shallowRef<ReadonlySet<string>>(new Set());
-let lifecycleQueue: Promise<void> = Promise.resolve();
 
 const orderOf = (module: ModuleDefinition): number => module.order ?? DEFAULT_MODULE_ORDER;
 
@@ -29,13 +29,6 @@ export const overlayModules = computed(() => allModules.value.filter((m) => m.re
 export const activeModule = computed(() => registeredModules.get(activeModuleId.value));
 export const activeOverlays = computed(() => openOverlays.value);
 
-/** Chains a step behind the queue; the queue absorbs its failure, the caller's promise does not. */
-function enqueue(step: () => Promise<void>): Promise<void> {
-  const result = lifecycleQueue.then(step);
-  lifecycleQueue = result.catch(() => undefined);
-  return result;
-}
-
 async function runHook(moduleId: string, hook: ModuleHook | undefined): Promise<void> {
   if (hook) await runInModuleContext(moduleId, hook);
 }
@@ -47,14 +40,14 @@ async function transition(
   hook: ModuleHook | undefined,
   after: ModuleLifecycleState,
 ): Promise<void> {
-  modulesInLifecycle.add(moduleId);
+  enterLifecycle(moduleId);
   try {
-    moduleStates.set(moduleId, during);
+    setModuleState(moduleId, during);
     await runHook(moduleId, hook);
   } finally {
-    modulesInLifecycle.delete(moduleId);
+    leaveLifecycle(moduleId);
   }
-  moduleStates.set(moduleId, after);
+  setModuleState(moduleId, after);
 }
 
 function withRawComponents(definition: ModuleDefinition): ModuleDefinition {
@@ -69,13 +62,9 @@ function withRawComponents(definition: ModuleDefinition): ModuleDefinition {
 /** Removes everything a module declared, then the module itself; an overlay of it no longer counts as open. */
 export function purgeModule(moduleId: string): void {
   if (openOverlays.value.has(moduleId)) openOverlays.value = withoutOverlay(moduleId);
-  cleanupModule(moduleId);
-  unregisterModuleServices(moduleId);
-  unregisterModuleContextProviders(moduleId);
-  unregisterModuleFeatures(moduleId);
-  unregisterModuleSettingsPanels(moduleId);
+  purgeModuleDeclarations(moduleId);
   registeredModules.delete(moduleId);
-  moduleStates.delete(moduleId);
+  setModuleState(moduleId, undefined);
 }
 
 export function registerModule(definition: ModuleDefinition): Promise<void> {
@@ -85,31 +74,31 @@ export function registerModule(definition: ModuleDefinition): Promise<void> {
       console.warn(`[ModuleRegistry] Module "${id}" already registered`);
       return;
     }
-    modulesInLifecycle.add(id);
+    enterLifecycle(id);
     try {
       registeredModules.set(id, withRawComponents(definition));
-      moduleStates.set(id, 'registered');
+      setModuleState(id, 'registered');
       console.info(`[ModuleRegistry] Registered module: ${definition.name}`);
       await runHook(id, definition.onRegister);
       if (activeModuleId.value === '' && registeredModules.has(id)) {
         activeModuleId.value = id;
-        moduleStates.set(id, 'activating');
+        setModuleState(id, 'activating');
         try {
           await runHook(id, definition.onActivate);
         } catch (error) {
           console.error(`[ModuleRegistry] Module "${id}" activation failed:`, error);
-          moduleStates.set(id, 'registered');
+          setModuleState(id, 'registered');
           activeModuleId.value = '';
           throw error;
         }
-        moduleStates.set(id, 'active');
+        setModuleState(id, 'active');
       }
     } catch (error) {
       console.error(`[ModuleRegistry] Rolling back failed registration for "${id}":`, error);
       purgeModule(id);
       throw error;
     } finally {
-      modulesInLifecycle.delete(id);
+      leaveLifecycle(id);
     }
   });
 }
@@ -120,9 +109,9 @@ export function unregisterModule(moduleId: string): Promise<void> {
     const definition = registeredModules.get(moduleId);
     if (!definition) return;
     try {
-      modulesInLifecycle.add(moduleId);
+      enterLifecycle(moduleId);
       try {
-        moduleStates.set(moduleId, 'unregistering');
+        setModuleState(moduleId, 'unregistering');
         if (activeModuleId.value === moduleId) {
           await runHook(moduleId, definition.onDeactivate);
           const successorId = [...registeredModules.keys()].find((id) => id !== moduleId) ?? '';
@@ -136,7 +125,7 @@ export function unregisterModule(moduleId: string): Promise<void> {
         if (isOverlayOpen(moduleId)) await closeOverlay(moduleId);
         purgeModule(moduleId);
       } finally {
-        modulesInLifecycle.delete(moduleId);
+        leaveLifecycle(moduleId);
       }
     } catch (error) {
       console.error('[ModuleRegistry] Unregister error:', error);
@@ -192,11 +181,6 @@ export async function registerModules(modules: ModuleDefinition[]): Promise<void
   }
 }
 
-/** Resolves when the queue, as it stands now, has run out. */
-export function waitForLifecycle(): Promise<void> {
-  return lifecycleQueue;
-}
-
 function isOverlay(moduleId: string): boolean {
   return registeredModules.get(moduleId)?.renderMode === 'overlay';
 }
@@ -234,20 +218,19 @@ export async function closeAllOverlays(): Promise<void> {
   }
 }
 
+/** The registered modules in the order they were registered. */
+export function modulesInRegistrationOrder(): ModuleDefinition[] {
+  return [...registeredModules.values()];
+}
+
 export function isModuleRegistered(moduleId: string): boolean {
   return registeredModules.has(moduleId);
 }
 
-export function getModuleState(moduleId: string): ModuleLifecycleState | undefined {
-  return moduleStates.get(moduleId);
-}
-
-export function isLifecycleInProgress(): boolean {
-  return modulesInLifecycle.size > 0;
-}
-
-export function isModuleInLifecycle(moduleId: string): boolean {
-  return modulesInLifecycle.has(moduleId);
-}
-
+export {
+  getModuleState,
+  isLifecycleInProgress,
+  isModuleInLifecycle,
+  waitForLifecycle,
+} from './lifecycle';
 export { pushModuleContext, popModuleContext, getCurrentModule, setCurrentModule } from './moduleContext';

@@ -1,5 +1,5 @@
 import { computed, shallowReactive, type ComputedRef } from 'vue';
-import { getModuleState, waitForLifecycle } from './moduleRegistry';
+import { getModuleState, onModulePurge, waitForLifecycle } from './lifecycle';
 import type { ModuleService, ServiceHandler } from './types';
 
 const SERVICE_POLL_MS = 50;
@@ -36,6 +36,8 @@ export function unregisterService(moduleId: string, serviceName: string): void {
 export function unregisterModuleServices(moduleId: string): void {
   services.delete(moduleId);
 }
+
+onModulePurge(unregisterModuleServices);
 
 export function hasService(moduleId: string, serviceName: string): boolean {
   return services.get(moduleId)?.has(serviceName) ?? false;

@@ -2,6 +2,7 @@ import { computed, markRaw, ref, shallowRef, watch } from 'vue';
 import { getSetting, setSetting, SETTINGS_KEYS } from '../../services';
 import { getCurrentModule } from './moduleContext';
 import type { GroupedSettingsEntry, SettingsPanel } from './types';
+import { onModulePurge } from './lifecycle';
 
 const DEFAULT_PANEL_ORDER = 100;
 const DEFAULT_GROUP_ORDER = 100;
@@ -62,6 +63,8 @@ export function unregisterModuleSettingsPanels(moduleId: string): void {
     activeSettingsPanelId.value = panels.value[0]?.id ?? null;
   }
 }
+
+onModulePurge(unregisterModuleSettingsPanels);
 
 export function openSettings(panelId?: string): void {
   settingsOpen.value = true;

@@ -26,6 +26,24 @@ export interface ModuleDefinition {
   onRegister?: ModuleHook;
   onActivate?: ModuleHook;
   onDeactivate?: ModuleHook;
+  /** What the module keeps per repository; the repository switch saves and restores it. */
+  repoState?: ModuleRepoState;
+}
+
+/** Where a repository's saved state goes back in. */
+export interface RepoStateTarget {
+  environmentId?: string;
+  projectId?: string;
+}
+
+/** A module's state kept per repository: saved when the repository is left, restored when it is chosen. */
+export interface ModuleRepoState {
+  exportState(): unknown;
+  /** `saved` is null when nothing was kept for the repository, or when no repository is chosen. */
+  importState(saved: unknown, target: RepoStateTarget): void | Promise<void>;
+  /** Edits that leaving the repository would throw away; settled with the user first (false: stay). */
+  hasUnsavedChanges?(): boolean;
+  settleUnsavedChanges?(): Promise<boolean>;
 }
 
 /** A plain record chosen by whoever shows an extension point. */

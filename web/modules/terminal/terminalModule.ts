@@ -31,6 +31,10 @@ export const terminalModule: ModuleDefinition = {
   mainComponent: TerminalMain,
   contextComponent: TerminalContext,
   requiresRepository: false,
+  repoState: {
+    exportState: () => useTerminalStore().exportRepoState(),
+    importState: (saved, target) => useTerminalStore().importRepoState(saved, target.environmentId),
+  },
   onRegister() {
     console.log('[Terminal] Module registered');
     defineExtensionPoint({

@@ -5,7 +5,9 @@ import { GITHUB_WEB_DOMAIN } from '../config';
 import { messageOf } from '../errors';
 import { pollGitHubDeviceFlow, startGitHubDeviceFlow, type DeviceFlowUser } from '../clients/device-flow';
 import { listGitHubOrgs } from '../clients/github';
-import type { GitCredential } from '../records';
+import type { Account, GitCredential } from '../records';
+
+export type { Account } from '../records';
 import {
   deleteCredentialRecord,
   findCredentialRecord,
@@ -15,17 +17,6 @@ import {
 import { useQuorvelAuthStore } from './quorvel-auth';
 
 const TAG = '[AccountsStore]';
-
-export interface Account {
-  id: string;
-  login: string;
-  name: string;
-  email?: string;
-  avatarUrl?: string;
-  type: 'user' | 'organization';
-  token: string;
-  endpoint: string;
-}
 
 export interface DeviceFlowState {
   active: boolean;

@@ -4,7 +4,19 @@ import { computed, ref } from 'vue';
 import { registerGitHubToken, type QuorvelUser } from '../clients/product-service';
 import { messageOf } from '../errors';
 import { deleteSettings, getSetting, setSettings } from '../settings';
-import { useAccountsStore } from './accounts';
+
+/** What this store reads of the linked accounts. */
+export interface LinkedAccounts {
+  accounts: readonly unknown[];
+  userAccounts: readonly { login: string; token: string }[];
+}
+
+let linkedAccounts: () => LinkedAccounts = () => ({ accounts: [], userAccounts: [] });
+
+/** Set at start-up: the accounts store's linked accounts. */
+export function provideLinkedAccounts(source: () => LinkedAccounts): void {
+  linkedAccounts = source;
+}
 
 const TAG = '[QuorvelAuth]';
 const DEFAULT_SESSION_SECONDS = 604800;
@@ -110,7 +122,7 @@ export const useQuorvelAuthStore = defineStore('quorvelAuth', () => {
 
   function firstUserToken(): string | null {
     try {
-      const accounts = useAccountsStore();
+      const accounts = linkedAccounts();
       const first = accounts.userAccounts[0];
       console.log(`${TAG} Accounts loaded:`, accounts.accounts.length, 'user accounts:', accounts.userAccounts.length);
       console.log(`${TAG} User account:`, first?.login, 'has token:', !!first?.token);

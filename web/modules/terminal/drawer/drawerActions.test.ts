@@ -7,8 +7,13 @@ const { useDrawerActions } = await import('./drawerActions');
 const { useTerminalStore } = await import('../terminalStore');
 const { useCodeModuleStore } = await import('../../code/codeStore');
 const { useGlobalStore } = await import('../../../app/stores/global');
+const { provideCodeSessions } = await import('../../shared-sessions');
 
-beforeEach(() => setActivePinia(createPinia()));
+beforeEach(() => {
+  setActivePinia(createPinia());
+  // As the code module provides it when registered.
+  provideCodeSessions(() => useCodeModuleStore());
+});
 
 describe('drawer actions', () => {
   it.each([

@@ -1,7 +1,7 @@
 // What the drawer does with sessions: new ones for the current repository, opened as drawer tabs, and
 // closing them for good.
 import { useGlobalStore } from '../../../app/stores/global';
-import { useCodeModuleStore } from '../../code/codeStore';
+import { useCodeSessions } from '../../shared-sessions';
 import { useTerminalStore } from '../terminalStore';
 import type { TerminalSession } from '../terminalTypes';
 import { endTmuxSession } from '../sessions/closeSession';
@@ -11,7 +11,7 @@ export type NewSessionKind = 'terminal' | 'claude';
 
 export function useDrawerActions() {
   const terminals = useTerminalStore();
-  const code = useCodeModuleStore();
+  const code = useCodeSessions();
   const global = useGlobalStore();
 
   /** A plain terminal, or one that starts Claude; nothing without a current environment. */

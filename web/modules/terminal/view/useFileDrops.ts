@@ -2,7 +2,7 @@
 // desktop shell, files from the desktop.
 import { onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue';
 import { getCurrentWebview, type DragDropEvent } from '@zelvo/api/webview';
-import { useCodeModuleStore } from '../../code/codeStore';
+import { useCodeSessions } from '../../shared-sessions';
 import { isNativeMode } from '../terminalMode';
 
 export interface FileDropOptions {
@@ -15,7 +15,7 @@ const TREE_LISTENERS = ['pointerenter', 'pointermove', 'pointerleave', 'pointeru
 
 export function useFileDrops(options: FileDropOptions) {
   const dropTarget = ref(false);
-  const code = useCodeModuleStore();
+  const code = useCodeSessions();
 
   // The tree drags with pointer events and ends the drag on the document's release, so the
   // release is read here, on the view, before the document sees it.

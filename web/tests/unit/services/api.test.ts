@@ -20,6 +20,8 @@ beforeEach(async () => {
   api = await import('../../../services/api');
   cache = await import('../../../services/terminal-token');
   accounts = await import('../../../services/stores/accounts');
+  // As at start-up: the request helpers read the linked user's token through a provider.
+  (await import('../../../app/start/providers')).registerProviders();
   setActivePinia(createPinia());
   fetch = installRecordingFetch();
 });

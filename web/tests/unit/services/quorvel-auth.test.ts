@@ -4,6 +4,7 @@ import { installRecordingFetch, type RecordingFetch } from './recording-fetch';
 import { fakeService, type FakeService } from './fake-service';
 import { useAccountsStore } from '../../../services/stores/accounts';
 import { AUTH_STORAGE_KEYS, useQuorvelAuthStore } from '../../../services/stores/quorvel-auth';
+import { registerProviders } from '../../../app/start/providers';
 
 const NOW = Date.parse('2026-02-01T00:00:00.000Z');
 const USER = { id: 'u0', displayName: 'Stored', email: 's@example.com', metadata: { github_login: 'octo' } };
@@ -13,6 +14,7 @@ let fetch: RecordingFetch;
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'], now: NOW });
   setActivePinia(createPinia());
+  registerProviders();
   svc = fakeService();
   fetch = installRecordingFetch(svc.handler);
   for (const level of ['log', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});

@@ -31,6 +31,8 @@ async function loadPageServices(port: number) {
     ...(await import('../../../services/clients/files')),
     ...(await import('../../../services/clients/containers')),
     ...(await import('../../../services/file-watcher')),
+    // As at start-up: the request helpers read the linked user's token through a provider.
+    ...(await import('../../../app/start/providers')),
   };
 }
 
@@ -41,6 +43,7 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
     await fetch(`http://localhost:${service.port}/health`);
     s = await loadPageServices(service.port);
     setActivePinia(createPinia());
+    s.registerProviders();
     for (const level of ['log', 'warn'] as const) vi.spyOn(console, level).mockImplementation(() => {});
   }, 60_000);
 

@@ -3,20 +3,17 @@
 // commit. They are loaded for those, drawn only while they still match them, and changed only through
 // the store's comment operations.
 import { computed, watch, type Ref } from 'vue';
-import { useGlobalStore } from '../../app/stores/global';
-import { messageOf } from '../../services';
-import { useCodeModuleStore } from '../../modules/code/codeStore';
-import type { EditRecord, ReplyRecord } from '../../modules/code/git/CommentThread.vue';
-import { notifyFailure } from '../../modules/code/notices';
-import { samePath } from '../../modules/code/paths';
-import type { CodeComment, CommentLineType } from '../../modules/code/types';
-import { commentContext, lineKey, type DiffLine } from './diff-parse';
+import { useGlobalStore } from '../../../app/stores/global';
+import { messageOf } from '../../../services';
+import { useCodeModuleStore } from '../codeStore';
+import type { EditRecord, ReplyRecord } from './CommentThread.vue';
+import { notifyFailure } from '../notices';
+import { samePath } from '../paths';
+import type { CodeComment, CommentLineType } from '../types';
+import { commentContext, lineKey, type DiffLine } from '../../../editors/viewers/diff-parse';
+import type { DiffLineComments, DiffSubject } from '../../../editors/viewers/diff-review';
 
-/** The file and commit (null for working changes) of a diff that is not the store's own. */
-export interface DiffSubject {
-  path: string;
-  commit: string | null;
-}
+export type { DiffSubject } from '../../../editors/viewers/diff-review';
 
 interface Target {
   environmentId: string;
@@ -33,7 +30,9 @@ function lineId(line: DiffLine): { key: number; type: CommentLineType } | undefi
 const slot = (key: number, type: string) => `${type}:${key}`;
 const sameCommit = (a: unknown, b: string | null) => String(a ?? '').toLowerCase() === (b ?? '').toLowerCase();
 
-export function useDiffComments(lines: Ref<DiffLine[]>, subject: () => DiffSubject | undefined) {
+export function useDiffComments(lines: Ref<DiffLine[]>, subject: () => DiffSubject | undefined): DiffLineComments & {
+  commentsOf(line: DiffLine): CodeComment[];
+} {
   const store = useCodeModuleStore();
   const global = useGlobalStore();
   const environmentId = computed(() => global.currentRepository?.environmentId || null);
@@ -146,5 +145,8 @@ export function useDiffComments(lines: Ref<DiffLine[]>, subject: () => DiffSubje
     if (target()) store.editingCommentId = commentId;
   }
 
-  return { commentsOf, isBoxOpen, toggleBox, add, reply, saveEdit, remove, edit };
+  const closeBox = () => store.clearActiveCommentInput();
+  const editingId = () => store.editingCommentId;
+
+  return { commentsOf, isBoxOpen, toggleBox, closeBox, add, reply, saveEdit, remove, edit, editingId };
 }

@@ -1,7 +1,7 @@
-import { registerModule } from './moduleRegistry';
-import { codeModule } from '../code/codeModule';
-import { terminalModule } from '../terminal/terminalModule';
-import { browserModule } from '../browser/browserModule';
+import { registerModule } from '../../modules/host/moduleRegistry';
+import { codeModule } from '../../modules/code/codeModule';
+import { terminalModule } from '../../modules/terminal/terminalModule';
+import { browserModule } from '../../modules/browser/browserModule';
 
 let registered = false;
 
