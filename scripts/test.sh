@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every suite: native unit tests, the service, the page, the end-to-end tests, sized to the machine.
+# Runs every suite: native unit tests, the service, lint, the page, the end-to-end tests, sized to the machine.
 # The plan comes from the cores this process may use (nproc follows taskset) and the memory available:
 # suites run in lanes side by side only when the cores allow it, and each suite's worker count comes from
 # the share of cores its lane has, so that on two cores nothing waits on a starved neighbour. The end-to-end
@@ -43,12 +43,14 @@ native="cd build && ctest --output-on-failure -j$native_jobs"
 service="cd backend/services/native-backend && node --test --test-concurrency=$service_jobs tests/"
 # The page was built by make; its own npm test builds it again for use on its own.
 page="cd web && npm run typecheck && npx vitest run --project unit --maxWorkers=$unit_workers && QUORVEL_BROWSER_JOBS=$browser_jobs node tests/browser/run-isolated.mjs"
+# Lint of both packages (ESLint and Prettier, cached in node_modules/.cache): both run, either fails the step.
+lint="(cd backend/services/native-backend && npm run --silent lint); status=\$?; (cd web && npm run --silent lint) || status=1; exit \$status"
 e2e="cd tests/e2e && QUORVEL_E2E_JOBS=$e2e_jobs npm test"
 
 suites=()
 [ -d build ] && suites+=("native|$native")
 [ -f backend/services/native-backend/package.json ] && suites+=("service|$service")
-[ -f web/package.json ] && suites+=("page|$page")
+[ -f web/package.json ] && suites+=("lint|$lint" "page|$page")
 [ -f tests/e2e/package.json ] && suites+=("e2e|$e2e")
 
 report() {
@@ -72,7 +74,7 @@ run_lane() {
 lane_of() {
   case "$1" in
     e2e) echo 0 ;;
-    page) echo $((lanes - 1)) ;;
+    lint | page) echo $((lanes - 1)) ;;
     *) min 1 $((lanes - 1)) ;;
   esac
 }

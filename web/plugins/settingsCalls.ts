@@ -6,7 +6,7 @@ import { LOCAL_SERVICE_URL } from '../services/config';
 const TOKEN_KEY = 'quorvel-token';
 
 function bearer(): string {
-  let token: string | null = null;
+  let token: string | null;
   try {
     token = localStorage.getItem(TOKEN_KEY);
   } catch {

@@ -75,7 +75,7 @@ export async function forgetLocalPluginFolder(path: string): Promise<void> {
 }
 
 function pluginCredential(): string {
-  let stored: string | null = null;
+  let stored: string | null;
   try {
     stored = globalThis.localStorage?.getItem('quorvel-token') ?? null;
   } catch {

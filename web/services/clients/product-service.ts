@@ -26,7 +26,7 @@ export async function registerGitHubToken(githubToken: string): Promise<Registra
     body: JSON.stringify({ githubToken }),
   });
   if (!response.ok) {
-    let body: RegistrationAnswer = {};
+    let body: RegistrationAnswer;
     try {
       body = ((await response.json()) as RegistrationAnswer) ?? {};
     } catch {

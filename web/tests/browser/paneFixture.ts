@@ -27,7 +27,6 @@ export function inPage<T>(page: Page, body: string, arg?: unknown): Promise<T> {
       const pinia = (document.querySelector('#q-app') as unknown as { __vue_app__: any }).__vue_app__.config
         .globalProperties.$pinia
       const stores = { code: pinia._s.get('code-module'), global: pinia._s.get('global'), terminals: pinia._s.get('terminal') }
-      // eslint-disable-next-line no-new-func
       return new Function('code', 'global', 'terminals', 'arg', `return (async () => { ${body} })()`)(
         stores.code,
         stores.global,

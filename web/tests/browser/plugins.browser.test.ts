@@ -2,7 +2,7 @@
 import { cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import type { Locator, Page, Request } from 'playwright-core'
+import type { Locator, Request } from 'playwright-core'
 import { SERVICE_PORT, shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
 import { FIXTURES_DIR, startPluginFixtureServer, type PluginFixtureServer } from './plugin-fixtures'
 

@@ -7,7 +7,6 @@ import path from 'node:path';
 import { startService } from './helpers/server.js';
 import { localTerminal, waitUntil } from './helpers/terminal-client.js';
 
-const CONTROL_TYPES = ['started', 'exit', 'clientCount', 'pong', 'error'];
 // An environment's folder, $HOME/Quorvel/<id>.
 function makeProject(home, id) {
   const dir = path.join(home, 'Quorvel', id);
@@ -119,7 +118,7 @@ test('terminals: output that looks like a control message stays output', async (
   await term.waitOutput('QV4DONE');
   const framesFromBrace = term.frames.filter((f) => f.startsWith('{'));
   for (const f of framesFromBrace) {
-    let msg = null;
+    let msg;
     try {
       msg = JSON.parse(f);
     } catch {

@@ -84,7 +84,10 @@ function escapeDelimiterRuns(block: Block, marker: string): void {
     while (end < chars.length && chars[end] === marker && block.origins[end] !== 'opaque') end++
     const positions: number[] = []
     let delimiters = 0
-    for (let j = i; j < end; j++) isLiteral(block, j) ? positions.push(j) : delimiters++
+    for (let j = i; j < end; j++) {
+      if (isLiteral(block, j)) positions.push(j)
+      else delimiters++
+    }
     if (delimiters > 0) {
       active++
       for (const j of positions) block.escape[j] = 1

@@ -21,6 +21,6 @@ export async function ensureTerminalToken(): Promise<string> {
     return token;
   } catch (error) {
     console.error('[Terminal] Failed to get terminal token:', error);
-    throw new Error('Failed to authenticate for terminal access');
+    throw new Error('Failed to authenticate for terminal access', { cause: error });
   }
 }
