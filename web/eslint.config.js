@@ -13,18 +13,18 @@ import globals from 'globals';
 const webDir = fileURLToPath(new URL('.', import.meta.url));
 
 // The page's folders from the bottom up: a folder imports only from its own layer and the layers below it.
-// `web/app` sits at both ends: its shell bridge, global store, styles and kit components are the base, and its
-// composition root (start-up, boot steps, router, root layout and pages) is the top that wires everything.
+// `web/app` sits at both ends: its shell bridge, styles and kit components are the base, and its composition root (start-up, boot steps, router, root layout and pages) is the top that wires everything.
 const layers = [
   {
-    // Shell bridge, global store, styles, kit components, build settings, and the page's automation bridge.
+    // Shell bridge, styles, kit components, build settings, and the page's automation bridge.
     name: 'base',
-    folders: ['app/platform', 'app/stores', 'app/styles', 'app/components', 'app/build-settings.ts', 'app/formatSize.ts', 'automation'],
+    folders: ['app/platform', 'app/styles', 'app/components', 'app/build-settings.ts', 'app/formatSize.ts', 'automation'],
   },
   // Service clients, database layer, accounts, file watcher.
   { name: 'services', folders: ['services'] },
-  // Module host: registry, extension points, module services, settings panels.
-  { name: 'host', folders: ['modules/host'] },
+  // Module host (registry, extension points, module services, settings panels) and the global selection
+  // store, which switches repositories through the registered modules.
+  { name: 'host', folders: ['modules/host', 'app/stores'] },
   // Markdown editor and file viewers.
   { name: 'editors', folders: ['editors'] },
   // The features, side by side: the code, terminal and browser modules, the workspace, chat, settings, plugins.
@@ -101,9 +101,10 @@ export default tseslint.config(
     },
   },
   {
-    // Test files define throwaway components beside each other.
-    files: ['**/*.test.ts'],
-    rules: { 'vue/one-component-per-file': 'off' },
+    // Test files define throwaway components beside each other, and put together the layers they check
+    // as the composition root does (cycles still count).
+    files: ['**/*.test.ts', 'tests/**'],
+    rules: { 'vue/one-component-per-file': 'off', 'import-x/no-restricted-paths': 'off' },
   },
   {
     // Browser tests reach into the page's own objects (the app, its stores) from page.evaluate.

@@ -2,7 +2,6 @@ import { computed, markRaw, ref, shallowReactive, shallowRef, type Component } f
 import {
   enqueueLifecycleStep as enqueue,
   enterLifecycle,
-  getModuleState,
   leaveLifecycle,
   purgeModuleDeclarations,
   setModuleState,
