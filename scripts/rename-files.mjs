@@ -17,6 +17,11 @@ const dryRun = process.argv.includes('--dry-run');
 const KEEP = new Map([
   ['app/start/quasar-options.ts', 'imported by path by the page benchmarks in bench/page/'],
   ['automation/pagecanvas-entry.ts', 'named by path in vite.config.ts as the page-capture entry'],
+  // The boot steps' chunks are named after their files, and the shipped chunk list names them so.
+  ...['native-console', 'component-globals', 'plugin-api', 'link-interceptor', 'disable-autocomplete'].map((step) => [
+    `app/boot/${step}.ts`,
+    'its chunk is named after it in the list of shipped chunks',
+  ]),
 ]);
 
 const SOURCE = /\.(ts|vue|js|mjs)$/;
@@ -43,8 +48,10 @@ const kept = [];
 for (const file of tracked) {
   if (!file.endsWith('.ts') || !basename(file).includes('-')) continue;
   const rel = relative(webDir, file);
-  if (KEEP.has(rel)) {
-    kept.push(`${rel}: ${KEEP.get(rel)}`);
+  // A test file keeps its name with its subject.
+  const subject = rel.replace(/\.test\.ts$/, '.ts');
+  if (KEEP.has(subject)) {
+    kept.push(`${rel}: ${KEEP.get(subject)}`);
     continue;
   }
   renames.set(file, join(dirname(file), camelName(basename(file))));
