@@ -17,7 +17,7 @@ declare module '*.vue' {
   export default component
 }
 
-// URL of the page-capture renderer's script asset (vite/pagecanvas-asset.ts).
+// URL of the page-capture renderer's script asset (vite/pagecanvasAsset.ts).
 declare module 'virtual:pagecanvas-url' {
   const url: string
   export default url

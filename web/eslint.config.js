@@ -18,7 +18,7 @@ const layers = [
   {
     // Shell bridge, styles, kit components, build settings, and the page's automation bridge.
     name: 'base',
-    folders: ['app/platform', 'app/styles', 'app/components', 'app/build-settings.ts', 'app/formatSize.ts', 'automation'],
+    folders: ['app/platform', 'app/styles', 'app/components', 'app/buildSettings.ts', 'app/formatSize.ts', 'automation'],
   },
   // Service clients, database layer, accounts, file watcher.
   { name: 'services', folders: ['services'] },

@@ -2,8 +2,8 @@ import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { quasar, transformAssetUrls } from '@quasar/vite-plugin'
-import { buildSettingDefines } from './vite/build-settings'
-import { pagecanvasAsset } from './vite/pagecanvas-asset'
+import { buildSettingDefines } from './vite/buildSettings'
+import { pagecanvasAsset } from './vite/pagecanvasAsset'
 
 const webDir = fileURLToPath(new URL('.', import.meta.url))
 const frameworkPageDir = fileURLToPath(new URL('../framework/page', import.meta.url))

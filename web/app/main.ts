@@ -1,5 +1,5 @@
 import './styles'
-import { createApplication } from './start/create-application'
+import { createApplication } from './start/createApplication'
 import { runBoot } from './boot/runner'
 import { bootSteps } from './boot/steps'
 

@@ -1,6 +1,6 @@
 import { commands as defaultCommands, type Command } from './commands'
 import type { CommandArguments } from './arguments'
-import { capturePage } from './page-capture'
+import { capturePage } from './pageCapture'
 
 export type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>
 

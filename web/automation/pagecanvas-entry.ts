@@ -1,6 +1,6 @@
 // Entry of the page-capture renderer's own script asset.
 import html2canvas from 'html2canvas'
-import { normaliseColours } from './capture-colours'
+import { normaliseColours } from './captureColours'
 
 type Renderer = typeof html2canvas
 

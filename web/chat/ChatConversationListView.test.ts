@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { Quasar } from 'quasar';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../tests/unit/services/recordingFetch';
 import { useGlobalStore } from '../app/stores/global';
 import { useCodeModuleStore } from '../modules/code/codeStore';
 import ChatConversationListView from './ChatConversationListView.vue';

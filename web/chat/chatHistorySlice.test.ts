@@ -3,13 +3,13 @@
 // where the store starts and ends it.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../tests/unit/services/recordingFetch';
 import { useCodeModuleStore } from '../modules/code/codeStore';
 import { chatHistoryApi } from './chatHistoryApi';
 import { CHAT_HISTORY_WS_URL } from './chatHistorySlice';
 import type { ChatConversation, ServiceChatMessage } from './chatTypes';
 
-vi.mock('../services/shell-watcher', () => ({
+vi.mock('../services/shellWatcher', () => ({
   fileWatcher: { subscribe: async () => undefined, unsubscribe: () => undefined, onFileChange: () => () => undefined },
 }));
 

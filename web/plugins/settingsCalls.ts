@@ -1,6 +1,6 @@
 // A plugin's own settings, kept by the local workspace service at a fixed address whatever
 // service the rest of the page uses.
-import { PLUGIN_SETTINGS_CREDENTIAL } from '../app/build-settings';
+import { PLUGIN_SETTINGS_CREDENTIAL } from '../app/buildSettings';
 import { LOCAL_SERVICE_URL } from '../services/config';
 
 const TOKEN_KEY = 'quorvel-token';

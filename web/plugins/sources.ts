@@ -4,7 +4,7 @@ import {
   readWorkspacePluginFile,
   validateLocalPlugin as requestLocalValidation,
   type PluginValidation,
-} from '../services/clients/plugin-files';
+} from '../services/clients/pluginFiles';
 import { messageOf } from '../services/errors';
 import { registerFeatures } from '../modules/host/featureRegistry';
 import type { FeaturesManifest } from '../modules/host/types';
@@ -19,7 +19,7 @@ import {
 import { FEATURES_FILE, MANIFEST_FILE, missingManifestFields, toManifest } from './manifest';
 import type { PluginManifest, PluginSource } from './types';
 
-export type { PluginValidation } from '../services/clients/plugin-files';
+export type { PluginValidation } from '../services/clients/pluginFiles';
 
 const githubRawUrl = (owner: string, repo: string, branch: string, file: string) =>
   `${GITHUB_RAW_BASE}/${owner}/${repo}/${branch}/${file}`;

@@ -1,7 +1,7 @@
 // The two request helpers of the page: apiFetch (terminal token as bearer) and serviceRequest (GitHub token).
 import { getServiceBaseUrl } from './config';
 import { errorTextOf, isUnauthorized, serviceError } from './errors';
-import { clearCachedTerminalToken, getCachedTerminalToken, setCachedTerminalToken } from './terminal-token';
+import { clearCachedTerminalToken, getCachedTerminalToken, setCachedTerminalToken } from './terminalToken';
 
 export type RequestOptions = Omit<RequestInit, 'headers'> & { headers?: HeadersInit };
 

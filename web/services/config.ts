@@ -1,6 +1,6 @@
 // Service bases of the page.
-import { isZelvo } from '../app/platform/shell-detection';
-import { CLOUD_SERVICE_URL, CONTAINER_MANAGER_PORT } from '../app/build-settings';
+import { isZelvo } from '../app/platform/shellDetection';
+import { CLOUD_SERVICE_URL, CONTAINER_MANAGER_PORT } from '../app/buildSettings';
 
 export {
   CLOUD_SERVICE_URL,
@@ -9,7 +9,7 @@ export {
   NATIVE_BACKEND_PORT,
   TERMINAL_PROXY_HOST,
   TERMINAL_PROXY_PORT,
-} from '../app/build-settings';
+} from '../app/buildSettings';
 
 export const LOCAL_SERVICE_URL = 'http://localhost:4446';
 export const LOG_ENDPOINT = 'http://127.0.0.1:4446/log';

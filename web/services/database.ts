@@ -1,7 +1,7 @@
 // SQL over HTTP to the workspace service's database.
 import { getContainerManagerUrl } from './config';
 import { strictErrorTextOf } from './errors';
-import type { Row } from './row-mapping';
+import type { Row } from './rowMapping';
 
 export interface Statement {
   sql: string;

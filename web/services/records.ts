@@ -1,5 +1,5 @@
 // Records of the service's database tables, their columns in order, and their mappings.
-import { fromRow, toParams, type ColumnSpec, type Row } from './row-mapping';
+import { fromRow, toParams, type ColumnSpec, type Row } from './rowMapping';
 
 export type GitProvider = 'github' | 'gitea';
 

@@ -1,5 +1,5 @@
 // The product site, a build setting of the page (vite/build-settings.ts).
-export { PRODUCT_SITE_URL } from '../app/build-settings';
+export { PRODUCT_SITE_URL } from '../app/buildSettings';
 
 // The label of a link to the site: its host name, or the address as it stands when it is none.
 export function siteLabel(url: string): string {

@@ -1,4 +1,4 @@
-import { isZelvo } from '../platform/shell-detection'
+import { isZelvo } from '../platform/shellDetection'
 import { installAutomationBridge } from '../../automation/bridge'
 
 // Installs the automation bridge, inside the desktop shell only; never awaited.

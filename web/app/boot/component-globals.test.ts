@@ -4,8 +4,8 @@ import { QBtnDropdown, QInput, Quasar } from 'quasar'
 import { mount } from '@vue/test-utils'
 import componentGlobals from './component-globals'
 import disableAutocomplete from './disable-autocomplete'
-import { kebabName, kitComponents } from '../components/kit-components'
-import { defaultInputAutocompleteOff } from '../components/input-autocomplete'
+import { kebabName, kitComponents } from '../components/kitComponents'
+import { defaultInputAutocompleteOff } from '../components/inputAutocomplete'
 
 describe('component registry', () => {
   it.each([

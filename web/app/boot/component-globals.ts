@@ -1,5 +1,5 @@
 import type { BootContext } from './context'
-import { kebabName, kitComponents } from '../components/kit-components'
+import { kebabName, kitComponents } from '../components/kitComponents'
 
 // Registers every kit component under its own name and its kebab-case form.
 export default function componentGlobals({ app }: Pick<BootContext, 'app'>): void {

@@ -1,4 +1,4 @@
-import { defaultInputAutocompleteOff } from '../components/input-autocomplete'
+import { defaultInputAutocompleteOff } from '../components/inputAutocomplete'
 
 // Text inputs of the kit default to autocomplete "off".
 export default function disableAutocomplete(): void {

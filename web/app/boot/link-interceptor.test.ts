@@ -89,7 +89,7 @@ describe('link interceptor', () => {
 
 describe('link interceptor over the Markdown editor', () => {
   it('opens a web link of a document in a browser tab; the editor still handles its other links', async () => {
-    const { mountEditor, mouse } = await import('../../editors/markdown-editor/testing/mount-editor')
+    const { mountEditor, mouse } = await import('../../editors/markdown-editor/testing/mountEditor')
     const { wrapper, editable, events } = await mountEditor('[site](https://example.org/docs) and [[Notes]]')
     try {
       const [web, wiki] = [...editable.querySelectorAll('a')]

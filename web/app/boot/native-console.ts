@@ -1,5 +1,5 @@
-import { isZelvo } from '../platform/shell-detection'
-import { LOG_ENDPOINT, setupNativeConsole } from '../platform/console-forwarding'
+import { isZelvo } from '../platform/shellDetection'
+import { LOG_ENDPOINT, setupNativeConsole } from '../platform/consoleForwarding'
 
 export default function nativeConsole(): void {
   const zelvo = isZelvo()

@@ -1,7 +1,7 @@
-import { isZelvo } from './shell-detection'
-import { openExternal } from './open-external'
-import { forwardConsoleLine, setupNativeConsole } from './console-forwarding'
-import { addCloseGuard, type CloseGuard } from './close-request'
+import { isZelvo } from './shellDetection'
+import { openExternal } from './openExternal'
+import { forwardConsoleLine, setupNativeConsole } from './consoleForwarding'
+import { addCloseGuard, type CloseGuard } from './closeRequest'
 
 export { isZelvo, openExternal, forwardConsoleLine, setupNativeConsole, addCloseGuard, type CloseGuard }
 

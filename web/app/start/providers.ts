@@ -1,6 +1,6 @@
 import { provideTerminalTokenSource } from '../../services/api';
 import { useAccountsStore } from '../../services/stores/accounts';
-import { provideLinkedAccounts } from '../../services/stores/quorvel-auth';
+import { provideLinkedAccounts } from '../../services/stores/quorvelAuth';
 
 /**
  * Hands the lower layers what they read of the stores above them: the request helpers get the

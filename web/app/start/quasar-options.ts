@@ -1,6 +1,6 @@
 import { Dark, Dialog, Loading, Notify, type QuasarPluginOptions, type QuasarUIConfiguration } from 'quasar'
 import { brandColours } from '../styles/brand'
-import { mapIcon } from './icon-map'
+import { mapIcon } from './iconMap'
 
 // The kit reads `iconMapFn` from its configuration, though its types leave it out.
 const config: QuasarUIConfiguration & { iconMapFn: typeof mapIcon } = {

@@ -3,7 +3,7 @@ import { createPinia, setActivePinia } from 'pinia';
 import { nextTick } from 'vue';
 import type { RepositoryEntry } from './selectionTypes';
 import { freshHost } from '../../modules/host/testing/freshHost';
-import { installRecordingFetch } from '../../tests/unit/services/recording-fetch';
+import { installRecordingFetch } from '../../tests/unit/services/recordingFetch';
 
 // The settings table in memory; the file client stays real, over a recording fetch.
 vi.mock('../../services', async (importOriginal) => ({

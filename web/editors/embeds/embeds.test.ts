@@ -6,7 +6,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { Quasar } from 'quasar'
 import type { Component, DefineComponent } from 'vue'
-import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspace-service'
+import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspaceService'
 import { LOCAL_SERVICE_URL } from '../../services/config'
 import JsonTableEmbed from './JsonTableEmbed.vue'
 import SqlTableEmbed from './SqlTableEmbed.vue'

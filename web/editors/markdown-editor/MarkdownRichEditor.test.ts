@@ -1,8 +1,8 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { nextTick } from 'vue'
-import { installRecordingFetch } from '../../tests/unit/services/recording-fetch'
-import { elementWithText, mountEditor, mouse, pasteHtml, pointAt, positionOf, pressKey, select, typeText } from './testing/mount-editor'
+import { installRecordingFetch } from '../../tests/unit/services/recordingFetch'
+import { elementWithText, mountEditor, mouse, pasteHtml, pointAt, positionOf, pressKey, select, typeText } from './testing/mountEditor'
 
 type Mounted = Awaited<ReturnType<typeof mountEditor>>
 let mounted: Mounted | null = null

@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url'
 import { describe, expect, it } from 'vitest'
 import { markdownParser } from './parser'
 import { markdownSerializer } from './serializer'
-import { toCompact } from './testing/compact-document'
+import { toCompact } from './testing/compactDocument'
 
 const fixtures = fileURLToPath(new URL('./fixtures/', import.meta.url))
 const fixedPoints = join(fixtures, 'fixed-points')

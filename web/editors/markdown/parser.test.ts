@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { markdownParser } from './parser'
-import { toCompact, type CompactMark, type CompactNode } from './testing/compact-document'
+import { toCompact, type CompactMark, type CompactNode } from './testing/compactDocument'
 
 const read = (text: string) => toCompact(markdownParser.parse(text))
 const doc = (...blocks: CompactNode[]): CompactNode => ['doc', ...blocks]

@@ -1,5 +1,5 @@
 import { MarkdownParser } from 'prosemirror-markdown'
-import { tokenMap } from './reader/token-map'
+import { tokenMap } from './reader/tokenMap'
 import { tokenizer } from './reader/tokenizer'
 import { markdownSchema } from './schema'
 

@@ -1,7 +1,7 @@
 import { DOMParser, DOMSerializer, type Node } from 'prosemirror-model'
 import { describe, expect, it } from 'vitest'
 import { markdownSchema } from './schema'
-import { fromCompact, toCompact, type CompactMark, type CompactNode } from './testing/compact-document'
+import { fromCompact, toCompact, type CompactMark, type CompactNode } from './testing/compactDocument'
 
 const readHtml = (html: string) => {
   const container = document.createElement('div')

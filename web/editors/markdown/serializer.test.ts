@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { markdownParser } from './parser'
 import { markdownSerializer } from './serializer'
-import { fromCompact, toCompact, type CompactMark, type CompactNode } from './testing/compact-document'
+import { fromCompact, toCompact, type CompactMark, type CompactNode } from './testing/compactDocument'
 
 const write = (compact: CompactNode) => markdownSerializer.serialize(fromCompact(compact))
 const doc = (...blocks: CompactNode[]): CompactNode => ['doc', ...blocks]

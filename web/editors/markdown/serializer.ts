@@ -1,8 +1,8 @@
 import type { Node } from 'prosemirror-model'
-import { definedLabels } from './defined-labels'
+import { definedLabels } from './definedLabels'
 import { markdownSchema } from './schema'
-import { blockWriters } from './writer/block-writers'
-import { WriterState } from './writer/writer-state'
+import { blockWriters } from './writer/blockWriters'
+import { WriterState } from './writer/writerState'
 
 // A document is written one top-level block at a time. What a block writes depends only on the
 // block, on whether it comes first, on the list just before it (two lists of a kind in a row take

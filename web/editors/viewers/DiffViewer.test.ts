@@ -10,14 +10,14 @@ import { Quasar } from 'quasar';
 import { useGlobalStore } from '../../app/stores/global';
 import { useCodeModuleStore } from '../../modules/code/codeStore';
 import type { RepositoryEntry } from '../../app/stores/global';
-import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../../tests/unit/services/recordingFetch';
 import DiffViewer from './DiffViewer.vue';
-import { diffReviewKey } from './diff-review';
+import { diffReviewKey } from './diffReview';
 import { codeDiffReview } from '../../modules/code/git/codeDiffReview';
-import { serviceAvailable, startViewerService, until, type ViewerService } from './testing/viewer-service';
+import { serviceAvailable, startViewerService, until, type ViewerService } from './testing/viewerService';
 
 vi.mock('../../services/config', async (original) =>
-  (await import('./testing/viewer-service')).pointedAtService(await original<object>()),
+  (await import('./testing/viewerService')).pointedAtService(await original<object>()),
 );
 
 const FILE = 'src/app.ts';

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { VueWrapper } from '@vue/test-utils';
 import ImageViewer from './ImageViewer.vue';
-import { mountViewer } from './testing/viewer-service';
+import { mountViewer } from './testing/viewerService';
 
 let wrapper: VueWrapper | undefined;
 

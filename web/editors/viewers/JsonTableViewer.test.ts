@@ -3,10 +3,10 @@ import fs from 'node:fs';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import JsonTableViewer from './JsonTableViewer.vue';
-import { mountViewer, serviceAvailable, startViewerService, until, type ViewerService } from './testing/viewer-service';
+import { mountViewer, serviceAvailable, startViewerService, until, type ViewerService } from './testing/viewerService';
 
 vi.mock('../../services/config', async (original) =>
-  (await import('./testing/viewer-service')).pointedAtService(await original<object>()),
+  (await import('./testing/viewerService')).pointedAtService(await original<object>()),
 );
 
 let svc: ViewerService;

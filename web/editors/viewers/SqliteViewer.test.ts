@@ -12,10 +12,10 @@ import {
   until,
   withDatabase,
   type ViewerService,
-} from './testing/viewer-service';
+} from './testing/viewerService';
 
 vi.mock('../../services/config', async (original) =>
-  (await import('./testing/viewer-service')).pointedAtService(await original<object>()),
+  (await import('./testing/viewerService')).pointedAtService(await original<object>()),
 );
 
 let svc: ViewerService;

@@ -1,4 +1,4 @@
-import { PRODUCT_SITE_URL } from '../../app/build-settings';
+import { PRODUCT_SITE_URL } from '../../app/buildSettings';
 import type { ModuleDefinition } from '../host/types';
 import { useBrowserStore, type BrowserRepoState } from './browserStore';
 import BrowserNavigation from './views/BrowserNavigation.vue';

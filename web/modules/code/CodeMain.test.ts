@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { Notify, Quasar } from 'quasar';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recordingFetch';
 import { useGlobalStore } from '../../app/stores/global';
 import { useCodeModuleStore } from './codeStore';
 import CodeMain from './CodeMain.vue';

@@ -5,7 +5,7 @@ import { registerSettingsPanel } from '../host/settingsRegistry';
 import { registerContextProvider } from '../host/contextProviders';
 import { registerService } from '../host/moduleServices';
 import type { ModuleDefinition } from '../host/types';
-import { provideCodeSessions } from '../shared-sessions';
+import { provideCodeSessions } from '../sharedSessions';
 import CodeNav from './nav/CodeNav.vue';
 import CodeContext from './context/CodeContext.vue';
 import { registerCodeServices } from './codeServices';

@@ -4,10 +4,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspace-service';
+import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspaceService';
 import { canonicalPath } from './paths';
 import type { UnsavedAnswer } from './unsavedPrompt';
-import { installRecordingFetch, type RecordingFetch, type RecordedRequest } from '../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordingFetch, type RecordedRequest } from '../../tests/unit/services/recordingFetch';
 
 type Store = ReturnType<typeof import('./codeStore').useCodeModuleStore>;
 
@@ -83,7 +83,7 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
   beforeAll(async () => {
     service = await startWorkspaceService(location.origin);
     vi.resetModules();
-    vi.doMock('../../app/build-settings', () => ({
+    vi.doMock('../../app/buildSettings', () => ({
       CLOUD_SERVICE_URL: `http://localhost:${service.port}`,
       CONTAINER_MANAGER_PORT: String(service.port),
       NATIVE_BACKEND_HOST: '127.0.0.1',

@@ -2,8 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { computed } from 'vue';
-import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
-import type { FileChangeEvent } from '../../services/file-change';
+import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recordingFetch';
+import type { FileChangeEvent } from '../../services/fileChange';
 import type { FileTreeEntry } from '../../services/clients/files';
 import type { FileTreeNode } from './types';
 
@@ -12,8 +12,8 @@ const h = vi.hoisted(() => ({
   sent: [] as string[],
 }));
 
-vi.mock('../../services/shell-watcher', async () => {
-  const { FileWatcher } = await import('../../services/file-watcher');
+vi.mock('../../services/shellWatcher', async () => {
+  const { FileWatcher } = await import('../../services/fileWatcher');
   const socket = () => {
     const s = {
       readyState: 0,
@@ -44,7 +44,7 @@ vi.mock('../../services/shell-watcher', async () => {
 });
 
 const { useCodeModuleStore } = await import('./codeStore');
-const { fileWatcher } = await import('../../services/shell-watcher');
+const { fileWatcher } = await import('../../services/shellWatcher');
 const { useGlobalStore, LOCAL_OWNER } = await import('../../app/stores/global');
 
 const entry = (path: string, type: 'file' | 'directory' = 'file'): FileTreeEntry => {

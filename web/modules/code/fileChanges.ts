@@ -1,7 +1,7 @@
 // Changes of the working copy made outside the editor: the tree, the open tabs and the git status follow.
 import { reactive, toRaw } from 'vue';
 import { fileWatcher, filesApi, type FileChangeEvent } from '../../services';
-import { isZelvo } from '../../app/platform/shell-detection';
+import { isZelvo } from '../../app/platform/shellDetection';
 import { LOCAL_OWNER, useGlobalStore } from '../../app/stores/global';
 import { newNode } from './fileTree';
 import { canonicalPath, workingCopyPieces } from './paths';

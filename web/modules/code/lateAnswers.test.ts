@@ -1,10 +1,10 @@
 // Answers that come back out of order, and settings writes that must land in order.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from '../../tests/unit/services/recordingFetch';
 import { useCodeModuleStore } from './codeStore';
 
-vi.mock('../../services/shell-watcher', () => ({
+vi.mock('../../services/shellWatcher', () => ({
   fileWatcher: { subscribe: async () => undefined, unsubscribe: () => undefined, onFileChange: () => () => undefined },
 }));
 

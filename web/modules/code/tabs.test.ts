@@ -1,7 +1,7 @@
 // Which tab is selected after opening and closing file, terminal and diff tabs.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recordingFetch';
 import { useCodeModuleStore } from './codeStore';
 import { useTerminalStore } from '../terminal/terminalStore';
 

@@ -5,7 +5,7 @@ import {
   rebuildLocalPlugin,
   startLocalPlugin,
   stopLocalPlugin,
-} from '../../services/clients/local-plugins';
+} from '../../services/clients/localPlugins';
 import { messageOf } from '../../services/errors';
 import { notifyFailure } from '../../workspace/notify';
 import { loadPlugin, reloadPlugin, unloadPlugin } from '../loader/load';

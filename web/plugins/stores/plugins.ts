@@ -2,7 +2,7 @@
 import { defineStore } from 'pinia';
 import { computed } from 'vue';
 import { listPluginRecords } from '../../services/statements/plugins';
-import { confirmLocalPluginFolder, forgetLocalPluginFolder } from '../../services/clients/plugin-files';
+import { confirmLocalPluginFolder, forgetLocalPluginFolder } from '../../services/clients/pluginFiles';
 import { messageOf } from '../../services/errors';
 import { addressEntryId, addressKind, folderEntryId } from '../addresses';
 import type { PluginEntry, PluginManifest, PluginStatus } from '../types';

@@ -1,7 +1,7 @@
 // An in-memory plugins table standing in for the service's database layer in unit tests: rows are
 // kept as the service keeps them (snake_case columns, JSON text, 0/1), so the real row mapping runs.
 import { PLUGIN_COLUMNS } from '../../services/records';
-import type { Row } from '../../services/row-mapping';
+import type { Row } from '../../services/rowMapping';
 
 export const rows = new Map<string, Row>();
 export const failures = { read: false, write: false };

@@ -1,7 +1,7 @@
 // Statements of the git_credentials table.
 import { dbExecute, dbQuery, dbQueryOne } from '../database';
 import { credentialFromRow, credentialToParams, GIT_CREDENTIAL_COLUMNS, type GitCredential } from '../records';
-import { insertSql } from '../row-mapping';
+import { insertSql } from '../rowMapping';
 
 export type NewGitCredential = Omit<GitCredential, 'createdAt' | 'updatedAt'> & { createdAt?: Date; updatedAt?: Date };
 

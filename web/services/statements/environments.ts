@@ -7,7 +7,7 @@ import {
   type EnvironmentOwner,
   type EnvironmentRecord,
 } from '../records';
-import { insertSql, toColumn, type ColumnKind } from '../row-mapping';
+import { insertSql, toColumn, type ColumnKind } from '../rowMapping';
 
 export type NewEnvironmentRecord = Omit<EnvironmentRecord, 'createdAt' | 'updatedAt'> & { createdAt?: Date };
 

@@ -1,7 +1,7 @@
 // Statements of the plugins table.
 import { dbExecute, dbQuery } from '../database';
 import { PLUGIN_COLUMNS, pluginFromRow, pluginToParams, type PluginRecord } from '../records';
-import { insertSql } from '../row-mapping';
+import { insertSql } from '../rowMapping';
 
 export type NewPluginRecord = Omit<PluginRecord, 'installedAt' | 'updatedAt'> & { installedAt?: Date; updatedAt?: Date };
 

@@ -3,7 +3,7 @@ import { defineStore } from 'pinia';
 import { computed, ref } from 'vue';
 import { GITHUB_WEB_DOMAIN } from '../config';
 import { messageOf } from '../errors';
-import { pollGitHubDeviceFlow, startGitHubDeviceFlow, type DeviceFlowUser } from '../clients/device-flow';
+import { pollGitHubDeviceFlow, startGitHubDeviceFlow, type DeviceFlowUser } from '../clients/deviceFlow';
 import { listGitHubOrgs } from '../clients/github';
 import type { Account, GitCredential } from '../records';
 
@@ -14,7 +14,7 @@ import {
   listCredentialRecords,
   saveCredentialRecord,
 } from '../statements/credentials';
-import { useQuorvelAuthStore } from './quorvel-auth';
+import { useQuorvelAuthStore } from './quorvelAuth';
 
 const TAG = '[AccountsStore]';
 

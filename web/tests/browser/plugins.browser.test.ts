@@ -4,7 +4,7 @@ import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Locator, Request } from 'playwright-core'
 import { SERVICE_PORT, shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness'
-import { FIXTURES_DIR, startPluginFixtureServer, type PluginFixtureServer } from './plugin-fixtures'
+import { FIXTURES_DIR, startPluginFixtureServer, type PluginFixtureServer } from './pluginFixtures'
 
 const ENVIRONMENT = 'env-plugins'
 const CHANGED = 'Plugin code has changed since it was confirmed. Reload the plugin to run it.'

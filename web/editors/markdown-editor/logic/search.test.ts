@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { EditorState, TextSelection } from 'prosemirror-state'
 import { markdownParser } from '../../markdown'
-import { highlightTransaction, searchHighlight, searchHighlightKey } from '../plugins/search-highlight'
+import { highlightTransaction, searchHighlight, searchHighlightKey } from '../plugins/searchHighlight'
 import { findMatches } from './search'
 
 const textAt = (markdown: string, query: string) => {

@@ -1,11 +1,11 @@
 import MarkdownIt from 'markdown-it'
-import { emptyLinkRule } from './empty-link-rule'
-import { frontMatterRule } from './front-matter-rule'
-import { nestedMarksRule } from './nested-marks-rule'
-import { keepDefinitions, noteReferences, ruleOf } from './reference-rules'
-import { tableEmbedRule } from './table-embed-rule'
-import { taskMarkerRule } from './task-marker-rule'
-import { wikilinkRule } from './wikilink-rule'
+import { emptyLinkRule } from './emptyLinkRule'
+import { frontMatterRule } from './frontMatterRule'
+import { nestedMarksRule } from './nestedMarksRule'
+import { keepDefinitions, noteReferences, ruleOf } from './referenceRules'
+import { tableEmbedRule } from './tableEmbedRule'
+import { taskMarkerRule } from './taskMarkerRule'
+import { wikilinkRule } from './wikilinkRule'
 
 /**
  * A tokenizer of the reader's Markdown: CommonMark with tables and strikethrough; raw HTML, bare

@@ -1,5 +1,5 @@
 import { markRaw } from 'vue';
-import type { DiffReview } from '../../../editors/viewers/diff-review';
+import type { DiffReview } from '../../../editors/viewers/diffReview';
 import { useCodeModuleStore } from '../codeStore';
 import CommentInput from './CommentInput.vue';
 import CommentThread from './CommentThread.vue';

@@ -10,10 +10,10 @@ import type { EditRecord, ReplyRecord } from './CommentThread.vue';
 import { notifyFailure } from '../notices';
 import { samePath } from '../paths';
 import type { CodeComment, CommentLineType } from '../types';
-import { commentContext, lineKey, type DiffLine } from '../../../editors/viewers/diff-parse';
-import type { DiffLineComments, DiffSubject } from '../../../editors/viewers/diff-review';
+import { commentContext, lineKey, type DiffLine } from '../../../editors/viewers/diffParse';
+import type { DiffLineComments, DiffSubject } from '../../../editors/viewers/diffReview';
 
-export type { DiffSubject } from '../../../editors/viewers/diff-review';
+export type { DiffSubject } from '../../../editors/viewers/diffReview';
 
 interface Target {
   environmentId: string;

@@ -2,7 +2,7 @@
 // terminal session and show it as a tab whose command takes the terminal to the file's folder (or
 // the folder itself). Paths typed into the terminal are single shell words; a name holding a
 // control character opens nothing.
-import { hasControlCharacter, shellQuotePath } from '../../../services/shell-quote';
+import { hasControlCharacter, shellQuotePath } from '../../../services/shellQuote';
 import type { TerminalSession } from '../../terminal/terminalStore';
 import type { FileTreeNode, SubmoduleInfo, TerminalTab, TerminalTabFields } from '../types';
 import { CONTAINER_ROOT, parentPath, relativePath } from './treePaths';

@@ -1,6 +1,6 @@
 // An in-memory settings table standing in for the service's database layer in unit tests.
 import { SETTINGS_KEYS } from '../../../services/settings';
-import { getRepoKey } from '../../../services/repo-key';
+import { getRepoKey } from '../../../services/repoKey';
 
 export const table = new Map<string, string>();
 /** Every write as it was sent: one entry per setSetting, one per setSettings transaction. */
@@ -71,4 +71,4 @@ export async function loadRepoModuleState(repoKey: string, module: string): Prom
 
 export { SETTINGS_KEYS, getRepoKey };
 // The page's own signal between the top bar and the code module; it sends nothing to the service.
-export { announceWorkingCopyChange, onWorkingCopyChange } from '../../../services/working-copy-events';
+export { announceWorkingCopyChange, onWorkingCopyChange } from '../../../services/workingCopyEvents';

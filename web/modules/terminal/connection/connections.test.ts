@@ -28,7 +28,7 @@ async function setUp(native: boolean) {
   registry = await import('./connectionRegistry');
   store = (await import('../terminalStore')).useTerminalStore();
   // A token in the page-wide cache, so cloud connects need no request.
-  (await import('../../../services/terminal-token')).setCachedTerminalToken('tok', 3600);
+  (await import('../../../services/terminalToken')).setCachedTerminalToken('tok', 3600);
 }
 
 function session(native = false) {
@@ -268,7 +268,7 @@ describe('cloud connection', () => {
   });
 
   it('a disconnect while the token is still being obtained opens no socket', async () => {
-    (await import('../../../services/terminal-token')).setCachedTerminalToken('x', 0);
+    (await import('../../../services/terminalToken')).setCachedTerminalToken('x', 0);
     const accounts = (await import('../../../services/stores/accounts')).useAccountsStore();
     accounts.accounts = [{ id: '1', login: 'u', name: 'u', type: 'user', token: 'gh', endpoint: 'github.com' }];
     let answer: (r: Response) => void = () => undefined;

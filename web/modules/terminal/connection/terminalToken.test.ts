@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recordingFetch';
 import { installFakeWebSocket, setNativeMode } from '../testing/fakeWebSocket';
 
 vi.mock('../../../services', async () => await import('../../host/testing/memorySettings'));
@@ -18,7 +18,7 @@ async function page() {
   vi.resetModules();
   setActivePinia(createPinia());
   const token = await import('./terminalToken');
-  const cache = await import('../../../services/terminal-token');
+  const cache = await import('../../../services/terminalToken');
   const accounts = (await import('../../../services/stores/accounts')).useAccountsStore();
   const store = (await import('../terminalStore')).useTerminalStore();
   return { ensureTerminalToken: token.ensureTerminalToken, cache, accounts, store };

@@ -1,7 +1,7 @@
 // The terminal token of cloud mode, from the innermost of three caches outwards: the service
 // access cache, the terminal store (and through it browser storage), then a new request made
 // with the first linked user's GitHub token.
-import { getCachedTerminalToken, setCachedTerminalToken } from '../../../services/terminal-token';
+import { getCachedTerminalToken, setCachedTerminalToken } from '../../../services/terminalToken';
 import { useAccountsStore } from '../../../services/stores/accounts';
 import { requestTerminalToken } from '../protocol/terminalApi';
 import { useTerminalStore } from '../terminalStore';

@@ -7,7 +7,7 @@ const { useDrawerActions } = await import('./drawerActions');
 const { useTerminalStore } = await import('../terminalStore');
 const { useCodeModuleStore } = await import('../../code/codeStore');
 const { useGlobalStore } = await import('../../../app/stores/global');
-const { provideCodeSessions } = await import('../../shared-sessions');
+const { provideCodeSessions } = await import('../../sharedSessions');
 
 beforeEach(() => {
   setActivePinia(createPinia());

@@ -1,7 +1,7 @@
 // What the drawer does with sessions: new ones for the current repository, opened as drawer tabs, and
 // closing them for good.
 import { useGlobalStore } from '../../../app/stores/global';
-import { useCodeSessions } from '../../shared-sessions';
+import { useCodeSessions } from '../../sharedSessions';
 import { useTerminalStore } from '../terminalStore';
 import type { TerminalSession } from '../terminalTypes';
 import { endTmuxSession } from '../sessions/closeSession';

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recordingFetch';
 import {
   detectTools,
   fetchTmuxSessionList,

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recordingFetch';
 
 vi.mock('../../../services', async () => await import('../../host/testing/memorySettings'));
 

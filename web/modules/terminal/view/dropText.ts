@@ -1,5 +1,5 @@
 // Dropped files as the text typed into a terminal.
-import { hasControlCharacter, shellQuote } from '../../../services/shell-quote';
+import { hasControlCharacter, shellQuote } from '../../../services/shellQuote';
 
 /** The paths as single-quoted words joined by one blank, nothing after; null when none is left. */
 export function dropText(paths: readonly string[]): string | null {

@@ -2,7 +2,7 @@
 // desktop shell, files from the desktop.
 import { onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue';
 import { getCurrentWebview, type DragDropEvent } from '@zelvo/api/webview';
-import { useCodeSessions } from '../../shared-sessions';
+import { useCodeSessions } from '../../sharedSessions';
 import { isNativeMode } from '../terminalMode';
 
 export interface FileDropOptions {

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { Quasar } from 'quasar';
 import { createPinia, setActivePinia, type Pinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from '../../../tests/unit/services/recordingFetch';
 
 vi.mock('../../../services', async () => await import('../../host/testing/memorySettings'));
 

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from './recording-fetch';
-import { fakeService, type FakeService } from './fake-service';
+import { installRecordingFetch, type RecordingFetch } from './recordingFetch';
+import { fakeService, type FakeService } from './fakeService';
 import { useAccountsStore } from '../../../services/stores/accounts';
-import { useQuorvelAuthStore } from '../../../services/stores/quorvel-auth';
+import { useQuorvelAuthStore } from '../../../services/stores/quorvelAuth';
 
 let svc: FakeService;
 let fetch: RecordingFetch;

@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from './recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from './recordingFetch';
 
 
 type Api = typeof import('../../../services/api');
 type Accounts = typeof import('../../../services/stores/accounts');
 
 let api: Api;
-let cache: typeof import('../../../services/terminal-token');
+let cache: typeof import('../../../services/terminalToken');
 let accounts: Accounts;
 let fetch: RecordingFetch;
 
@@ -18,7 +18,7 @@ beforeEach(async () => {
   // A fresh token cache for every test.
   vi.resetModules();
   api = await import('../../../services/api');
-  cache = await import('../../../services/terminal-token');
+  cache = await import('../../../services/terminalToken');
   accounts = await import('../../../services/stores/accounts');
   // As at start-up: the request helpers read the linked user's token through a provider.
   (await import('../../../app/start/providers')).registerProviders();

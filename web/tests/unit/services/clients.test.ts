@@ -1,17 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { installRecordingFetch, type RecordingFetch } from './recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from './recordingFetch';
 import { filesApi } from '../../../services/clients/files';
 import { gitApi } from '../../../services/clients/git';
 import { submodulesApi } from '../../../services/clients/submodules';
 import { commentsApi } from '../../../services/clients/comments';
-import * as device from '../../../services/clients/device-flow';
+import * as device from '../../../services/clients/deviceFlow';
 import * as github from '../../../services/clients/github';
 import * as containers from '../../../services/clients/containers';
-import * as remote from '../../../services/clients/remote-git';
-import * as localPlugins from '../../../services/clients/local-plugins';
-import * as pluginFiles from '../../../services/clients/plugin-files';
-import * as viewers from '../../../services/clients/file-viewers';
+import * as remote from '../../../services/clients/remoteGit';
+import * as localPlugins from '../../../services/clients/localPlugins';
+import * as pluginFiles from '../../../services/clients/pluginFiles';
+import * as viewers from '../../../services/clients/fileViewers';
 
 const S = 'http://localhost:4446';
 let fetch: RecordingFetch;

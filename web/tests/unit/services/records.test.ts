@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import * as r from '../../../services/records';
-import type { ColumnSpec } from '../../../services/row-mapping';
+import type { ColumnSpec } from '../../../services/rowMapping';
 
 const T1 = new Date('2025-05-06T07:08:09.010Z');
 const T2 = new Date('2025-06-07T08:09:10.011Z');

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { reactive } from 'vue';
-import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from './recording-fetch';
+import { installRecordingFetch, type RecordedRequest, type RecordingFetch } from './recordingFetch';
 import * as db from '../../../services/database';
 import * as settings from '../../../services/settings';
 import * as prefs from '../../../services/preferences';
-import { getRepoKey } from '../../../services/repo-key';
-import { loadRepoModuleState, repoStateKey, saveRepoModuleState } from '../../../services/repo-state';
+import { getRepoKey } from '../../../services/repoKey';
+import { loadRepoModuleState, repoStateKey, saveRepoModuleState } from '../../../services/repoState';
 
 // A settings table kept by the fake service: key -> value text (or null).
 let table: Map<string, string | null>;

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installRecordingFetch, type RecordingFetch } from './recording-fetch';
+import { installRecordingFetch, type RecordingFetch } from './recordingFetch';
 import * as credentials from '../../../services/statements/credentials';
 import * as plugins from '../../../services/statements/plugins';
-import * as cache from '../../../services/statements/code-host-cache';
+import * as cache from '../../../services/statements/codeHostCache';
 import * as environments from '../../../services/statements/environments';
-import * as localRepos from '../../../services/statements/local-repositories';
+import * as localRepos from '../../../services/statements/localRepositories';
 import type { CachedProject } from '../../../services/records';
 
 const NOW = '2026-03-04T05:06:07.089Z';
