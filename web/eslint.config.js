@@ -30,7 +30,16 @@ const layers = [
   // The features, side by side: the code, terminal and browser modules, the workspace, chat, settings, plugins.
   {
     name: 'features',
-    folders: ['modules/code', 'modules/terminal', 'modules/browser', 'modules/_template', 'workspace', 'chat', 'settings', 'plugins'],
+    folders: [
+      'modules/code',
+      'modules/terminal',
+      'modules/browser',
+      'modules/_template',
+      'workspace',
+      'chat',
+      'settings',
+      'plugins',
+    ],
   },
   // Composition root: start-up, boot steps, router, the root layout and the pages.
   {

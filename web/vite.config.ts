@@ -1,16 +1,16 @@
-import { fileURLToPath } from 'node:url'
-import { defineConfig } from 'vite'
-import vue from '@vitejs/plugin-vue'
-import { quasar, transformAssetUrls } from '@quasar/vite-plugin'
-import { buildSettingDefines } from './vite/buildSettings'
-import { pagecanvasAsset } from './vite/pagecanvasAsset'
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+import vue from '@vitejs/plugin-vue';
+import { quasar, transformAssetUrls } from '@quasar/vite-plugin';
+import { buildSettingDefines } from './vite/buildSettings';
+import { pagecanvasAsset } from './vite/pagecanvasAsset';
 
-const webDir = fileURLToPath(new URL('.', import.meta.url))
-const frameworkPageDir = fileURLToPath(new URL('../framework/page', import.meta.url))
-const outDir = fileURLToPath(new URL('../dist/spa', import.meta.url))
+const webDir = fileURLToPath(new URL('.', import.meta.url));
+const frameworkPageDir = fileURLToPath(new URL('../framework/page', import.meta.url));
+const outDir = fileURLToPath(new URL('../dist/spa', import.meta.url));
 
 // Every emitted file is assets/<name>.<8 lower-case hex>.<ext>; the shell embeds them as they are.
-const hashedName = 'assets/[name].[hash:8]'
+const hashedName = 'assets/[name].[hash:8]';
 
 export default defineConfig({
   root: webDir,
@@ -45,4 +45,4 @@ export default defineConfig({
   },
   server: { host: '127.0.0.1' },
   preview: { host: '127.0.0.1' },
-})
+});

@@ -1,5 +1,5 @@
-import { defineConfig, mergeConfig } from 'vitest/config'
-import viteConfig from './vite.config'
+import { defineConfig, mergeConfig } from 'vitest/config';
+import viteConfig from './vite.config';
 
 // Two kinds of tests: unit tests in happy-dom, and browser tests that drive the built
 // page (dist/spa) in Chromium against the real workspace service.
@@ -41,4 +41,4 @@ export default mergeConfig(
       ],
     },
   }),
-)
+);

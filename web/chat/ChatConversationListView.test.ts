@@ -24,7 +24,8 @@ let wrapper: VueWrapper;
 
 const searches = () => fetches.requests.filter((r) => r.url.includes('/search')).map((r) => new URL(r.url).searchParams.get('q'));
 const shown = () => wrapper.findAll('[data-conversation]').map((c) => c.attributes('data-conversation'));
-const state = () => (wrapper.find('[data-chat="loading"]').exists() ? 'loading' : wrapper.find('[data-chat="empty"]').exists() ? 'empty' : 'list');
+const state = () =>
+  wrapper.find('[data-chat="loading"]').exists() ? 'loading' : wrapper.find('[data-chat="empty"]').exists() ? 'empty' : 'list';
 
 async function type(text: string): Promise<void> {
   await wrapper.get('input[data-chat="search"]').setValue(text);
@@ -60,7 +61,9 @@ afterEach(() => {
 
 describe('the conversation list', () => {
   it('shows the title or "Untitled Conversation" and the message count', () => {
-    const items = wrapper.findAll('[data-conversation]').map((c) => [c.get('.chat-list__summary').text(), c.findAll('.chat-list__meta span').at(-1)?.text()]);
+    const items = wrapper
+      .findAll('[data-conversation]')
+      .map((c) => [c.get('.chat-list__summary').text(), c.findAll('.chat-list__meta span').at(-1)?.text()]);
     expect(items).toEqual([
       ['Named one', '7 msgs'],
       ['Untitled Conversation', '2 msgs'],

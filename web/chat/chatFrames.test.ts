@@ -19,7 +19,12 @@ const message = (id: string, content = id): ChatMessage => ({
   tool_calls: null,
   tool_results: null,
 });
-const wire = (id: string, fields: Record<string, unknown> = {}) => ({ ...message(id), tool_calls: null, tool_results: null, ...fields });
+const wire = (id: string, fields: Record<string, unknown> = {}) => ({
+  ...message(id),
+  tool_calls: null,
+  tool_results: null,
+  ...fields,
+});
 
 let target: ChatFrameTarget & { replaced: number };
 let errors: ReturnType<typeof vi.spyOn>;
@@ -63,22 +68,42 @@ describe('chat-history frames', () => {
   it.each([
     {
       name: 'new messages of the open conversation: list entry and open count follow, a repeated id is not appended',
-      frame: { type: 'messages_added', conversationId: 'open', conversation: { message_count: 4, summary: 'Renamed', ended_at: later }, messages: [wire('a2'), wire('a3'), wire('a4'), wire('a3')] },
+      frame: {
+        type: 'messages_added',
+        conversationId: 'open',
+        conversation: { message_count: 4, summary: 'Renamed', ended_at: later },
+        messages: [wire('a2'), wire('a3'), wire('a4'), wire('a3')],
+      },
       change: { list: [['open', 'Renamed', 4, later], before().list[1]], messages: ['a1', 'a2', 'a3', 'a4'], openCount: 4 },
     },
     {
       name: 'new messages of a conversation that is not open update only its list entry',
-      frame: { type: 'messages_added', conversationId: 'other', conversation: { message_count: 6, summary: 'Other renamed', ended_at: later }, messages: [wire('b6')] },
+      frame: {
+        type: 'messages_added',
+        conversationId: 'other',
+        conversation: { message_count: 6, summary: 'Other renamed', ended_at: later },
+        messages: [wire('b6')],
+      },
       change: { list: [before().list[0], ['other', 'Other renamed', 6, later]] },
     },
     {
       name: 'an empty summary keeps the old one',
-      frame: { type: 'messages_added', conversationId: 'other', conversation: { message_count: 6, summary: '', ended_at: later }, messages: [] },
+      frame: {
+        type: 'messages_added',
+        conversationId: 'other',
+        conversation: { message_count: 6, summary: '', ended_at: later },
+        messages: [],
+      },
       change: { list: [before().list[0], ['other', 'Other one', 6, later]] },
     },
     {
       name: 'a conversation the list does not hold changes nothing',
-      frame: { type: 'messages_added', conversationId: 'unknown', conversation: { message_count: 1, summary: 'X', ended_at: later }, messages: [wire('z')] },
+      frame: {
+        type: 'messages_added',
+        conversationId: 'unknown',
+        conversation: { message_count: 1, summary: 'X', ended_at: later },
+        messages: [wire('z')],
+      },
       change: {},
     },
     {

@@ -84,7 +84,9 @@ let failing: (req: RecordedRequest) => boolean;
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 const chatRequests = () =>
-  fetches.requests.filter((r) => r.url.includes('/chat-history/')).map((r) => `${r.method} ${new URL(r.url).pathname}${new URL(r.url).search}`);
+  fetches.requests
+    .filter((r) => r.url.includes('/chat-history/'))
+    .map((r) => `${r.method} ${new URL(r.url).pathname}${new URL(r.url).search}`);
 const shownIds = () => store.activeChatMessages.map((m) => m.id);
 const sockets = () => FakeSocket.made;
 const page = (project: string, id: string, limit: number, offset: number) =>
@@ -124,7 +126,11 @@ describe('paging', () => {
 
   it('opens on the newest 50, then goes back 50 at a time until the service has no more', async () => {
     await store.loadChatConversation('long');
-    expect([shownIds(), store.chatHasMoreMessages, store.activeChatConversation?.summary]).toEqual([ids(71, 120), true, 'About long']);
+    expect([shownIds(), store.chatHasMoreMessages, store.activeChatConversation?.summary]).toEqual([
+      ids(71, 120),
+      true,
+      'About long',
+    ]);
     await store.loadMoreChatMessages();
     expect([shownIds(), store.chatHasMoreMessages]).toEqual([ids(21, 120), true]);
     await store.loadMoreChatMessages();
@@ -150,7 +156,11 @@ describe('paging', () => {
     await store.loadMoreChatMessages();
     expect(shownIds()).toEqual(ids(23, 122));
     await store.loadMoreChatMessages();
-    expect([shownIds(), store.chatHasMoreMessages, store.activeChatConversation?.message_count]).toEqual([ids(1, 122), false, 122]);
+    expect([shownIds(), store.chatHasMoreMessages, store.activeChatConversation?.message_count]).toEqual([
+      ids(1, 122),
+      false,
+      122,
+    ]);
   });
 
   it('a conversation opened from a search asks for up to 10000 messages at once', async () => {
@@ -166,8 +176,16 @@ describe('paging', () => {
     expect([shownIds(), store.chatHasMoreMessages, store.isLoadingMoreMessages]).toEqual([ids(71, 120), true, false]);
     failing = () => true;
     await store.loadChatConversation('long');
-    expect([store.activeChatConversation, shownIds(), store.chatHasMoreMessages, store.isChatConversationLoading]).toEqual([null, [], false, false]);
-    expect(errors.mock.calls.map((c) => c[0])).toEqual(['[CodeStore] Failed to load more messages:', '[CodeStore] Failed to load conversation:']);
+    expect([store.activeChatConversation, shownIds(), store.chatHasMoreMessages, store.isChatConversationLoading]).toEqual([
+      null,
+      [],
+      false,
+      false,
+    ]);
+    expect(errors.mock.calls.map((c) => c[0])).toEqual([
+      '[CodeStore] Failed to load more messages:',
+      '[CodeStore] Failed to load conversation:',
+    ]);
   });
 
   it('closing the conversation forgets it and its paging', async () => {
@@ -284,11 +302,19 @@ describe('sync', () => {
     await store.syncChatHistory();
     await store.loadChatConversations();
     expect(store.chatHistoryConversations.map((c) => c.id)).toEqual(['long']);
-    expect(errors.mock.calls.map((c) => c[0])).toEqual(['[CodeStore] Failed to sync chat history:', '[CodeStore] Failed to load conversations:']);
+    expect(errors.mock.calls.map((c) => c[0])).toEqual([
+      '[CodeStore] Failed to sync chat history:',
+      '[CodeStore] Failed to load conversations:',
+    ]);
   });
 
   it('without a project nothing is asked for and no socket opens', async () => {
-    await Promise.all([store.syncChatHistory(), store.loadChatConversations(), store.loadChatConversation('long'), store.loadMoreChatMessages()]);
+    await Promise.all([
+      store.syncChatHistory(),
+      store.loadChatConversations(),
+      store.loadChatConversation('long'),
+      store.loadMoreChatMessages(),
+    ]);
     store.connectChatHistoryWs();
     expect([chatRequests(), sockets()]).toEqual([[], []]);
   });
@@ -322,7 +348,12 @@ describe('the socket', () => {
     expect(store.chatHistoryConversations.map((c) => c.id)).toEqual(['long']);
 
     const switching = store.init('two');
-    expect([old.closedWith, store.chatHistoryConversations, store.activeChatConversation, shownIds()]).toEqual([1000, [], null, []]);
+    expect([old.closedWith, store.chatHistoryConversations, store.activeChatConversation, shownIds()]).toEqual([
+      1000,
+      [],
+      null,
+      [],
+    ]);
     await switching;
     const next = sockets()[1]!;
     next.opens();
@@ -404,13 +435,13 @@ describe('in the code store', () => {
     await vi.waitFor(() => expect(store.chatHistoryConversations).toHaveLength(1));
     await store.loadChatConversation('long');
     store.reset();
-    expect([sockets()[0]!.closedWith, store.chatHistoryConversations, store.activeChatConversation, shownIds(), sockets().length]).toEqual([
-      1000,
-      [],
-      null,
-      [],
-      1,
-    ]);
+    expect([
+      sockets()[0]!.closedWith,
+      store.chatHistoryConversations,
+      store.activeChatConversation,
+      shownIds(),
+      sockets().length,
+    ]).toEqual([1000, [], null, [], 1]);
   });
 });
 

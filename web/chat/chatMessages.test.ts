@@ -23,7 +23,13 @@ describe('parseChatMessage', () => {
       results: [result],
       logged: [],
     },
-    { name: 'tool_calls "["', fields: { tool_calls: '[' }, calls: null, results: null, logged: ['[ChatHistory] Failed to parse tool_calls:'] },
+    {
+      name: 'tool_calls "["',
+      fields: { tool_calls: '[' },
+      calls: null,
+      results: null,
+      logged: ['[ChatHistory] Failed to parse tool_calls:'],
+    },
     {
       name: 'tool_results no JSON',
       fields: { tool_calls: JSON.stringify([call]), tool_results: '{"tool_use_id"' },
@@ -31,7 +37,13 @@ describe('parseChatMessage', () => {
       results: null,
       logged: ['[ChatHistory] Failed to parse tool_results:'],
     },
-    { name: 'JSON that is no list', fields: { tool_calls: '{"id":"x"}' }, calls: null, results: null, logged: ['[ChatHistory] Failed to parse tool_calls:'] },
+    {
+      name: 'JSON that is no list',
+      fields: { tool_calls: '{"id":"x"}' },
+      calls: null,
+      results: null,
+      logged: ['[ChatHistory] Failed to parse tool_calls:'],
+    },
   ])('$name', ({ fields, calls, results, logged }) => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     const parsed = parseChatMessage({ ...base, ...fields });

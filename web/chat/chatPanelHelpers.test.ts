@@ -53,7 +53,13 @@ describe('date groups', () => {
   });
 
   it('sorts by start, newest first, and shows the groups in their fixed order without empty ones', () => {
-    const c = (id: string, started_at: string | null): ChatConversation => ({ id, summary: id, started_at, ended_at: null, message_count: 1 });
+    const c = (id: string, started_at: string | null): ChatConversation => ({
+      id,
+      summary: id,
+      started_at,
+      ended_at: null,
+      message_count: 1,
+    });
     const list = [
       c('unknown', null),
       c('older', at(MIDNIGHT - 90 * 24 * HOUR)),
@@ -104,7 +110,9 @@ describe('tool summaries', () => {
 
   it('cuts a 60-character Bash command to its first 50 characters and "..."', () => {
     expect(sixty).toHaveLength(60);
-    expect(toolSummary({ name: 'Bash', input: { command: sixty } })).toBe('find ./src -name "*.ts" -not -path "*/node_modules...');
+    expect(toolSummary({ name: 'Bash', input: { command: sixty } })).toBe(
+      'find ./src -name "*.ts" -not -path "*/node_modules...',
+    );
   });
 });
 
@@ -163,12 +171,20 @@ describe('messages of the conversation view', () => {
   const result = (id: string, content: unknown) => ({ tool_use_id: id, content, is_error: false });
 
   it('shows messages with text or a tool call', () => {
-    const list = [m('text', { content: 'hi' }), m('call', { tool_calls: [call('t1')] }), m('result', { tool_results: [result('t1', 'x')] }), m('nothing', { tool_calls: [] })];
+    const list = [
+      m('text', { content: 'hi' }),
+      m('call', { tool_calls: [call('t1')] }),
+      m('result', { tool_results: [result('t1', 'x')] }),
+      m('nothing', { tool_calls: [] }),
+    ];
     expect(visibleMessages(list).map((x) => x.id)).toEqual(['text', 'call']);
   });
 
   it('finds each call’s result; the latest message wins for a repeated id', () => {
-    const list = [m('a', { tool_results: [result('t1', 'first')] }), m('b', { tool_results: [result('t1', 'second'), result('t2', 'other')] })];
+    const list = [
+      m('a', { tool_results: [result('t1', 'first')] }),
+      m('b', { tool_results: [result('t1', 'second'), result('t2', 'other')] }),
+    ];
     const map = toolResultsById(list);
     expect([map.get('t1')?.content, map.get('t2')?.content, map.size]).toEqual(['second', 'other', 2]);
   });
@@ -185,7 +201,12 @@ describe('messages of the conversation view', () => {
   });
 
   it('matches text regardless of case, with the query as typed; a blank query matches nothing', () => {
-    const list = [m('a', { content: 'Deploy now' }), m('b', { content: 'we deploy' }), m('c', { content: 'redeployed' }), m('d', { content: 'other' })];
+    const list = [
+      m('a', { content: 'Deploy now' }),
+      m('b', { content: 'we deploy' }),
+      m('c', { content: 'redeployed' }),
+      m('d', { content: 'other' }),
+    ];
     expect(matchingMessageIds(list, 'DEPLOY')).toEqual(['a', 'b', 'c']);
     expect(matchingMessageIds(list, ' deploy')).toEqual(['b']);
     expect(matchingMessageIds(list, '   ')).toEqual([]);

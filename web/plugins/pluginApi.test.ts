@@ -39,7 +39,14 @@ describe('__quorvel.openFile', () => {
     ['a path in a given project that is open', 'env-1', 'env-2', 'env-2', ['env-2', 'src/a.ts'], null],
     ['no repository selected', undefined, null, undefined, null, ['[PluginAPI] No project selected']],
     ['a project other than the open one', 'env-1', 'env-1', 'env-9', null, ['[PluginAPI] Project is not open:', 'env-9']],
-    ['a selection the code module has not opened yet', 'env-1', null, undefined, null, ['[PluginAPI] Project is not open:', 'env-1']],
+    [
+      'a selection the code module has not opened yet',
+      'env-1',
+      null,
+      undefined,
+      null,
+      ['[PluginAPI] Project is not open:', 'env-1'],
+    ],
   ])('%s', async (_label, selected, open, given, opened, warning) => {
     const openFile = select(selected, open);
     await api.openFile('src/a.ts', given);
@@ -81,7 +88,13 @@ describe('__quorvel selection', () => {
   it('is installed on the window once the boot step runs', () => {
     installPluginApi(pinia);
     expect(Object.keys(window.__quorvel!).sort()).toEqual([
-      'getGitHubToken', 'getGitHubUsername', 'getPluginSettings', 'getProjectId', 'openFile', 'savePluginSettings', 'switchModule',
+      'getGitHubToken',
+      'getGitHubUsername',
+      'getPluginSettings',
+      'getProjectId',
+      'openFile',
+      'savePluginSettings',
+      'switchModule',
     ]);
     expect(console.log).toHaveBeenCalledWith('[PluginAPI] Exposed Quorvel API for plugins');
   });
@@ -90,7 +103,7 @@ describe('__quorvel selection', () => {
 describe('__quorvel plugin settings', () => {
   const URL_AB = 'http://localhost:4446/plugins/a%2Fb/settings';
 
-  it('reads and writes at the local service with the id encoded and the build\'s credential', async () => {
+  it("reads and writes at the local service with the id encoded and the build's credential", async () => {
     net.routes.set(URL_AB, { body: { settings: { theme: 'dark' } } });
     expect(await api.getPluginSettings('a/b')).toEqual({ theme: 'dark' });
     await api.savePluginSettings('a/b', { theme: 'light' });

@@ -8,14 +8,7 @@ import {
 import { messageOf } from '../services/errors';
 import { registerFeatures } from '../modules/host/featureRegistry';
 import type { FeaturesManifest } from '../modules/host/types';
-import {
-  GITHUB_HOST,
-  GITHUB_RAW_BASE,
-  GITLAB_BASE,
-  GITLAB_HOST,
-  hostSegments,
-  isLoopbackAddress,
-} from './addresses';
+import { GITHUB_HOST, GITHUB_RAW_BASE, GITLAB_BASE, GITLAB_HOST, hostSegments, isLoopbackAddress } from './addresses';
 import { FEATURES_FILE, MANIFEST_FILE, missingManifestFields, toManifest } from './manifest';
 import type { PluginManifest, PluginSource } from './types';
 

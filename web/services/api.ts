@@ -78,11 +78,7 @@ export async function apiFetch<T = unknown>(path: string, init: RequestOptions =
   }
 }
 
-export async function serviceRequest<T = unknown>(
-  path: string,
-  init: RequestOptions = {},
-  githubToken?: string,
-): Promise<T> {
+export async function serviceRequest<T = unknown>(path: string, init: RequestOptions = {}, githubToken?: string): Promise<T> {
   const headers = jsonHeaders(init.headers);
   if (githubToken) headers.set('X-GitHub-Token', githubToken);
   return send<T>(path, init, headers);

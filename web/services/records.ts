@@ -267,8 +267,7 @@ export const projectToParams = (record: CachedProject) => toParams(record, PROJE
 export const repositoryFromRow = (row: Row) => fromRow(row, REPOSITORY_COLUMNS) as unknown as CachedRepository;
 export const repositoryToParams = (record: CachedRepository) => toParams(record, REPOSITORY_COLUMNS);
 
-export const localRepositoryFromRow = (row: Row) =>
-  fromRow(row, LOCAL_REPOSITORY_COLUMNS) as unknown as LocalRepositoryRecord;
+export const localRepositoryFromRow = (row: Row) => fromRow(row, LOCAL_REPOSITORY_COLUMNS) as unknown as LocalRepositoryRecord;
 export const localRepositoryToParams = (record: LocalRepositoryRecord) => toParams(record, LOCAL_REPOSITORY_COLUMNS);
 
 export function environmentFromRow(row: Row): EnvironmentRecord {

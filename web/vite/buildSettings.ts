@@ -15,23 +15,21 @@ export const BUILD_SETTING_DEFAULTS = {
   PLUGIN_SETTINGS_CREDENTIAL: 'default',
   // Documentation of the plugin template, opened from the Plugins settings page.
   PLUGIN_TEMPLATE_DOCS_URL: 'https://github.com/quorvel/plugin-template#readme',
-} as const
+} as const;
 
-export type BuildSettingName = keyof typeof BUILD_SETTING_DEFAULTS
+export type BuildSettingName = keyof typeof BUILD_SETTING_DEFAULTS;
 
 export function resolveBuildSettings(env: Record<string, string | undefined>): Record<BuildSettingName, string> {
-  const out = {} as Record<BuildSettingName, string>
+  const out = {} as Record<BuildSettingName, string>;
   for (const name of Object.keys(BUILD_SETTING_DEFAULTS) as BuildSettingName[]) {
-    const value = env[name]
-    out[name] = value === undefined || value === '' ? BUILD_SETTING_DEFAULTS[name] : value
+    const value = env[name];
+    out[name] = value === undefined || value === '' ? BUILD_SETTING_DEFAULTS[name] : value;
   }
-  return out
+  return out;
 }
 
 // Each setting becomes the compile-time constant __<NAME>__ in the page's code.
 export function buildSettingDefines(env: Record<string, string | undefined>): Record<string, string> {
-  const settings = resolveBuildSettings(env)
-  return Object.fromEntries(
-    Object.entries(settings).map(([name, value]) => [`__${name}__`, JSON.stringify(value)]),
-  )
+  const settings = resolveBuildSettings(env);
+  return Object.fromEntries(Object.entries(settings).map(([name, value]) => [`__${name}__`, JSON.stringify(value)]));
 }

@@ -21,7 +21,10 @@ export default [
       // Paths, refs and log lines are checked for control characters on purpose.
       'no-control-regex': 'off',
       // Deliberately unused names start with an underscore.
-      'no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrorsIgnorePattern: '^_', ignoreRestSiblings: true }],
+      'no-unused-vars': [
+        'error',
+        { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrorsIgnorePattern: '^_', ignoreRestSiblings: true },
+      ],
     },
   },
   prettier,

@@ -1,10 +1,10 @@
-import { isZelvo } from '../platform/shellDetection'
-import { LOG_ENDPOINT, setupNativeConsole } from '../platform/consoleForwarding'
+import { isZelvo } from '../platform/shellDetection';
+import { LOG_ENDPOINT, setupNativeConsole } from '../platform/consoleForwarding';
 
 export default function nativeConsole(): void {
-  const zelvo = isZelvo()
-  const hasGlobal = typeof window !== 'undefined' && '__ZELVO__' in window
-  console.log(`[Boot] Native console boot file starting, isZelvo=${zelvo}, __ZELVO__=${hasGlobal}`)
+  const zelvo = isZelvo();
+  const hasGlobal = typeof window !== 'undefined' && '__ZELVO__' in window;
+  console.log(`[Boot] Native console boot file starting, isZelvo=${zelvo}, __ZELVO__=${hasGlobal}`);
 
   // Goes out in a plain browser too; never awaited.
   fetch(LOG_ENDPOINT, {
@@ -17,9 +17,9 @@ export default function nativeConsole(): void {
   })
     .then((response) => console.log('[Boot] Log endpoint responded:', response.status))
     .catch((error: unknown) => {
-      const message = (error as { message?: unknown } | null)?.message || error
-      console.error('[Boot] Failed to reach log endpoint:', message)
-    })
+      const message = (error as { message?: unknown } | null)?.message || error;
+      console.error('[Boot] Failed to reach log endpoint:', message);
+    });
 
-  setupNativeConsole()
+  setupNativeConsole();
 }

@@ -1,4 +1,4 @@
-import type { BootStepLoader } from './context'
+import type { BootStepLoader } from './context';
 
 // The boot steps in the order they run; each is a chunk of its own.
 export const bootSteps: readonly BootStepLoader[] = [
@@ -8,4 +8,4 @@ export const bootSteps: readonly BootStepLoader[] = [
   () => import('./link-interceptor'),
   () => import('./disable-autocomplete'),
   () => import('./automation'),
-]
+];

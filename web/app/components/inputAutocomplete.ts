@@ -1,11 +1,11 @@
-import { getCurrentInstance, type ComponentObjectPropsOptions, type SetupContext } from 'vue'
-import { QInput } from 'quasar'
+import { getCurrentInstance, type ComponentObjectPropsOptions, type SetupContext } from 'vue';
+import { QInput } from 'quasar';
 
-type SetupFunction = (props: Record<string, unknown>, context: SetupContext) => unknown
+type SetupFunction = (props: Record<string, unknown>, context: SetupContext) => unknown;
 interface PatchableComponent {
-  props: ComponentObjectPropsOptions
-  setup: SetupFunction
-  __autocompleteDefault?: true
+  props: ComponentObjectPropsOptions;
+  setup: SetupFunction;
+  __autocompleteDefault?: true;
 }
 
 // Gives the kit's text input the property `autocomplete` with the default "off".
@@ -13,24 +13,24 @@ interface PatchableComponent {
 // property alone would swallow the value; the wrapped setup hands it back as an
 // attribute, whether it is the default or the user's own.
 export function defaultInputAutocompleteOff(component: PatchableComponent = QInput as unknown as PatchableComponent): void {
-  const declared = component.props.autocomplete
+  const declared = component.props.autocomplete;
   component.props.autocomplete =
     declared && typeof declared === 'object' && !Array.isArray(declared)
       ? { ...declared, default: 'off' }
-      : { type: String, default: 'off' }
+      : { type: String, default: 'off' };
 
-  if (component.__autocompleteDefault) return
-  component.__autocompleteDefault = true
-  const setup = component.setup
+  if (component.__autocompleteDefault) return;
+  component.__autocompleteDefault = true;
+  const setup = component.setup;
   component.setup = (props, context) => {
-    const instance = getCurrentInstance()
-    if (instance) instance.attrs = withAutocompleteAttribute(instance.attrs, props)
-    return setup(props, context)
-  }
+    const instance = getCurrentInstance();
+    if (instance) instance.attrs = withAutocompleteAttribute(instance.attrs, props);
+    return setup(props, context);
+  };
 }
 
 function withAutocompleteAttribute(attrs: Record<string, unknown>, props: Record<string, unknown>): Record<string, unknown> {
-  const key = 'autocomplete'
+  const key = 'autocomplete';
   return new Proxy(attrs, {
     get: (target, name, receiver) => (name === key ? props[key] : Reflect.get(target, name, receiver)),
     has: (target, name) => name === key || Reflect.has(target, name),
@@ -39,5 +39,5 @@ function withAutocompleteAttribute(attrs: Record<string, unknown>, props: Record
       name === key
         ? { value: props[key], enumerable: true, configurable: true, writable: true }
         : Reflect.getOwnPropertyDescriptor(target, name),
-  })
+  });
 }

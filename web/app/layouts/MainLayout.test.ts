@@ -76,7 +76,14 @@ describe('MainLayout', () => {
     plugins.release();
     await flushPromises();
     expect(host.groupedSettingsPanels.value.map((e) => (e.type === 'panel' ? e.panel.id : e.name))).toEqual([
-      'general', 'accounts', 'quorvel', 'repositories', 'subrepos', 'features', 'plugins', 'about',
+      'general',
+      'accounts',
+      'quorvel',
+      'repositories',
+      'subrepos',
+      'features',
+      'plugins',
+      'about',
     ]);
     wrapper.unmount();
   });
@@ -95,7 +102,9 @@ describe('MainLayout', () => {
   it('loads the plugins once the queued registrations have run, and leaves the loading screen when that fails', async () => {
     let finish!: () => void;
     void host.registerModule({
-      id: 'slow', name: 'Slow', mainComponent: { render: () => null },
+      id: 'slow',
+      name: 'Slow',
+      mainComponent: { render: () => null },
       onRegister: () => new Promise<void>((resolve) => (finish = resolve)),
     });
     plugins.calledInLifecycle.length = 0;
@@ -115,12 +124,19 @@ describe('MainLayout', () => {
   it('shows the open overlay over the page and context, and the active module in the navigation', async () => {
     const view = (text: string) => defineComponent({ setup: () => () => h('span', text) });
     await host.registerModule({
-      id: 'main', name: 'Main',
-      navigationComponent: view('main-nav'), mainComponent: view('main-page'), contextComponent: view('main-context'),
+      id: 'main',
+      name: 'Main',
+      navigationComponent: view('main-nav'),
+      mainComponent: view('main-page'),
+      contextComponent: view('main-context'),
     });
     await host.registerModule({
-      id: 'over', name: 'Over', renderMode: 'overlay',
-      navigationComponent: view('over-nav'), mainComponent: view('over-page'), contextComponent: view('over-context'),
+      id: 'over',
+      name: 'Over',
+      renderMode: 'overlay',
+      navigationComponent: view('over-nav'),
+      mainComponent: view('over-page'),
+      contextComponent: view('over-context'),
     });
     const wrapper = await mountLayout();
     plugins.release();

@@ -1,4 +1,4 @@
-import type { RouteRecordRaw } from 'vue-router'
+import type { RouteRecordRaw } from 'vue-router';
 
 // Every view is a chunk of its own, loaded on first use.
 export const routes: RouteRecordRaw[] = [
@@ -17,4 +17,4 @@ export const routes: RouteRecordRaw[] = [
     name: 'not-found',
     component: () => import('../pages/ErrorNotFound.vue'),
   },
-]
+];

@@ -115,7 +115,10 @@ describe('restoring the persisted selection', () => {
     store.availableBranches = [{ name: 'main' }];
     await flush();
     expect([store.currentProject, store.currentBranch]).toEqual([null, null]);
-    store.availableProjects = [{ id: 'p1', name: 'One' }, { id: 'p2', name: 'Two' }];
+    store.availableProjects = [
+      { id: 'p1', name: 'One' },
+      { id: 'p2', name: 'Two' },
+    ];
     store.availableBranches = [{ name: 'main' }, { name: 'dev' }];
     await flush();
     expect(store.currentProject?.name).toBe('Two');
@@ -142,7 +145,10 @@ describe('module panel state', () => {
   it.each([
     {
       name: 'moduleUiStates wins over the older keys',
-      seed: { moduleUiStates: { code: { leftPanelOpen: true, rightPanelOpen: false, rightPanelWidth: 400 } }, leftPanelOpen: false },
+      seed: {
+        moduleUiStates: { code: { leftPanelOpen: true, rightPanelOpen: false, rightPanelWidth: 400 } },
+        leftPanelOpen: false,
+      },
       code: { leftPanelOpen: true, rightPanelOpen: false, rightPanelWidth: 400 },
     },
     {
@@ -160,7 +166,9 @@ describe('module panel state', () => {
     const store = await startStore(seed);
     expect(store.moduleUiStates.code).toEqual(code);
     expect([store.leftPanelOpen, store.rightPanelOpen, store.rightPanelWidth]).toEqual([
-      code.leftPanelOpen, code.rightPanelOpen, code.rightPanelWidth,
+      code.leftPanelOpen,
+      code.rightPanelOpen,
+      code.rightPanelWidth,
     ]);
     // The older keys stay; the next save writes moduleUiStates.
     store.toggleLeftPanel();
@@ -184,7 +192,9 @@ describe('module panel state', () => {
     await vi.advanceTimersByTimeAsync(3999);
     expect(uiWrites()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(uiWrites()).toEqual([{ moduleUiStates: { code: { leftPanelOpen: true, rightPanelOpen: true, rightPanelWidth: 350 } } }]);
+    expect(uiWrites()).toEqual([
+      { moduleUiStates: { code: { leftPanelOpen: true, rightPanelOpen: true, rightPanelWidth: 350 } } },
+    ]);
 
     settings.writes.length = 0;
     store.setRightDrawerWidth(500);
@@ -234,8 +244,20 @@ describe('module panel state', () => {
 });
 
 describe('repository switch', () => {
-  const repoA: RepositoryEntry = { path: 'me/a', name: 'a', isGitRepo: true, remoteUrl: 'https://github.com/me/a.git', environmentId: 'env-a' };
-  const repoB: RepositoryEntry = { path: 'me/b', name: 'b', isGitRepo: true, remoteUrl: 'https://github.com/me/b.git', environmentId: 'env-b' };
+  const repoA: RepositoryEntry = {
+    path: 'me/a',
+    name: 'a',
+    isGitRepo: true,
+    remoteUrl: 'https://github.com/me/a.git',
+    environmentId: 'env-a',
+  };
+  const repoB: RepositoryEntry = {
+    path: 'me/b',
+    name: 'b',
+    isGitRepo: true,
+    remoteUrl: 'https://github.com/me/b.git',
+    environmentId: 'env-b',
+  };
 
   // The switch reaches the module stores only through what the registered modules declare.
   beforeEach(async () => {
@@ -266,7 +288,10 @@ describe('repository switch', () => {
 
   it('saves the old repository state, loads the new one, and empties the stores for null', async () => {
     const reads = installRecordingFetch(() => ({ body: { content: 'export {};\n' } }));
-    settings.seed({ 'repo:me/b:code:state': savedCodeState, 'repo:me/b:browser:state': { tabs: [{ url: 'https://b.example/', title: 'B' }], activeTabIndex: 0 } });
+    settings.seed({
+      'repo:me/b:code:state': savedCodeState,
+      'repo:me/b:browser:state': { tabs: [{ url: 'https://b.example/', title: 'B' }], activeTabIndex: 0 },
+    });
     const store = await startStore();
     const { code, terminal, browser } = await modules();
     store.currentRepository = repoA;
@@ -370,7 +395,11 @@ describe('repository switch', () => {
         expect(store.currentRepository, name).toEqual(switched ? repoB : repoA);
         // Nothing of A is saved or replaced while A stays.
         expect(settings.stored('repo:me/a:code:state') !== undefined, name).toBe(switched);
-        if (!switched) expect(code.openFiles.map((f) => [f.path, f.content, f.isModified]), name).toEqual([['x.ts', 'typed\n', true]]);
+        if (!switched)
+          expect(
+            code.openFiles.map((f) => [f.path, f.content, f.isModified]),
+            name,
+          ).toEqual([['x.ts', 'typed\n', true]]);
       }
     });
 

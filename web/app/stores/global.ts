@@ -366,9 +366,12 @@ export const useGlobalStore = defineStore('global', () => {
     availableOwners,
     (owners) => {
       console.log(
-        '[GlobalStore] availableOwners changed:', owners.length,
-        'persistedOwnerId:', persisted.ownerId,
-        'currentOwner:', currentOwner.value?.id,
+        '[GlobalStore] availableOwners changed:',
+        owners.length,
+        'persistedOwnerId:',
+        persisted.ownerId,
+        'currentOwner:',
+        currentOwner.value?.id,
       );
       if (!persisted.ownerId || currentOwner.value || owners.length === 0) return;
       if (persisted.ownerId === ALL_OWNERS.id) {
@@ -393,9 +396,12 @@ export const useGlobalStore = defineStore('global', () => {
     availableProjects,
     (projects) => {
       console.log(
-        '[GlobalStore] availableProjects changed:', projects.length,
-        'persistedProjectId:', persisted.projectId,
-        'currentProject:', currentProject.value?.name,
+        '[GlobalStore] availableProjects changed:',
+        projects.length,
+        'persistedProjectId:',
+        persisted.projectId,
+        'currentProject:',
+        currentProject.value?.name,
       );
       if (!persisted.projectId || currentProject.value || projects.length === 0) return;
       const match = projects.find((p) => p.id === persisted.projectId);
@@ -405,8 +411,10 @@ export const useGlobalStore = defineStore('global', () => {
         persisted.projectId = null;
       } else {
         console.log(
-          '[GlobalStore] Persisted project not found. Looking for:', persisted.projectId,
-          'Available IDs:', projects.map((p) => p.id),
+          '[GlobalStore] Persisted project not found. Looking for:',
+          persisted.projectId,
+          'Available IDs:',
+          projects.map((p) => p.id),
         );
       }
     },
@@ -417,9 +425,12 @@ export const useGlobalStore = defineStore('global', () => {
     availableRepositories,
     (repositories) => {
       console.log(
-        '[GlobalStore] availableRepositories changed:', repositories.length,
-        'persistedPath:', persisted.repositoryPath,
-        'currentRepo:', currentRepository.value?.name,
+        '[GlobalStore] availableRepositories changed:',
+        repositories.length,
+        'persistedPath:',
+        persisted.repositoryPath,
+        'currentRepo:',
+        currentRepository.value?.name,
       );
       const path = persisted.repositoryPath;
       if (!path || currentRepository.value || repositories.length === 0) return;
@@ -435,8 +446,10 @@ export const useGlobalStore = defineStore('global', () => {
         persisted.repositoryPath = null;
       } else {
         console.log(
-          '[GlobalStore] Persisted repo not found. Looking for:', path,
-          'Available paths:', repositories.map((r) => r.path),
+          '[GlobalStore] Persisted repo not found. Looking for:',
+          path,
+          'Available paths:',
+          repositories.map((r) => r.path),
         );
       }
     },

@@ -7,9 +7,7 @@ let fetch: RecordingFetch;
 
 beforeEach(() => {
   setActivePinia(createPinia());
-  fetch = installRecordingFetch((req) =>
-    req.url.endsWith('/db/query') ? { body: { rows: [] } } : { body: { success: true } },
-  );
+  fetch = installRecordingFetch((req) => (req.url.endsWith('/db/query') ? { body: { rows: [] } } : { body: { success: true } }));
 });
 
 describe('setRepositoryRemoteUrl', () => {

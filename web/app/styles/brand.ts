@@ -9,4 +9,4 @@ export const brandColours = {
   warning: '#F2C037',
   dark: '#26262B',
   'dark-page': '#1A1A1E',
-} as const
+} as const;

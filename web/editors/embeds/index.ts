@@ -1,2 +1,2 @@
-export { default as JsonTableEmbed } from './JsonTableEmbed.vue'
-export { default as SqlTableEmbed } from './SqlTableEmbed.vue'
+export { default as JsonTableEmbed } from './JsonTableEmbed.vue';
+export { default as SqlTableEmbed } from './SqlTableEmbed.vue';

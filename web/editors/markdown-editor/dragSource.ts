@@ -1,7 +1,7 @@
-import type { InjectionKey } from 'vue'
-import type { DraggedEntry } from './logic/fileDrop'
+import type { InjectionKey } from 'vue';
+import type { DraggedEntry } from './logic/fileDrop';
 
-export type { DraggedEntry }
+export type { DraggedEntry };
 
 /**
  * Where the editor learns of an entry dragged from the file tree. The host provides it under
@@ -9,8 +9,8 @@ export type { DraggedEntry }
  * the editor can watch it) and `endDrag` ends the drag once the editor has taken the entry.
  */
 export interface MarkdownDragSource {
-  draggingItem: () => DraggedEntry | null
-  endDrag: () => void
+  draggingItem: () => DraggedEntry | null;
+  endDrag: () => void;
 }
 
-export const markdownDragSourceKey: InjectionKey<MarkdownDragSource> = Symbol('markdownDragSource')
+export const markdownDragSourceKey: InjectionKey<MarkdownDragSource> = Symbol('markdownDragSource');

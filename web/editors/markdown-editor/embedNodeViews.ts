@@ -1,19 +1,19 @@
-import type { Node } from 'prosemirror-model'
-import type { EditorView, NodeView, NodeViewConstructor } from 'prosemirror-view'
-import { createVNode, render, type AppContext, type Component } from 'vue'
-import JsonTableEmbed from '../embeds/JsonTableEmbed.vue'
-import SqlTableEmbed from '../embeds/SqlTableEmbed.vue'
+import type { Node } from 'prosemirror-model';
+import type { EditorView, NodeView, NodeViewConstructor } from 'prosemirror-view';
+import { createVNode, render, type AppContext, type Component } from 'vue';
+import JsonTableEmbed from '../embeds/JsonTableEmbed.vue';
+import SqlTableEmbed from '../embeds/SqlTableEmbed.vue';
 
 // Events on the embed's own controls (its filter box, its refresh button) are the component's;
 // anything else, such as a click on the frame that selects the node, goes to the editor.
-const OWN_CONTROLS = 'input, textarea, select, button, .q-field, .q-btn'
+const OWN_CONTROLS = 'input, textarea, select, button, .q-field, .q-btn';
 
 /**
  * An embed drawn by a component of its own, mounted with the application's context (its kit and
  * stores) into a box the editor leaves alone. A node with other attributes gets a new view.
  */
 class EmbedNodeView implements NodeView {
-  readonly dom: HTMLElement
+  readonly dom: HTMLElement;
 
   constructor(
     private node: Node,
@@ -22,30 +22,30 @@ class EmbedNodeView implements NodeView {
     className: string,
     appContext: AppContext | null,
   ) {
-    this.dom = document.createElement('div')
-    this.dom.className = className
-    this.dom.contentEditable = 'false'
-    const vnode = createVNode(component, props)
-    vnode.appContext = appContext
-    render(vnode, this.dom)
+    this.dom = document.createElement('div');
+    this.dom.className = className;
+    this.dom.contentEditable = 'false';
+    const vnode = createVNode(component, props);
+    vnode.appContext = appContext;
+    render(vnode, this.dom);
   }
 
   update(node: Node): boolean {
-    if (node.type !== this.node.type || !node.sameMarkup(this.node)) return false
-    this.node = node
-    return true
+    if (node.type !== this.node.type || !node.sameMarkup(this.node)) return false;
+    this.node = node;
+    return true;
   }
 
   stopEvent(event: Event): boolean {
-    return event.target instanceof Element && event.target.closest(OWN_CONTROLS) !== null
+    return event.target instanceof Element && event.target.closest(OWN_CONTROLS) !== null;
   }
 
   ignoreMutation(): boolean {
-    return true
+    return true;
   }
 
   destroy(): void {
-    render(null, this.dom)
+    render(null, this.dom);
   }
 }
 
@@ -68,5 +68,5 @@ export function embedNodeViews(appContext: AppContext | null, projectId: () => s
         'sql-table-embed-wrapper',
         appContext,
       ),
-  }
+  };
 }

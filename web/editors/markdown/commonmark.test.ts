@@ -1,10 +1,10 @@
 // @vitest-environment node
-import { createRequire } from 'node:module'
-import type Token from 'markdown-it/lib/token.mjs'
-import { describe, expect, it } from 'vitest'
-import { markdownParser } from './parser'
-import { createTokenizer } from './reader/tokenizer'
-import { markdownSerializer } from './serializer'
+import { createRequire } from 'node:module';
+import type Token from 'markdown-it/lib/token.mjs';
+import { describe, expect, it } from 'vitest';
+import { markdownParser } from './parser';
+import { createTokenizer } from './reader/tokenizer';
+import { markdownSerializer } from './serializer';
 
 // Every example of the CommonMark specification is read and written; the written text, rendered
 // as HTML, must mean what the example means. Both texts are rendered by the reader's own
@@ -13,36 +13,44 @@ import { markdownSerializer } from './serializer'
 // space, every list is loose. Front matter is rendered so that a change to it shows.
 
 interface Example {
-  markdown: string
-  section: string
-  number: number
+  markdown: string;
+  section: string;
+  number: number;
 }
-const { tests } = createRequire(import.meta.url)('commonmark-spec') as { tests: Example[] }
+const { tests } = createRequire(import.meta.url)('commonmark-spec') as { tests: Example[] };
 
-const renderer = createTokenizer()
-renderer.core.ruler.disable(['nested_marks', 'empty_links'])
-const { escapeHtml } = renderer.utils
-const rules = renderer.renderer.rules
-rules.softbreak = () => ' '
-rules.front_matter = (tokens, i) => `<pre data-front-matter>${escapeHtml(tokens[i].content)}</pre>\n`
-rules.reference_definitions = () => ''
+const renderer = createTokenizer();
+renderer.core.ruler.disable(['nested_marks', 'empty_links']);
+const { escapeHtml } = renderer.utils;
+const rules = renderer.renderer.rules;
+rules.softbreak = () => ' ';
+rules.front_matter = (tokens, i) => `<pre data-front-matter>${escapeHtml(tokens[i].content)}</pre>\n`;
+rules.reference_definitions = () => '';
 // markdown-it leaves escaped characters out of an image's alternative text; the reader keeps them.
 const altText = (tokens: Token[]): string =>
-  tokens.map((token) => (token.type === 'image' ? altText(token.children ?? []) : /^(text|text_special|code_inline)$/.test(token.type) ? token.content : '')).join('')
+  tokens
+    .map((token) =>
+      token.type === 'image'
+        ? altText(token.children ?? [])
+        : /^(text|text_special|code_inline)$/.test(token.type)
+          ? token.content
+          : '',
+    )
+    .join('');
 rules.image = (tokens, i) => {
-  const title = tokens[i].attrGet('title')
-  return `<img src="${escapeHtml(tokens[i].attrGet('src') ?? '')}" alt="${escapeHtml(altText(tokens[i].children ?? []))}"${title ? ` title="${escapeHtml(title)}"` : ''}>`
-}
+  const title = tokens[i].attrGet('title');
+  return `<img src="${escapeHtml(tokens[i].attrGet('src') ?? '')}" alt="${escapeHtml(altText(tokens[i].children ?? []))}"${title ? ` title="${escapeHtml(title)}"` : ''}>`;
+};
 
 function render(markdown: string): string {
-  const env = {}
-  const tokens = renderer.parse(markdown, env)
-  for (const token of tokens) if (token.type === 'paragraph_open' || token.type === 'paragraph_close') token.hidden = false
-  return renderer.renderer.render(tokens, renderer.options, env)
+  const env = {};
+  const tokens = renderer.parse(markdown, env);
+  for (const token of tokens) if (token.type === 'paragraph_open' || token.type === 'paragraph_close') token.hidden = false;
+  return renderer.renderer.render(tokens, renderer.options, env);
 }
 
 // The examples whose meaning the document model cannot hold, and why.
-const NESTED_EMPHASIS = 'emphasis inside emphasis of its kind: a text carries a mark once'
+const NESTED_EMPHASIS = 'emphasis inside emphasis of its kind: a text carries a mark once';
 const CANNOT_KEEP: Record<number, string> = {
   369: NESTED_EMPHASIS, // *(*foo*)*
   373: NESTED_EMPHASIS, // _(_foo_)_
@@ -63,30 +71,30 @@ const CANNOT_KEEP: Record<number, string> = {
   465: NESTED_EMPHASIS, // ____foo____
   466: NESTED_EMPHASIS, // ******foo******
   468: NESTED_EMPHASIS, // _____foo_____
-}
-const FLOOR = 633
+};
+const FLOOR = 633;
 
 describe('the CommonMark examples', () => {
   const outcomes = tests.map((example) => {
-    const written = markdownSerializer.serialize(markdownParser.parse(example.markdown))
-    return { ...example, written, kept: render(written) === render(example.markdown) }
-  })
+    const written = markdownSerializer.serialize(markdownParser.parse(example.markdown));
+    return { ...example, written, kept: render(written) === render(example.markdown) };
+  });
 
   it(`keep their meaning through a read and a write, at least ${FLOOR} of ${tests.length}`, () => {
-    const kept = outcomes.filter((outcome) => outcome.kept).length
-    expect(kept).toBeGreaterThanOrEqual(FLOOR)
-  })
+    const kept = outcomes.filter((outcome) => outcome.kept).length;
+    expect(kept).toBeGreaterThanOrEqual(FLOOR);
+  });
 
   it('change only where the document model cannot hold them', () => {
-    const changed = outcomes.filter((outcome) => !outcome.kept)
-    const unexplained = changed.filter(({ number }) => !(number in CANNOT_KEEP))
-    expect(unexplained.map(({ number, section, markdown, written }) => ({ number, section, markdown, written }))).toEqual([])
+    const changed = outcomes.filter((outcome) => !outcome.kept);
+    const unexplained = changed.filter(({ number }) => !(number in CANNOT_KEEP));
+    expect(unexplained.map(({ number, section, markdown, written }) => ({ number, section, markdown, written }))).toEqual([]);
     // An example listed here that is kept now comes off the list.
-    expect(changed.map(({ number }) => number)).toEqual(Object.keys(CANNOT_KEEP).map(Number))
-  })
+    expect(changed.map(({ number }) => number)).toEqual(Object.keys(CANNOT_KEEP).map(Number));
+  });
 
   it('write texts that are stable: written again, they stay as they are', () => {
-    const unstable = outcomes.filter(({ written }) => markdownSerializer.serialize(markdownParser.parse(written)) !== written)
-    expect(unstable.map(({ number, written }) => ({ number, written }))).toEqual([])
-  })
-})
+    const unstable = outcomes.filter(({ written }) => markdownSerializer.serialize(markdownParser.parse(written)) !== written);
+    expect(unstable.map(({ number, written }) => ({ number, written }))).toEqual([]);
+  });
+});

@@ -1,8 +1,8 @@
 // @vitest-environment node
-import { EditorState, type Transaction } from 'prosemirror-state'
-import { describe, expect, it } from 'vitest'
-import { markdownParser } from './parser'
-import { DocumentWriter, markdownSerializer } from './serializer'
+import { EditorState, type Transaction } from 'prosemirror-state';
+import { describe, expect, it } from 'vitest';
+import { markdownParser } from './parser';
+import { DocumentWriter, markdownSerializer } from './serializer';
 
 // The editor's writer keeps each unchanged block's text; whatever the edit, it must write what a
 // fresh writer writes.
@@ -23,23 +23,23 @@ const TEXT = [
   '1. x',
   '',
   '[s]: /site',
-].join('\n')
+].join('\n');
 
 function textPos(state: EditorState, text: string): number {
-  let found = -1
+  let found = -1;
   state.doc.descendants((node, pos) => {
-    const at = node.isText ? (node.text ?? '').indexOf(text) : -1
-    if (found < 0 && at >= 0) found = pos + at
-    return found < 0
-  })
-  return found
+    const at = node.isText ? (node.text ?? '').indexOf(text) : -1;
+    if (found < 0 && at >= 0) found = pos + at;
+    return found < 0;
+  });
+  return found;
 }
 const blockStart = (state: EditorState, index: number) => {
-  let pos = 0
-  for (let i = 0; i < index; i++) pos += state.doc.child(i).nodeSize
-  return pos
-}
-const blockRange = (state: EditorState, index: number) => [blockStart(state, index), blockStart(state, index + 1)] as const
+  let pos = 0;
+  for (let i = 0; i < index; i++) pos += state.doc.child(i).nodeSize;
+  return pos;
+};
+const blockRange = (state: EditorState, index: number) => [blockStart(state, index), blockStart(state, index + 1)] as const;
 
 describe('the editor’s document writer', () => {
   it.each<[string, (state: EditorState) => Transaction]>([
@@ -51,10 +51,10 @@ describe('the editor’s document writer', () => {
     ['a paragraph emptied', (s) => s.tr.delete(textPos(s, 'middle'), textPos(s, 'middle') + 6)],
     ['a rule put first', (s) => s.tr.delete(...blockRange(s, 0)).insert(0, s.schema.nodes.horizontal_rule.create())],
   ])('after %s, writes what a fresh writer writes', (_name, edit) => {
-    const writer = new DocumentWriter(true)
-    const state = EditorState.create({ doc: markdownParser.parse(TEXT) })
-    expect(writer.serialize(state.doc)).toBe(TEXT)
-    const edited = state.apply(edit(state)).doc
-    expect(writer.serialize(edited)).toBe(markdownSerializer.serialize(edited))
-  })
-})
+    const writer = new DocumentWriter(true);
+    const state = EditorState.create({ doc: markdownParser.parse(TEXT) });
+    expect(writer.serialize(state.doc)).toBe(TEXT);
+    const edited = state.apply(edit(state)).doc;
+    expect(writer.serialize(edited)).toBe(markdownSerializer.serialize(edited));
+  });
+});

@@ -1,6 +1,6 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest'
-import { headingSlug } from './headingSlug'
+import { describe, expect, it } from 'vitest';
+import { headingSlug } from './headingSlug';
 
 describe('headingSlug', () => {
   it.each([
@@ -15,6 +15,6 @@ describe('headingSlug', () => {
     ['!!!', ''],
     ['', ''],
   ])('%j gives %j', (text, slug) => {
-    expect(headingSlug(text)).toBe(slug)
-  })
-})
+    expect(headingSlug(text)).toBe(slug);
+  });
+});

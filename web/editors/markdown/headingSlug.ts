@@ -10,5 +10,5 @@ export function headingSlug(text: string): string {
     .replace(/\s+/g, '-')
     .replace(/-+/g, '-')
     .replace(/^-/, '')
-    .replace(/-$/, '')
+    .replace(/-$/, '');
 }

@@ -1,11 +1,11 @@
-import type { DOMOutputSpec, NodeSpec } from 'prosemirror-model'
-import { nodes as basicNodes } from 'prosemirror-schema-basic'
-import { bulletList, listItem, orderedList } from 'prosemirror-schema-list'
-import { headingSlug } from './headingSlug'
-import { isSafeAddress } from './safeAddress'
-import { emptyLink, frontMatter, referenceDefinitions } from './schemaVerbatim'
+import type { DOMOutputSpec, NodeSpec } from 'prosemirror-model';
+import { nodes as basicNodes } from 'prosemirror-schema-basic';
+import { bulletList, listItem, orderedList } from 'prosemirror-schema-list';
+import { headingSlug } from './headingSlug';
+import { isSafeAddress } from './safeAddress';
+import { emptyLink, frontMatter, referenceDefinitions } from './schemaVerbatim';
 
-const headingLevels = [1, 2, 3, 4, 5, 6]
+const headingLevels = [1, 2, 3, 4, 5, 6];
 
 const heading: NodeSpec = {
   attrs: { level: { default: 1, validate: 'number' } },
@@ -14,12 +14,12 @@ const heading: NodeSpec = {
   defining: true,
   parseDOM: headingLevels.map((level) => ({ tag: `h${level}`, attrs: { level } })),
   toDOM: (node) => [`h${node.attrs.level}`, { id: headingSlug(node.textContent), class: 'heading-anchor' }, 0],
-}
+};
 
 const codeBlock: NodeSpec = {
   ...basicNodes.code_block,
   attrs: { params: { default: '', validate: 'string' } },
-}
+};
 
 // `reference`: the definition an image read as "![alt][label]" names, with the form it was written
 // in; it is written in that form again while the document defines the label.
@@ -30,13 +30,13 @@ const image: NodeSpec = {
     {
       tag: 'img[src]',
       getAttrs: (dom: HTMLElement) => {
-        const src = dom.getAttribute('src') ?? ''
-        if (!isSafeAddress(src)) return false
-        return { src, title: dom.getAttribute('title'), alt: dom.getAttribute('alt') }
+        const src = dom.getAttribute('src') ?? '';
+        if (!isSafeAddress(src)) return false;
+        return { src, title: dom.getAttribute('title'), alt: dom.getAttribute('alt') };
       },
     },
   ],
-}
+};
 
 const checkbox: NodeSpec = {
   inline: true,
@@ -50,11 +50,8 @@ const checkbox: NodeSpec = {
       }),
     },
   ],
-  toDOM: (node) => [
-    'input',
-    { type: 'checkbox', class: 'task-checkbox', ...(node.attrs.checked ? { checked: 'checked' } : {}) },
-  ],
-}
+  toDOM: (node) => ['input', { type: 'checkbox', class: 'task-checkbox', ...(node.attrs.checked ? { checked: 'checked' } : {}) }],
+};
 
 // Tables and cells are isolating: pasted and typed content stays inside a cell, and a pasted
 // table lands whole instead of pouring its first and last cells into the text around it.
@@ -66,7 +63,7 @@ function cellSpec(tag: 'td' | 'th', tableRole: string): NodeSpec {
     isolating: true,
     parseDOM: [{ tag, getAttrs: (dom: HTMLElement) => ({ align: dom.style.textAlign || null }) }],
     toDOM: (node) => [tag, node.attrs.align ? { style: `text-align: ${node.attrs.align}` } : {}, 0],
-  }
+  };
 }
 
 const table: NodeSpec = {
@@ -76,14 +73,14 @@ const table: NodeSpec = {
   isolating: true,
   parseDOM: [{ tag: 'table' }],
   toDOM: () => ['table', { class: 'markdown-table' }, ['tbody', 0]],
-}
+};
 
 const tableRow: NodeSpec = {
   content: '(table_cell | table_header)+',
   tableRole: 'row',
   parseDOM: [{ tag: 'tr' }],
   toDOM: () => ['tr', 0],
-}
+};
 
 // The two embeds show a live table in the editor; their plain HTML form below is what the
 // clipboard carries, so a copied embed keeps its settings in data attributes.
@@ -94,7 +91,7 @@ function embedPreview(icon: string, label: string, path: string): DOMOutputSpec 
     ['span', { class: 'embed-icon' }, icon],
     ['span', { class: 'embed-label' }, label],
     ['span', { class: 'embed-path' }, path],
-  ]
+  ];
 }
 
 const jsonTableEmbed: NodeSpec = {
@@ -127,7 +124,7 @@ const jsonTableEmbed: NodeSpec = {
     },
     embedPreview('\u{1F4CA}', 'JSON Table: ', node.attrs.path),
   ],
-}
+};
 
 const sqlTableEmbed: NodeSpec = {
   group: 'block',
@@ -159,7 +156,7 @@ const sqlTableEmbed: NodeSpec = {
     },
     embedPreview('\u{1F5C3}\u{FE0F}', 'SQL Query: ', node.attrs.path),
   ],
-}
+};
 
 /**
  * Node types in schema order: the first block type (paragraph) is the one the toolkit fills in.
@@ -188,4 +185,4 @@ export const nodes: Record<string, NodeSpec> = {
   front_matter: frontMatter,
   reference_definitions: referenceDefinitions,
   empty_link: emptyLink,
-}
+};

@@ -1,4 +1,4 @@
-import type { NodeSpec } from 'prosemirror-model'
+import type { NodeSpec } from 'prosemirror-model';
 
 // Markdown the editor cannot show as formatted content but must keep: it is held as plain text,
 // written back exactly as it was read, and edited as plain text.
@@ -21,7 +21,7 @@ export const frontMatter: NodeSpec = {
     { class: 'front-matter', spellcheck: 'false' },
     ['code', { 'data-open': node.attrs.open, 'data-close': node.attrs.close }, 0],
   ],
-}
+};
 
 /**
  * Link reference definitions ("[label]: destination "title""), one line or more as written. Links
@@ -34,7 +34,7 @@ export const referenceDefinitions: NodeSpec = {
   defining: true,
   group: 'block',
   toDOM: () => ['pre', { class: 'reference-definitions', spellcheck: 'false' }, ['code', 0]],
-}
+};
 
 /**
  * A link without text ("[](#top)"), which no link mark can hold: shown as a small sign and
@@ -50,4 +50,4 @@ export const emptyLink: NodeSpec = {
     reference: { default: null },
   },
   toDOM: (node) => ['a', { href: node.attrs.href, title: node.attrs.title, class: 'empty-link', contenteditable: 'false' }],
-}
+};

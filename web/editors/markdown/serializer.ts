@@ -1,8 +1,8 @@
-import type { Node } from 'prosemirror-model'
-import { definedLabels } from './definedLabels'
-import { markdownSchema } from './schema'
-import { blockWriters } from './writer/blockWriters'
-import { WriterState } from './writer/writerState'
+import type { Node } from 'prosemirror-model';
+import { definedLabels } from './definedLabels';
+import { markdownSchema } from './schema';
+import { blockWriters } from './writer/blockWriters';
+import { WriterState } from './writer/writerState';
 
 // A document is written one top-level block at a time. What a block writes depends only on the
 // block, on whether it comes first, on the list just before it (two lists of a kind in a row take
@@ -11,28 +11,35 @@ import { WriterState } from './writer/writerState'
 
 interface WrittenBlock {
   /** The block's text, after the separator from the block before it (none for the first). */
-  text: string
+  text: string;
   /** The marker a top-level list took. */
-  marker: string | null
+  marker: string | null;
   /** What the text was written for: the block's place, and the labels of the document. */
-  place: string
-  labels: string
+  place: string;
+  labels: string;
 }
 
-type Previous = { node: Node; marker: string | null } | null
+type Previous = { node: Node; marker: string | null } | null;
 
-function writeBlock(doc: Node, index: number, previous: Previous, labels: ReadonlySet<string>, signature: string, place: string): WrittenBlock {
-  const block = doc.child(index)
-  const state = new WriterState(blockWriters, {}, {})
-  state.labels = labels
-  state.topBlock = block
+function writeBlock(
+  doc: Node,
+  index: number,
+  previous: Previous,
+  labels: ReadonlySet<string>,
+  signature: string,
+  place: string,
+): WrittenBlock {
+  const block = doc.child(index);
+  const state = new WriterState(blockWriters, {}, {});
+  state.labels = labels;
+  state.topBlock = block;
   if (previous) {
     // The framing writes the separator from the block it closed last.
-    state.closed = previous.node
-    if (previous.marker) state.lastList = { node: previous.node, marker: previous.marker }
+    state.closed = previous.node;
+    if (previous.marker) state.lastList = { node: previous.node, marker: previous.marker };
   }
-  state.render(block, doc, index)
-  return { text: state.result(), marker: state.topMarker, place, labels: signature }
+  state.render(block, doc, index);
+  return { text: state.result(), marker: state.topMarker, place, labels: signature };
 }
 
 /**
@@ -40,21 +47,21 @@ function writeBlock(doc: Node, index: number, previous: Previous, labels: Readon
  * separates the blocks, and each top-level list is the list before the next block.
  */
 function writeAtOnce(doc: Node): string {
-  const state = new WriterState(blockWriters, {}, {})
-  state.labels = definedLabels(doc)
+  const state = new WriterState(blockWriters, {}, {});
+  state.labels = definedLabels(doc);
   doc.forEach((block, _offset, index) => {
-    state.topBlock = block
-    state.topMarker = null
-    state.render(block, doc, index)
-    if (state.topMarker) state.lastList = { node: block, marker: state.topMarker }
-  })
-  return state.result()
+    state.topBlock = block;
+    state.topMarker = null;
+    state.render(block, doc, index);
+    if (state.topMarker) state.lastList = { node: block, marker: state.topMarker };
+  });
+  return state.result();
 }
 
 /** Where a block stands, as far as its text depends on it: first, or after a list of its kind and that list's marker. */
 function placeOf(block: Node, previous: Previous): string {
-  if (!previous) return 'first'
-  return previous.node.type === block.type && previous.marker ? previous.marker : 'after'
+  if (!previous) return 'first';
+  return previous.node.type === block.type && previous.marker ? previous.marker : 'after';
 }
 
 /**
@@ -63,46 +70,46 @@ function placeOf(block: Node, previous: Previous): string {
  * change of one document.
  */
 export class DocumentWriter {
-  readonly #kept: WeakMap<Node, WrittenBlock> | null
+  readonly #kept: WeakMap<Node, WrittenBlock> | null;
 
   constructor(keep: boolean) {
-    this.#kept = keep ? new WeakMap() : null
+    this.#kept = keep ? new WeakMap() : null;
   }
 
   /** The Markdown text of a whole document. No written document ends with a line break. */
   serialize(doc: Node): string {
-    if (!this.#kept) return writeAtOnce(doc)
-    const labels = definedLabels(doc)
-    const signature = [...labels].sort().join('\n')
-    const parts: string[] = []
-    let previous: Previous = null
+    if (!this.#kept) return writeAtOnce(doc);
+    const labels = definedLabels(doc);
+    const signature = [...labels].sort().join('\n');
+    const parts: string[] = [];
+    let previous: Previous = null;
     doc.forEach((block, _offset, index) => {
-      const place = placeOf(block, previous)
-      let written = this.#kept?.get(block)
+      const place = placeOf(block, previous);
+      let written = this.#kept?.get(block);
       if (written?.place !== place || written.labels !== signature) {
-        written = writeBlock(doc, index, previous, labels, signature, place)
-        this.#kept?.set(block, written)
+        written = writeBlock(doc, index, previous, labels, signature, place);
+        this.#kept?.set(block, written);
       }
       // A block that writes nothing leaves no separator, and the block before stays the previous one.
-      if (!written.text) return
-      parts.push(written.text)
-      previous = { node: block, marker: written.marker }
-    })
-    return parts.join('\n')
+      if (!written.text) return;
+      parts.push(written.text);
+      previous = { node: block, marker: written.marker };
+    });
+    return parts.join('\n');
   }
 }
 
-const coldWriter = new DocumentWriter(false)
+const coldWriter = new DocumentWriter(false);
 
 /** The Markdown text of a whole document. No written document ends with a line break. */
 function serialize(doc: Node): string {
-  return coldWriter.serialize(doc)
+  return coldWriter.serialize(doc);
 }
 
 /** One block written on its own, as shown for raw editing: white space at both ends removed. */
 function serializeBlock(block: Node): string {
-  return serialize(markdownSchema.topNodeType.create(null, block)).trim()
+  return serialize(markdownSchema.topNodeType.create(null, block)).trim();
 }
 
 /** Writes documents of `markdownSchema` as Markdown text. */
-export const markdownSerializer = { serialize, serializeBlock }
+export const markdownSerializer = { serialize, serializeBlock };

@@ -36,7 +36,14 @@ let pinia: Pinia;
 let wrapper: VueWrapper | undefined;
 
 function git(...args: string[]): string {
-  const env = { ...process.env, HOME: svc.service.home, GIT_AUTHOR_NAME: 'Ada', GIT_AUTHOR_EMAIL: 'ada@example.com', GIT_COMMITTER_NAME: 'Ada', GIT_COMMITTER_EMAIL: 'ada@example.com' };
+  const env = {
+    ...process.env,
+    HOME: svc.service.home,
+    GIT_AUTHOR_NAME: 'Ada',
+    GIT_AUTHOR_EMAIL: 'ada@example.com',
+    GIT_COMMITTER_NAME: 'Ada',
+    GIT_COMMITTER_EMAIL: 'ada@example.com',
+  };
   return execFileSync('git', ['-c', 'init.defaultBranch=main', ...args], { cwd: svc.root, env, encoding: 'utf8' }).trim();
 }
 
@@ -74,7 +81,8 @@ function rows(w: VueWrapper): string[] {
 }
 
 const rowIndex = (w: VueWrapper, content: string) => w.findAll('.diff-line__content').findIndex((c) => c.text() === content);
-const gutter = (w: VueWrapper, content: string) => w.get(`.diff-line[data-line="${rowIndex(w, content)}"] button.diff-line__gutter`);
+const gutter = (w: VueWrapper, content: string) =>
+  w.get(`.diff-line[data-line="${rowIndex(w, content)}"] button.diff-line__gutter`);
 const boxAt = (w: VueWrapper) => w.findAll('[data-box]').map((b) => Number(b.attributes('data-box')));
 const threadBodies = (w: VueWrapper, content: string) =>
   w.findAll(`[data-thread="${rowIndex(w, content)}"] .comment-item__body`).map((b) => b.text());
@@ -88,7 +96,12 @@ async function submit(area: ReturnType<VueWrapper['get']>, text: string): Promis
 const commentRequests = () =>
   fetches.requests
     .filter((r) => r.url.includes('/comments') && r.method !== 'GET')
-    .map((r) => ({ method: r.method, path: new URL(r.url).pathname, query: Object.fromEntries(new URL(r.url).searchParams), body: r.body }));
+    .map((r) => ({
+      method: r.method,
+      path: new URL(r.url).pathname,
+      query: Object.fromEntries(new URL(r.url).searchParams),
+      body: r.body,
+    }));
 
 async function serviceComments(commit?: string): Promise<Record<string, unknown>[]> {
   const q = new URLSearchParams({ path: FILE, ...(commit ? { commit } : {}) });
@@ -140,10 +153,18 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     });
     pinia = createPinia();
     setActivePinia(pinia);
-    useGlobalStore(pinia).currentRepository = { path: svc.projectId, name: 'diffs', isGitRepo: true, environmentId: svc.projectId } as RepositoryEntry;
+    useGlobalStore(pinia).currentRepository = {
+      path: svc.projectId,
+      name: 'diffs',
+      isGitRepo: true,
+      environmentId: svc.projectId,
+    } as RepositoryEntry;
     // Every test starts without comments.
     for (const c of await serviceComments()) {
-      if (!c.parentId) await realFetch(`${svc.url}/git/${svc.projectId}/comments/${String(c.id)}?type=file&target=${FILE}`, { method: 'DELETE' });
+      if (!c.parentId)
+        await realFetch(`${svc.url}/git/${svc.projectId}/comments/${String(c.id)}?type=file&target=${FILE}`, {
+          method: 'DELETE',
+        });
     }
     fetches.requests.length = 0;
   });
@@ -170,7 +191,19 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     expect(w.find('.diff-line__content b').exists()).toBe(false);
     // Header and hunk lines have no comment gutter.
     expect(w.findAll('.diff-line').map((r) => r.find('button.diff-line__gutter').exists())).toEqual([
-      false, false, false, false, false, true, true, true, true, true, true, true, true,
+      false,
+      false,
+      false,
+      false,
+      false,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
+      true,
     ]);
     const comments = fetches.requests.filter((r) => r.method === 'GET' && r.url.includes('/comments/file'));
     expect(comments.map((r) => Object.fromEntries(new URL(r.url).searchParams))).toEqual([{ path: ACTIVE }]);
@@ -192,32 +225,35 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     ['an added line', '<b>bold</b>', 6, 'addition', ['line 6', '<b>bold</b>', '-- dashes']],
     ['a removed line', 'line 6', 6, 'deletion', ['line 5', 'line 6', '<b>bold</b>']],
     ['a context line', 'line 7', 8, 'context', ['-- dashes', 'line 7', 'line 8']],
-  ] as const)('a comment on %s is sent with its key, type and context, and lands on that line', async (_name, content, key, type, context) => {
-    const w = await showWorkingDiff();
-    await gutter(w, content).trigger('click');
-    const area = w.get('[data-box] textarea');
-    expect([boxAt(w), area.attributes('placeholder')]).toEqual([[rowIndex(w, content)], 'Write a comment...']);
-    await submit(area, '  Why <i>this</i>?  ');
-    await until(() => expect(boxAt(w)).toEqual([]));
+  ] as const)(
+    'a comment on %s is sent with its key, type and context, and lands on that line',
+    async (_name, content, key, type, context) => {
+      const w = await showWorkingDiff();
+      await gutter(w, content).trigger('click');
+      const area = w.get('[data-box] textarea');
+      expect([boxAt(w), area.attributes('placeholder')]).toEqual([[rowIndex(w, content)], 'Write a comment...']);
+      await submit(area, '  Why <i>this</i>?  ');
+      await until(() => expect(boxAt(w)).toEqual([]));
 
-    expect(commentRequests()).toEqual([
-      {
-        method: 'POST',
-        path: `/git/${svc.projectId}/comments/file`,
-        query: {},
-        body: { path: ACTIVE, lineNumber: key, lineType: type, contextLines: context, body: 'Why <i>this</i>?' },
-      },
-    ]);
-    expect(threadBodies(w, content)).toEqual(['Why <i>this</i>?']);
-    expect(w.find('.comment-item__body i').exists()).toBe(false);
-    expect(gutter(w, content).classes()).toContain('diff-line__gutter--commented');
-    expect((await serviceComments()).map((c) => [c.lineNumber, c.lineType, c.body])).toEqual([[key, type, 'Why <i>this</i>?']]);
+      expect(commentRequests()).toEqual([
+        {
+          method: 'POST',
+          path: `/git/${svc.projectId}/comments/file`,
+          query: {},
+          body: { path: ACTIVE, lineNumber: key, lineType: type, contextLines: context, body: 'Why <i>this</i>?' },
+        },
+      ]);
+      expect(threadBodies(w, content)).toEqual(['Why <i>this</i>?']);
+      expect(w.find('.comment-item__body i').exists()).toBe(false);
+      expect(gutter(w, content).classes()).toContain('diff-line__gutter--commented');
+      expect((await serviceComments()).map((c) => [c.lineNumber, c.lineType, c.body])).toEqual([[key, type, 'Why <i>this</i>?']]);
 
-    // Shown again on the same line once the diff is opened anew.
-    w.unmount();
-    const again = await showWorkingDiff();
-    expect(threadBodies(again, content)).toEqual(['Why <i>this</i>?']);
-  });
+      // Shown again on the same line once the diff is opened anew.
+      w.unmount();
+      const again = await showWorkingDiff();
+      expect(threadBodies(again, content)).toEqual(['Why <i>this</i>?']);
+    },
+  );
 
   it('moves the box to another line, and closes it on a second click of its own line', async () => {
     const w = await showWorkingDiff();
@@ -255,7 +291,12 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
 
     const base = `/git/${svc.projectId}/comments`;
     expect(commentRequests()).toEqual([
-      { method: 'POST', path: `${base}/file`, query: {}, body: { path: ACTIVE, lineNumber: 5, lineType: 'context', contextLines: [], body: 'A reply', parentId: first!.id } },
+      {
+        method: 'POST',
+        path: `${base}/file`,
+        query: {},
+        body: { path: ACTIVE, lineNumber: 5, lineType: 'context', contextLines: [], body: 'A reply', parentId: first!.id },
+      },
       { method: 'PUT', path: `${base}/${reply.id}`, query: {}, body: { body: 'Edited reply', type: 'file', target: ACTIVE } },
       { method: 'DELETE', path: `${base}/${first!.id}`, query: { type: 'file', target: ACTIVE }, body: undefined },
     ]);
@@ -280,14 +321,18 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     await store().fetchFileDiff(svc.projectId, FILE);
     await until(() => expect(release).toBeTypeOf('function'));
     await flushPromises();
-    expect([store().fileComments.length, w.findAll('[data-thread]').length, w.findAll('.diff-line__gutter--commented').length]).toEqual([1, 0, 0]);
+    expect([
+      store().fileComments.length,
+      w.findAll('[data-thread]').length,
+      w.findAll('.diff-line__gutter--commented').length,
+    ]).toEqual([1, 0, 0]);
     release();
     await until(() => expect(store().isLoadingComments).toBe(false));
     expect(w.findAll('[data-thread]')).toHaveLength(0);
   });
 
   it.each([
-    ['in a diff tab, with no active file', () => store().activeFilePath = null],
+    ['in a diff tab, with no active file', () => (store().activeFilePath = null)],
     ['without an environment', () => (useGlobalStore(pinia).currentRepository = null)],
   ])('%s, a comment is not sent and its box stays open with the text', async (_name, take) => {
     const w = await showWorkingDiff();
@@ -303,12 +348,16 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     await submit(w.get('[data-box] textarea'), 'Not sent');
     await flushPromises();
     expect(commentRequests()).toEqual([]);
-    expect([boxAt(w), (w.get('[data-box] textarea').element as HTMLTextAreaElement).value]).toEqual([[rowIndex(w, 'line 4')], 'Not sent']);
+    expect([boxAt(w), (w.get('[data-box] textarea').element as HTMLTextAreaElement).value]).toEqual([
+      [rowIndex(w, 'line 4')],
+      'Not sent',
+    ]);
     // With no active file, the comments in the store are another file's: none is drawn.
-    if (store().activeFilePath === null) expect([w.findAll('[data-thread]').length, w.findAll('.diff-line__gutter--commented').length]).toEqual([0, 0]);
+    if (store().activeFilePath === null)
+      expect([w.findAll('[data-thread]').length, w.findAll('.diff-line__gutter--commented').length]).toEqual([0, 0]);
   });
 
-  it('in a diff tab, comments are about the tab\'s own file and commit, whatever the store shows', async () => {
+  it("in a diff tab, comments are about the tab's own file and commit, whatever the store shows", async () => {
     // The store's last diff is the working one of the file, and no file is active.
     await store().fetchFileDiff(svc.projectId, FILE);
     const working = store().currentFileDiff!;
@@ -317,7 +366,8 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     await store().fetchFileDiff(svc.projectId, FILE);
     store().activeFilePath = null;
     for (const c of await serviceComments(secondCommit)) {
-      if (!c.parentId) await fetch(`${svc.url}/git/${svc.projectId}/comments/${String(c.id)}?type=file&target=${FILE}`, { method: 'DELETE' });
+      if (!c.parentId)
+        await fetch(`${svc.url}/git/${svc.projectId}/comments/${String(c.id)}?type=file&target=${FILE}`, { method: 'DELETE' });
     }
     fetches.requests.length = 0;
 
@@ -332,7 +382,11 @@ describe.skipIf(!serviceAvailable())('DiffViewer', { timeout: 240_000 }, () => {
     await w.get(`[data-comment="${posted!.id}"] .comment-item__action`).trigger('click'); // Reply
     await submit(w.get('textarea[placeholder="Write a reply..."]'), 'A reply in the tab');
     await until(() => expect(threadBodies(w, 'line 4')).toEqual(['On the commit, from its tab', 'A reply in the tab']));
-    expect(commentRequests().map((r) => [r.body as Record<string, unknown>].map(({ path, commit, body }) => ({ path, commit, body }))[0])).toEqual([
+    expect(
+      commentRequests().map(
+        (r) => [r.body as Record<string, unknown>].map(({ path, commit, body }) => ({ path, commit, body }))[0],
+      ),
+    ).toEqual([
       { path: FILE, commit: secondCommit, body: 'On the commit, from its tab' },
       { path: FILE, commit: secondCommit, body: 'A reply in the tab' },
     ]);

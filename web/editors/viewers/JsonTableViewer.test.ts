@@ -124,7 +124,8 @@ describe.skipIf(!serviceAvailable())('JsonTableViewer', () => {
   });
 
   it('writes back only what was edited: every other value, the indentation and the line ends stay as written', async () => {
-    const text = '[\r\n\t{"id": 12345678901234567890, "price": 1.10, "name": "caf\\u00e9"},\r\n\t{"id": 2, "price": 1e2, "name": "b"},\r\n\t{"id": 3}\r\n]';
+    const text =
+      '[\r\n\t{"id": 12345678901234567890, "price": 1.10, "name": "caf\\u00e9"},\r\n\t{"id": 2, "price": 1e2, "name": "b"},\r\n\t{"id": 3}\r\n]';
     fs.writeFileSync(svc.file('exact.json'), text);
     const w = await open('exact.json');
     expect(column(w, 1)).toEqual(['12345678901234567890', '2', '3']);
@@ -143,7 +144,10 @@ describe.skipIf(!serviceAvailable())('JsonTableViewer', () => {
   });
 
   it('draws a hundred rows at a time, and turns to the page of a row added', async () => {
-    writeJson('many.json', Array.from({ length: 200 }, (_, i) => ({ n: i + 1, tag: i % 2 ? 'odd' : 'even' })));
+    writeJson(
+      'many.json',
+      Array.from({ length: 200 }, (_, i) => ({ n: i + 1, tag: i % 2 ? 'odd' : 'even' })),
+    );
     const w = await open('many.json');
     const page = () => w.get('[data-test="page"]').text();
     const pageButton = (name: string) => w.get(`button[aria-label="${name}"]`);
@@ -211,7 +215,12 @@ describe.skipIf(!serviceAvailable())('JsonTableViewer', () => {
     await button(w, 'Save')!.trigger('click');
     await until(() => expect(w.text()).not.toContain('Unsaved changes'));
     expect(w.find('[data-test="save-error"]').exists()).toBe(false);
-    expect(readJson('keep.json')).toEqual([{ ...PEOPLE[0], name: 'robert' }, PEOPLE[1], PEOPLE[2], { name: '', age: '', code: '', flags: '' }]);
+    expect(readJson('keep.json')).toEqual([
+      { ...PEOPLE[0], name: 'robert' },
+      PEOPLE[1],
+      PEOPLE[2],
+      { name: '', age: '', code: '', flags: '' },
+    ]);
 
     await w.findAll('tbody tr')[3]!.get('button[aria-label="Delete row"]').trigger('click');
     expect(footer(w)).toBe('3 of 3 rows');

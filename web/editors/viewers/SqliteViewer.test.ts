@@ -59,10 +59,17 @@ async function open(filePath: string) {
 
 const body = () => new DOMWrapper(document.body);
 const text = (w: VueWrapper, test: string) => w.get(`[data-test="${test}"]`).text();
-const cells = (w: VueWrapper, row: number) => w.findAll('.sqlite-viewer__rows tbody tr')[row]!.findAll('td').slice(1).map((td) => td.text());
+const cells = (w: VueWrapper, row: number) =>
+  w
+    .findAll('.sqlite-viewer__rows tbody tr')
+    [row]!.findAll('td')
+    .slice(1)
+    .map((td) => td.text());
 const firstColumn = (w: VueWrapper) => w.findAll('.sqlite-viewer__rows tbody tr').map((tr) => tr.findAll('td')[1]?.text());
 const buttonByLabel = (root: { findAll(selector: string): DOMWrapper<Element>[] }, label: string) =>
-  root.findAll('button').find((b) => b.attributes('aria-label') === label || (b.find('.block').exists() && b.find('.block').text() === label))!;
+  root
+    .findAll('button')
+    .find((b) => b.attributes('aria-label') === label || (b.find('.block').exists() && b.find('.block').text() === label))!;
 
 const tableItem = (w: VueWrapper, name: string) => w.findAll('[data-table]').find((t) => t.attributes('data-table') === name)!;
 
@@ -114,7 +121,12 @@ describe.skipIf(!serviceAvailable())('SqliteViewer', () => {
 
   it('opens the first table a page at a time and searches from the first page', async () => {
     const w = await open('app.db');
-    expect(w.findAll('[data-table]').map((t) => t.text())).toEqual(['table_chartpeople', 'table_chartq_keyless', 'table_chartr_blobs', 'table_chartwe"ird']);
+    expect(w.findAll('[data-table]').map((t) => t.text())).toEqual([
+      'table_chartpeople',
+      'table_chartq_keyless',
+      'table_chartr_blobs',
+      'table_chartwe"ird',
+    ]);
     expect(text(w, 'table-name')).toBe('people');
     expect(w.text()).toContain('250 rows');
     expect(w.findAll('.sqlite-viewer__rows thead th').map((th) => th.text())).toEqual(['Actions', 'id', 'name', 'age', 'code']);
@@ -125,7 +137,10 @@ describe.skipIf(!serviceAvailable())('SqliteViewer', () => {
     const next = buttonByLabel(w, 'Next page');
     expect(text(w, 'page')).toBe('1-100 of 250');
     expect(previous.attributes('disabled')).toBeDefined();
-    for (const [page, first] of [['101-200 of 250', '101'], ['201-250 of 250', '201']]) {
+    for (const [page, first] of [
+      ['101-200 of 250', '101'],
+      ['201-250 of 250', '201'],
+    ]) {
       await next.trigger('click');
       await until(() => expect(text(w, 'page')).toBe(page));
       await until(() => expect(firstColumn(w)[0]).toBe(first));
@@ -230,7 +245,10 @@ describe.skipIf(!serviceAvailable())('SqliteViewer', () => {
       { body: 'other', tag: 'x' },
     ]);
 
-    vi.stubGlobal('confirm', vi.fn(() => true));
+    vi.stubGlobal(
+      'confirm',
+      vi.fn(() => true),
+    );
     await w.findAll('.sqlite-viewer__rows tbody tr')[1]!.get('button[aria-label="Delete"]').trigger('click');
     await until(() => expect(w.text()).toContain('2 rows'));
     expect(query('app.db', 'SELECT body FROM q_keyless ORDER BY rowid')).toEqual([{ body: 'changed' }, { body: 'other' }]);

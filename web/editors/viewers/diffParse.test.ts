@@ -49,7 +49,14 @@ describe('parseDiff', () => {
     [
       'the no-newline marker takes no number',
       '@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n\\ No newline at end of file\n',
-      ['@|||@@ -1,2 +1,2 @@', ' |1|1|a', '-|2||b', ' |||\\ No newline at end of file', '+||2|b', ' |||\\ No newline at end of file'],
+      [
+        '@|||@@ -1,2 +1,2 @@',
+        ' |1|1|a',
+        '-|2||b',
+        ' |||\\ No newline at end of file',
+        '+||2|b',
+        ' |||\\ No newline at end of file',
+      ],
     ],
     [
       'a blank line inside a hunk is a context line; between files it is dropped',
@@ -120,7 +127,8 @@ describe('line keys and comment context', () => {
 describe('comment anchors', () => {
   it('are the first line of each key and type; header, hunk and unnumbered lines are none', () => {
     // Two files of one diff share the numbers 1 and 2; the second file's lines take no comments.
-    const text = '@@ -1,2 +1,2 @@\n-a\n+a\n b\n\\ No newline at end of file\ndiff --git a/c b/c\n@@ -1,2 +1,2 @@\n-a\n+b\n b\n@@ -9 +9,2 @@\n+c\n x';
+    const text =
+      '@@ -1,2 +1,2 @@\n-a\n+a\n b\n\\ No newline at end of file\ndiff --git a/c b/c\n@@ -1,2 +1,2 @@\n-a\n+b\n b\n@@ -9 +9,2 @@\n+c\n x';
     const lines = parseDiff(text);
     const anchored = lines.map((l, i) => (commentAnchors(lines)[i] ? `${T[l.type]}${lineKey(l)}` : '.'));
     expect(anchored).toEqual(['.', '-1', '+1', ' 2', '.', '.', '.', '.', '.', '.', '.', '+9', ' 10']);

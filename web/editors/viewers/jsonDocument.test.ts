@@ -48,13 +48,20 @@ describe('a JSON file edited through the table', () => {
     [
       'tabs, CRLF, a byte-order mark and no final newline',
       LINES,
-      [['set', 1, 'a', 20], ['set', 2, 'b', null]],
+      [
+        ['set', 1, 'a', 20],
+        ['set', 2, 'b', null],
+      ],
       '\uFEFF[\r\n\t{"a": 1, "b": 1.50},\r\n\t{"a": 20},\r\n\t{"a": 3, "b": null}\r\n]',
     ],
     [
       'a missing cell, laid out like the row: one line, many lines, an empty row',
       `[\n  {"a": 1},\n  {\n    "a": 2\n  },\n  {}\n]\n`,
-      [['set', 0, 'b', 'x'], ['set', 1, 'b', [1, 2]], ['set', 2, 'b', true]],
+      [
+        ['set', 0, 'b', 'x'],
+        ['set', 1, 'b', [1, 2]],
+        ['set', 2, 'b', true],
+      ],
       `[\n  {"a": 1, "b": "x"},\n  {\n    "a": 2,\n    "b": [1,2]\n  },\n  {"b": true}\n]\n`,
     ],
     [
@@ -77,21 +84,42 @@ describe('a JSON file edited through the table', () => {
     [
       'rows removed first, in the middle, last, and the only one',
       `[\n  {"a": 1},\n  {"a": 2},\n  {"a": 3},\n  {"a": 4}\n]\n`,
-      [['delete', 0], ['delete', 1], ['delete', 1]],
+      [
+        ['delete', 0],
+        ['delete', 1],
+        ['delete', 1],
+      ],
       `[\n  {"a": 2}\n]\n`,
     ],
     ['the only row', '[ {"a": 1} ]\n', [['delete', 0]], '[]\n'],
     [
       'edits after rows before them changed length',
       MINIFIED,
-      [['set', 0, 'b', 'a much longer text'], ['delete', 1], ['set', 0, 'a', 7], ['append', { a: '' }], ['set', 2, 'a', 8]],
+      [
+        ['set', 0, 'b', 'a much longer text'],
+        ['delete', 1],
+        ['set', 0, 'a', 7],
+        ['append', { a: '' }],
+        ['set', 2, 'a', 8],
+      ],
       '[{"a":7,"b":"a much longer text"},3,{"a":8}]',
     ],
-    ['a row added and removed again', PRETTY, [['append', { id: '' }], ['delete', 2]], PRETTY],
+    [
+      'a row added and removed again',
+      PRETTY,
+      [
+        ['append', { id: '' }],
+        ['delete', 2],
+      ],
+      PRETTY,
+    ],
     [
       'a key written twice with the same value, and the key "__proto__"',
       '[{"k": 1, "__proto__": 2, "k": 1}]',
-      [['set', 0, 'k', 5], ['set', 0, '__proto__', 'p']],
+      [
+        ['set', 0, 'k', 5],
+        ['set', 0, '__proto__', 'p'],
+      ],
       '[{"k": 5, "__proto__": "p", "k": 5}]',
     ],
   ])('%s', (_name, text, ops, expected) => {
@@ -100,9 +128,7 @@ describe('a JSON file edited through the table', () => {
 
   it('reads numbers as written and shows a file with a key twice over different values as read-only', () => {
     const doc = JsonTextDocument.open(PRETTY);
-    expect(jsonText(doc.data)).toBe(
-      '[{"id":12345678901234567890,"price":1.10,"name":"café"},{"id":2,"price":1e2,"name":"b"}]',
-    );
+    expect(jsonText(doc.data)).toBe('[{"id":12345678901234567890,"price":1.10,"name":"café"},{"id":2,"price":1e2,"name":"b"}]');
     expect(doc.readOnlyReason).toBeUndefined();
     const twice = JsonTextDocument.open('[{"a": 1, "b": {"c": 1, "c": 2}}]');
     expect(twice.readOnlyReason).toBe(

@@ -133,7 +133,8 @@ export class JsonTextDocument {
       .filter((property) => keyOf(property)?.value === key)
       .map((property) => valueOf(property)!)
       .map((old) => ({ offset: old.offset, length: old.length, content }));
-    if (edits.length === 0) edits.push(this.added(rowText, row, `${JSON.stringify(key)}${this.colonFor(rowText, row)}${content}`));
+    if (edits.length === 0)
+      edits.push(this.added(rowText, row, `${JSON.stringify(key)}${this.colonFor(rowText, row)}${content}`));
     this.replace(span.start, span.end, applyEdits(rowText, edits), span.end);
   }
 

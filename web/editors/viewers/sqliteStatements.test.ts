@@ -1,12 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { SqliteColumn } from '../../services/clients/fileViewers';
-import {
-  deleteRowStatement,
-  insertRowStatement,
-  quoteIdentifier,
-  updateRowStatement,
-} from './sqliteStatements';
+import { deleteRowStatement, insertRowStatement, quoteIdentifier, updateRowStatement } from './sqliteStatements';
 import { formText, sqliteCellText, sqliteCellTooltip, toStatementValue } from './sqliteValues';
 
 const col = (name: string, type = 'TEXT', pk = false): SqliteColumn => ({ name, type, pk, nullable: !pk, defaultValue: null });
@@ -42,7 +37,13 @@ describe('values', () => {
     ['missing', undefined, '', '', ''],
     ['text', "it's", "it's", "it's", "it's"],
     ['number', 0, '0', '0', '0'],
-    ['blob', { type: 'Buffer', data: [1, 2] }, '{"type":"Buffer","data":[1,2]}', '{"type":"Buffer","data":[1,2]}', '{"type":"Buffer","data":[1,2]}'],
+    [
+      'blob',
+      { type: 'Buffer', data: [1, 2] },
+      '{"type":"Buffer","data":[1,2]}',
+      '{"type":"Buffer","data":[1,2]}',
+      '{"type":"Buffer","data":[1,2]}',
+    ],
   ])('a %s cell', (_name, value, cell, tooltip, form) => {
     expect(sqliteCellText(value)).toBe(cell);
     expect(sqliteCellTooltip(value)).toBe(tooltip);
@@ -66,32 +67,36 @@ describe('statements', () => {
   it.each([
     [
       'name and age changed, found by the key',
-      PEOPLE, person, personTexts, { id: '3', name: 'Bo', age: '41' },
+      PEOPLE,
+      person,
+      personTexts,
+      { id: '3', name: 'Bo', age: '41' },
       { sql: 'UPDATE "people" SET "name" = ?, "age" = ? WHERE "id" IS ?', params: ['Bo', 41, 3] },
     ],
     [
       'only the changed column; "" and "007" elsewhere are left alone',
-      PEOPLE, { id: 1, name: '', age: '007' }, { id: '1', name: '', age: '007' }, { id: '1', name: '', age: 'NULL' },
+      PEOPLE,
+      { id: 1, name: '', age: '007' },
+      { id: '1', name: '', age: '007' },
+      { id: '1', name: '', age: 'NULL' },
       { sql: 'UPDATE "people" SET "age" = ? WHERE "id" IS ?', params: [null, 1] },
     ],
-    [
-      'a key column is never assigned',
-      PEOPLE, person, personTexts, { id: '99', name: 'Ann', age: '40' },
-      undefined,
-    ],
-    [
-      'nothing changed, no statement',
-      PEOPLE, person, personTexts, { ...personTexts },
-      undefined,
-    ],
+    ['a key column is never assigned', PEOPLE, person, personTexts, { id: '99', name: 'Ann', age: '40' }, undefined],
+    ['nothing changed, no statement', PEOPLE, person, personTexts, { ...personTexts }, undefined],
     [
       'a keyless table: every column compared with IS, one row at most',
-      KEYLESS, { body: 'x', tag: null }, { body: 'x', tag: '' }, { body: 'y', tag: '' },
+      KEYLESS,
+      { body: 'x', tag: null },
+      { body: 'x', tag: '' },
+      { body: 'y', tag: '' },
       { sql: 'UPDATE "notes" SET "body" = ? WHERE "body" IS ? AND "tag" IS ? LIMIT 1', params: ['y', 'x', null] },
     ],
     [
       'a key of two columns',
-      PAIR_KEY, { a: 'k', b: 2, v: 'old' }, { a: 'k', b: '2', v: 'old' }, { a: 'k', b: '2', v: 'true' },
+      PAIR_KEY,
+      { a: 'k', b: 2, v: 'old' },
+      { a: 'k', b: '2', v: 'old' },
+      { a: 'k', b: '2', v: 'true' },
       { sql: 'UPDATE "notes" SET "v" = ? WHERE "a" IS ? AND "b" IS ?', params: [1, 'k', 2] },
     ],
   ] as const)('update: %s', (_name, schema, row, start, values, statement) => {
@@ -109,17 +114,20 @@ describe('statements', () => {
   it.each([
     [
       'a key left empty is not named; empty other columns are null',
-      PEOPLE, { id: '', name: 'Ann', age: '' },
+      PEOPLE,
+      { id: '', name: 'Ann', age: '' },
       { sql: 'INSERT INTO "t" ("name", "age") VALUES (?, ?)', params: ['Ann', null] },
     ],
     [
       'a key with a text is named',
-      PEOPLE, { id: '7', name: 'abc', age: '12.5' },
+      PEOPLE,
+      { id: '7', name: 'abc', age: '12.5' },
       { sql: 'INSERT INTO "t" ("id", "name", "age") VALUES (?, ?, ?)', params: [7, 'abc', 12.5] },
     ],
     [
       'only key columns, all empty',
-      [col('id', 'INTEGER', true)], { id: '' },
+      [col('id', 'INTEGER', true)],
+      { id: '' },
       { sql: 'INSERT INTO "t" DEFAULT VALUES', params: [] },
     ],
   ] as const)('insert: %s', (_name, schema, values, statement) => {
@@ -130,7 +138,8 @@ describe('statements', () => {
     ['by the key', PEOPLE, person, { sql: 'DELETE FROM "t" WHERE "id" IS ? LIMIT 1', params: [3] }],
     [
       'a keyless row holding NULL',
-      KEYLESS, { body: 'x', tag: null },
+      KEYLESS,
+      { body: 'x', tag: null },
       { sql: 'DELETE FROM "t" WHERE "body" IS ? AND "tag" IS ? LIMIT 1', params: ['x', null] },
     ],
   ] as const)('delete: %s', (_name, schema, row, statement) => {

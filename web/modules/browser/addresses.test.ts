@@ -32,16 +32,41 @@ describe('typed address', () => {
 describe('effective address', () => {
   const DOMAIN = 'quorvel.localhost';
   it.each<[string, string, string | null, string]>([
-    ['a subdomain with a token', 'https://app.quorvel.localhost/home', 'tok', 'https://app.quorvel.localhost/home?_quorvel_token=tok'],
-    ['a deeper subdomain keeps its query and replaces an old token', 'http://a.b.quorvel.localhost/?x=1&_quorvel_token=old#top', 'new', 'http://a.b.quorvel.localhost/?x=1&_quorvel_token=new#top'],
+    [
+      'a subdomain with a token',
+      'https://app.quorvel.localhost/home',
+      'tok',
+      'https://app.quorvel.localhost/home?_quorvel_token=tok',
+    ],
+    [
+      'a deeper subdomain keeps its query and replaces an old token',
+      'http://a.b.quorvel.localhost/?x=1&_quorvel_token=old#top',
+      'new',
+      'http://a.b.quorvel.localhost/?x=1&_quorvel_token=new#top',
+    ],
     ['a subdomain in capitals', 'https://APP.Quorvel.Localhost/', 'tok', 'https://app.quorvel.localhost/?_quorvel_token=tok'],
-    ['a token that needs escaping', 'https://app.quorvel.localhost/', 'a b&c', 'https://app.quorvel.localhost/?_quorvel_token=a+b%26c'],
+    [
+      'a token that needs escaping',
+      'https://app.quorvel.localhost/',
+      'a b&c',
+      'https://app.quorvel.localhost/?_quorvel_token=a+b%26c',
+    ],
     ['a subdomain without a token', 'https://app.quorvel.localhost/home', null, 'https://app.quorvel.localhost/home'],
     ['a subdomain with an empty token', 'https://app.quorvel.localhost/home', '', 'https://app.quorvel.localhost/home'],
     ['the bare domain', 'https://quorvel.localhost/home', 'tok', 'https://quorvel.localhost/home'],
     ['a look-alike domain', 'https://evilquorvel.localhost/', 'tok', 'https://evilquorvel.localhost/'],
-    ['the domain in the path only', 'https://other.example/x.quorvel.localhost', 'tok', 'https://other.example/x.quorvel.localhost'],
-    ['the domain as a user name', 'https://app.quorvel.localhost@other.example/', 'tok', 'https://app.quorvel.localhost@other.example/'],
+    [
+      'the domain in the path only',
+      'https://other.example/x.quorvel.localhost',
+      'tok',
+      'https://other.example/x.quorvel.localhost',
+    ],
+    [
+      'the domain as a user name',
+      'https://app.quorvel.localhost@other.example/',
+      'tok',
+      'https://app.quorvel.localhost@other.example/',
+    ],
     ['another site', 'https://example.com/?q=1', 'tok', 'https://example.com/?q=1'],
   ])('%s', (_name, url, token, expected) => {
     expect(effectiveAddress(url, DOMAIN, token)).toBe(expected);

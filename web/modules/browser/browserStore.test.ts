@@ -83,7 +83,12 @@ describe('addresses that are not web addresses', () => {
         { url: 'http://localhost:3000/', title: 'dev' },
       ],
     } as unknown as BrowserRepoState;
-    for (const [activeTabIndex, active] of [[1, 'a'], [5, 'dev'], [0, 'dev'], [2, 'dev']] as const) {
+    for (const [activeTabIndex, active] of [
+      [1, 'a'],
+      [5, 'dev'],
+      [0, 'dev'],
+      [2, 'dev'],
+    ] as const) {
       store.importRepoState({ ...saved, activeTabIndex });
       expect(titles()).toEqual(['a', 'dev']);
       expect(activeTitle()).toBe(active);
@@ -120,7 +125,14 @@ describe('closeTab', () => {
 
 describe('repository state', () => {
   const saved = (activeTabIndex: unknown): BrowserRepoState =>
-    ({ tabs: [{ url: 'https://a.example/', title: 'a' }, { url: 'https://b.example/', title: '' }, { url: 'https://c.example/', title: 'c' }], activeTabIndex }) as BrowserRepoState;
+    ({
+      tabs: [
+        { url: 'https://a.example/', title: 'a' },
+        { url: 'https://b.example/', title: '' },
+        { url: 'https://c.example/', title: 'c' },
+      ],
+      activeTabIndex,
+    }) as BrowserRepoState;
 
   it.each<[string, BrowserRepoState | null, string[], string | null]>([
     ['the saved position', saved(0), ['a', 'https://b.example/', 'c'], 'a'],
@@ -145,7 +157,11 @@ describe('repository state', () => {
     store.setActiveTab(ids[1]);
     const state = store.exportRepoState();
     expect(state).toEqual({
-      tabs: [{ url: 'https://a.example/', title: 'a' }, { url: 'https://b.example/', title: 'b' }, { url: 'https://c.example/', title: 'c' }],
+      tabs: [
+        { url: 'https://a.example/', title: 'a' },
+        { url: 'https://b.example/', title: 'b' },
+        { url: 'https://c.example/', title: 'c' },
+      ],
       activeTabIndex: 1,
     });
     store.importRepoState(state);

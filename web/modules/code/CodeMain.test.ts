@@ -72,15 +72,26 @@ afterEach(() => {
 });
 
 async function mountPane(): Promise<VueWrapper> {
-  wrapper = mount(CodeMain, { global: { plugins: [[Quasar, { plugins: { Notify } }]], stubs: { SourceCodeEditor: true, MarkdownRichEditor: true, JsonTableViewer: true, ImageViewer: true, SqliteViewer: true } } });
+  wrapper = mount(CodeMain, {
+    global: {
+      plugins: [[Quasar, { plugins: { Notify } }]],
+      stubs: { SourceCodeEditor: true, MarkdownRichEditor: true, JsonTableViewer: true, ImageViewer: true, SqliteViewer: true },
+    },
+  });
   await flushPromises();
   return wrapper;
 }
 
 describe('terminals handed back by their windows', () => {
   it.each([
-    [{ tmuxSessionId: 'sess-1', environmentId: ENV, name: 'Back' }, { on: true, tmux: 'sess-1', name: 'Back' }],
-    [{ tmuxSessionId: 'sess-1', name: 'Back' }, { on: false, tmux: null, name: 'Terminal' }],
+    [
+      { tmuxSessionId: 'sess-1', environmentId: ENV, name: 'Back' },
+      { on: true, tmux: 'sess-1', name: 'Back' },
+    ],
+    [
+      { tmuxSessionId: 'sess-1', name: 'Back' },
+      { on: false, tmux: null, name: 'Terminal' },
+    ],
     [{ environmentId: ENV }, { on: false, tmux: null, name: 'Terminal' }],
     [null, { on: false, tmux: null, name: 'Terminal' }],
   ])('the event %o gives the split %o', async (payload, split) => {
@@ -169,7 +180,10 @@ describe('the answers to the editors', () => {
     editorOf(pane).vm.$emit('change', '[1]');
     await store.saveFile(ENV, 'package.json');
     await flushPromises();
-    expect([pane.findComponent(JsonTableViewer).exists(), pane.find('[aria-label="Show as Table"]').exists()]).toEqual([false, true]);
+    expect([pane.findComponent(JsonTableViewer).exists(), pane.find('[aria-label="Show as Table"]').exists()]).toEqual([
+      false,
+      true,
+    ]);
 
     await store.openFile(ENV, 'data.json');
     await flushPromises();
@@ -231,7 +245,10 @@ describe('changes and diffs', () => {
     await pane.get('[aria-label="Show Changes"]').trigger('click');
     await flushPromises();
     expect(diffRequests().map((r) => new URL(r.url).searchParams.get('file'))).toEqual(['src/a.ts']);
-    expect([store.showChangesView, pane.findComponent(DiffViewer).find('.diff-line--addition').text()]).toEqual([true, expect.stringContaining('added')]);
+    expect([store.showChangesView, pane.findComponent(DiffViewer).find('.diff-line--addition').text()]).toEqual([
+      true,
+      expect.stringContaining('added'),
+    ]);
     expect(pane.findComponent({ name: 'SourceCodeEditor' }).exists()).toBe(false);
 
     await pane.get('[aria-label="Hide Changes"]').trigger('click');
@@ -246,14 +263,19 @@ describe('changes and diffs', () => {
     await store.openFile(ENV, 'src/a.ts');
     changed('src/a.ts');
     changed('src/b.ts');
-    fetches.reply((req) => ({ body: req.url.includes('/diff') ? { diff: `+in ${new URL(req.url).searchParams.get('file')}` } : {} }));
+    fetches.reply((req) => ({
+      body: req.url.includes('/diff') ? { diff: `+in ${new URL(req.url).searchParams.get('file')}` } : {},
+    }));
     const pane = await mountPane();
     await pane.get('[aria-label="Show Changes"]').trigger('click');
     await flushPromises();
     await store.openFile(ENV, 'src/b.ts');
     await flushPromises();
     expect(diffRequests().map((r) => new URL(r.url).searchParams.get('file'))).toEqual(['src/a.ts', 'src/b.ts']);
-    expect([store.showChangesView, pane.findComponent(DiffViewer).find('.diff-line--addition').text()]).toEqual([true, expect.stringContaining('in src/b.ts')]);
+    expect([store.showChangesView, pane.findComponent(DiffViewer).find('.diff-line--addition').text()]).toEqual([
+      true,
+      expect.stringContaining('in src/b.ts'),
+    ]);
   });
 
   it('a Markdown file shows its changes under "Changes" or its commit, and closes them', async () => {

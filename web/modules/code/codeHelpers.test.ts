@@ -60,7 +60,12 @@ describe('buildFileTree', () => {
     },
     {
       name: 'an entry whose parent is not listed is dropped, with everything below it',
-      entries: [file('./a.txt', '.'), dir('./gone/deep', './gone'), file('./gone/deep/x', './gone/deep'), file('./y', './nowhere')],
+      entries: [
+        file('./a.txt', '.'),
+        dir('./gone/deep', './gone'),
+        file('./gone/deep/x', './gone/deep'),
+        file('./y', './nowhere'),
+      ],
       tree: { './': ['a.txt'] },
     },
     {
@@ -85,13 +90,31 @@ describe('status merging', () => {
   it.each([
     {
       name: 'staged, unstaged and untracked entries keep the answer order',
-      answer: { staged: [{ path: 'a', status: 'A' }], unstaged: [{ path: 'b', status: 'M' }], untracked: [{ path: 'c', status: '?' }] },
-      merged: [['a', 'A', true], ['b', 'M', false], ['c', '?', false]],
+      answer: {
+        staged: [{ path: 'a', status: 'A' }],
+        unstaged: [{ path: 'b', status: 'M' }],
+        untracked: [{ path: 'c', status: '?' }],
+      },
+      merged: [
+        ['a', 'A', true],
+        ['b', 'M', false],
+        ['c', '?', false],
+      ],
     },
     {
       name: 'a path staged and changed again is unstaged, in its first place',
-      answer: { staged: [{ path: 'x', status: 'M' }, { path: 'y', status: 'A' }], unstaged: [{ path: 'x', status: 'M' }], untracked: [] },
-      merged: [['x', 'M', false], ['y', 'A', true]],
+      answer: {
+        staged: [
+          { path: 'x', status: 'M' },
+          { path: 'y', status: 'A' },
+        ],
+        unstaged: [{ path: 'x', status: 'M' }],
+        untracked: [],
+      },
+      merged: [
+        ['x', 'M', false],
+        ['y', 'A', true],
+      ],
     },
     {
       name: 'a path listed staged and untracked is unstaged',

@@ -26,7 +26,9 @@ describe('services of the code module', () => {
     const open = vi.spyOn(store, 'openFile').mockResolvedValue(undefined as never);
     const save = vi.spyOn(store, 'saveFile').mockResolvedValue();
     const saveAll = vi.spyOn(store, 'saveAllFiles').mockResolvedValue();
-    store.openFiles = [{ path: './a.ts', name: 'a.ts', content: 'x', originalContent: '', language: 'typescript', isModified: true }];
+    store.openFiles = [
+      { path: './a.ts', name: 'a.ts', content: 'x', originalContent: '', language: 'typescript', isModified: true },
+    ];
     store.activeFilePath = './a.ts';
 
     for (const name of ['openFile', 'saveActiveFile', 'saveAllFiles']) await services[name]!({ path: './a.ts' });

@@ -26,7 +26,12 @@ let realFetch: typeof fetch;
 // Runs before a request is passed on to the service.
 let beforeSend: (req: RecordedRequest) => void | Promise<void> = () => {};
 
-const GIT_ENV = { GIT_AUTHOR_NAME: 'T', GIT_AUTHOR_EMAIL: 't@example.com', GIT_COMMITTER_NAME: 'T', GIT_COMMITTER_EMAIL: 't@example.com' };
+const GIT_ENV = {
+  GIT_AUTHOR_NAME: 'T',
+  GIT_AUTHOR_EMAIL: 't@example.com',
+  GIT_COMMITTER_NAME: 'T',
+  GIT_COMMITTER_EMAIL: 't@example.com',
+};
 
 function git(cwd: string, ...args: string[]): string {
   return execFileSync('git', ['-c', 'protocol.file.allow=always', '-c', 'init.defaultBranch=main', ...args], {
@@ -235,7 +240,12 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       const file = await store.openFile(P, './src/b/c.ts');
       store.updateFileContent('./src/b/c.ts', 'export const c = 4;\n');
       await store.moveFile(P, './src', './lib');
-      expect([file.path, file.name, file.content, file.isModified]).toEqual(['./lib/b/c.ts', 'c.ts', 'export const c = 4;\n', true]);
+      expect([file.path, file.name, file.content, file.isModified]).toEqual([
+        './lib/b/c.ts',
+        'c.ts',
+        'export const c = 4;\n',
+        true,
+      ]);
       expect(store.activeFilePath).toBe('./lib/b/c.ts');
       expect(await page.getSetting(`code-project:${P}:open-files`)).toEqual(['./lib/b/c.ts']);
       expect(store.fileTree!.children!.map((n) => n.name)).toContain('lib');
@@ -316,7 +326,11 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       await second.init(one);
       expect(second.openFiles.map((f) => f.path)).toEqual(['./a.ts', './src/c.ts']);
       expect(console.warn).toHaveBeenCalledWith('[CodeStore] Could not restore file: ./gone.ts');
-      expect([second.activeFilePath, second.expandedDirs, second.isExpanded('./src')]).toEqual(['./a.ts', { './src': true }, true]);
+      expect([second.activeFilePath, second.expandedDirs, second.isExpanded('./src')]).toEqual([
+        './a.ts',
+        { './src': true },
+        true,
+      ]);
       expect([second.autoSaveMode, second.autoSaveDelay, second.showHiddenFiles]).toEqual(['onFocusChange', 1000, true]);
     });
 
@@ -324,7 +338,12 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       await page.setSetting(`code-project:${one}:open-files`, ['./a.ts', 'src/c.ts']);
       await page.setSetting(`code-project:${one}:active-file`, './src/c.ts');
       const store = freshStore();
-      const saved = { openFiles: ['a.ts', './b.ts', 'd.db'], activeFile: './b.ts', expandedDirs: { './src': true }, contextTab: 'history' as const };
+      const saved = {
+        openFiles: ['a.ts', './b.ts', 'd.db'],
+        activeFile: './b.ts',
+        expandedDirs: { './src': true },
+        contextTab: 'history' as const,
+      };
       await Promise.all([store.init(one), store.importRepoState(saved, one), store.init(one)]);
       expect(store.openFiles.map((f) => canonicalPath(f.path)).sort()).toEqual(['a.ts', 'b.ts', 'd.db', 'src/c.ts']);
       expect(requestsOf('GET', '/read')).toHaveLength(3);
@@ -410,13 +429,22 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       fs.writeFileSync(path.join(dir, 'a.ts'), 'a2\n');
       fs.writeFileSync(path.join(dir, 'new.ts'), 'n\n');
       await store.refreshGitStatus(P);
-      expect(store.changedFiles.unstaged.map((f) => [f.path, f.status])).toEqual([['a.ts', 'M'], ['new.ts', '?']]);
+      expect(store.changedFiles.unstaged.map((f) => [f.path, f.status])).toEqual([
+        ['a.ts', 'M'],
+        ['new.ts', '?'],
+      ]);
       await store.stageAll(P);
-      expect(store.changedFiles.staged.map((f) => [f.path, f.status])).toEqual([['a.ts', 'M'], ['new.ts', 'A']]);
+      expect(store.changedFiles.staged.map((f) => [f.path, f.status])).toEqual([
+        ['a.ts', 'M'],
+        ['new.ts', 'A'],
+      ]);
       // Staged, then changed again: counted as not staged.
       fs.writeFileSync(path.join(dir, 'a.ts'), 'a3\n');
       await store.refreshGitStatus(P);
-      expect([store.changedFiles.staged.map((f) => f.path), store.changedFiles.unstaged.map((f) => f.path)]).toEqual([['new.ts'], ['a.ts']]);
+      expect([store.changedFiles.staged.map((f) => f.path), store.changedFiles.unstaged.map((f) => f.path)]).toEqual([
+        ['new.ts'],
+        ['a.ts'],
+      ]);
       await store.unstageFile(P, 'new.ts');
       await store.stageFile(P, 'a.ts');
       expect(store.changedFiles.staged.map((f) => f.path)).toEqual(['a.ts']);
@@ -498,7 +526,12 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       store.setActiveCommentInput(3, 'addition');
       store.fileComments = [{ id: 'c', author: 'T', body: 'x', createdAt: '' }];
       store.toggleChangesView();
-      expect([store.showChangesView, store.currentFileDiff, store.fileComments, store.activeCommentInput]).toEqual([false, null, [], null]);
+      expect([store.showChangesView, store.currentFileDiff, store.fileComments, store.activeCommentInput]).toEqual([
+        false,
+        null,
+        [],
+        null,
+      ]);
 
       await store.fetchCommitFileDiff(P, 'ffffffff', 'a.ts');
       expect(store.currentFileDiff).toBeNull();
@@ -512,7 +545,11 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       const reply = await store.addCommitComment(P, hash, 'Thanks', top.id);
       const other = await store.addCommitComment(P, hash, 'Another');
       await store.fetchCommitComments(P, hash);
-      expect(store.commitComments.map((c) => [c.body, c.parentId ?? null])).toEqual([['Looks good', null], ['Thanks', top.id], ['Another', null]]);
+      expect(store.commitComments.map((c) => [c.body, c.parentId ?? null])).toEqual([
+        ['Looks good', null],
+        ['Thanks', top.id],
+        ['Another', null],
+      ]);
       const edited = await store.updateComment(P, other.id, 'Edited', 'commit', hash);
       expect([edited.body, store.commitComments[2]!.body, store.editingCommentId]).toEqual(['Edited', 'Edited', null]);
       await store.deleteComment(P, reply.id, 'commit', hash);
@@ -594,7 +631,9 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       const pulled = await store.pullSubmodule(P, 'libs/lib');
       expect(pulled.success).toBe(true);
       expect((await store.initSubmodules(P)).success).toBe(true);
-      await expect(store.pullSubmodule(P, 'not/a/submodule')).rejects.toThrow('Not a submodule of this repository: not/a/submodule');
+      await expect(store.pullSubmodule(P, 'not/a/submodule')).rejects.toThrow(
+        'Not a submodule of this repository: not/a/submodule',
+      );
     });
   });
 
@@ -612,15 +651,13 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       fs.mkdirSync(path.join(dir, 'docs'));
       fs.writeFileSync(path.join(dir, 'docs', 'new.md'), '# new\n');
       fs.writeFileSync(path.join(dir, 'src', 'main.ts'), 'changed on disk\n');
-      await vi.waitFor(
-        () => {
-          const docs = store.fileTree!.children!.find((n) => n.path === './docs');
-          expect(docs?.type).toBe('directory');
-          expect(docs?.children?.map((n) => n.path)).toEqual(['./docs/new.md']);
-          expect(store.openFiles[0]!.content).toBe('changed on disk\n');
-          expect(store.getFileGitStatus('src/main.ts')?.status).toBe('M');
-        },
-      );
+      await vi.waitFor(() => {
+        const docs = store.fileTree!.children!.find((n) => n.path === './docs');
+        expect(docs?.type).toBe('directory');
+        expect(docs?.children?.map((n) => n.path)).toEqual(['./docs/new.md']);
+        expect(store.openFiles[0]!.content).toBe('changed on disk\n');
+        expect(store.getFileGitStatus('src/main.ts')?.status).toBe('M');
+      });
       store.reset();
     });
   });

@@ -71,7 +71,9 @@ export const useCodeModuleStore = defineStore('code-module', () => {
     reloadOpenFiles: changes.reloadOpenFiles,
   });
 
-  const activeFile = computed(() => (state.activeFilePath.value === null ? null : (files.findFile(state.activeFilePath.value) ?? null)));
+  const activeFile = computed(() =>
+    state.activeFilePath.value === null ? null : (files.findFile(state.activeFilePath.value) ?? null),
+  );
   const activeTerminalTab = computed(
     () => state.terminalTabs.value.find((t) => t.id === state.activeTerminalTabId.value) ?? null,
   );

@@ -101,7 +101,9 @@ export function createComments(state: CodeState, begin: AnswerGuard) {
     target: string,
     diff?: DiffOfComment,
   ): Promise<void> {
-    await logged('Failed to delete comment:', () => commentsApi.deleteComment(projectId, commentId, type, target, diffCommit(diff)));
+    await logged('Failed to delete comment:', () =>
+      commentsApi.deleteComment(projectId, commentId, type, target, diffCommit(diff)),
+    );
     const list = listOf(type);
     list.value = list.value.filter((c) => c.id !== commentId && c.parentId !== commentId);
   }

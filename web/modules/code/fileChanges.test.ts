@@ -51,7 +51,14 @@ const entry = (path: string, type: 'file' | 'directory' = 'file'): FileTreeEntry
   const cut = path.lastIndexOf('/');
   return { name: path.slice(cut + 1), path, type, parent: cut > 1 ? path.slice(0, cut) : '.' };
 };
-const TREE = [entry('./docs', 'directory'), entry('./docs/a.md'), entry('./src', 'directory'), entry('./src/main.ts'), entry('./x'), entry('./README.md')];
+const TREE = [
+  entry('./docs', 'directory'),
+  entry('./docs/a.md'),
+  entry('./src', 'directory'),
+  entry('./src/main.ts'),
+  entry('./x'),
+  entry('./README.md'),
+];
 
 let disk: Record<string, string>;
 let fetches: RecordingFetch;
@@ -118,14 +125,24 @@ describe('a batch of changes', () => {
     {
       name: 'add below a missing folder: the folder is made and both are sorted into place',
       open: [],
-      batches: [[['add', 'src/new/deep.ts'], ['add', './src/a.ts']]],
+      batches: [
+        [
+          ['add', 'src/new/deep.ts'],
+          ['add', './src/a.ts'],
+        ],
+      ],
       tree: { './': [{ 'docs/': ['a.md'] }, { 'src/': [{ 'new/': ['deep.ts'] }, 'a.ts', 'main.ts'] }, 'README.md', 'x'] },
       requests: { tree: 0, status: 1, read: 0 },
     },
     {
       name: 'add of a path already in the tree replaces its node; a new folder is a folder',
       open: [],
-      batches: [[['add', './src/main.ts'], ['add', 'lib', true]]],
+      batches: [
+        [
+          ['add', './src/main.ts'],
+          ['add', 'lib', true],
+        ],
+      ],
       tree: { './': [{ 'docs/': ['a.md'] }, { 'lib/': [] }, { 'src/': ['main.ts'] }, 'README.md', 'x'] },
       requests: { tree: 0, status: 1, read: 0 },
     },
@@ -139,7 +156,12 @@ describe('a batch of changes', () => {
     {
       name: 'unlink of a file removes it and closes its tab; unlink of a folder closes no tab',
       open: ['./docs/a.md', 'src/main.ts'],
-      batches: [[['unlink', 'docs/a.md'], ['unlink', 'src', true]]],
+      batches: [
+        [
+          ['unlink', 'docs/a.md'],
+          ['unlink', 'src', true],
+        ],
+      ],
       tree: { './': [{ 'docs/': [] }, 'README.md', 'x'] },
       tabs: [['src/main.ts', 'main']],
       requests: { tree: 0, status: 1, read: 0 },
@@ -186,7 +208,15 @@ describe('a batch of changes', () => {
     {
       name: 'paths that are empty, absolute or climb out are skipped',
       open: [],
-      batches: [[['add', ''], ['add', '/etc/passwd'], ['add', '../outside.txt'], ['add', 'src/../../up.txt'], ['unlink', '/x']]],
+      batches: [
+        [
+          ['add', ''],
+          ['add', '/etc/passwd'],
+          ['add', '../outside.txt'],
+          ['add', 'src/../../up.txt'],
+          ['unlink', '/x'],
+        ],
+      ],
       tree: null,
       requests: { tree: 0, status: 1, read: 0 },
     },

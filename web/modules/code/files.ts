@@ -81,7 +81,14 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
     try {
       const name = lastSegment(path);
       const content = isUnreadFile(name) ? '' : ((await filesApi.readFile(projectId, path)).content ?? '');
-      const record: OpenFile = { path, name, content, originalContent: content, language: languageForFile(name), isModified: false };
+      const record: OpenFile = {
+        path,
+        name,
+        content,
+        originalContent: content,
+        language: languageForFile(name),
+        isModified: false,
+      };
       if (epoch !== owner.epoch) return record;
       const open = findFile(path);
       if (open) return open;

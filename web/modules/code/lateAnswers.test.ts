@@ -18,7 +18,8 @@ function answer(req: RecordedRequest) {
   const url = new URL(req.url);
   if (url.pathname.endsWith('/db/query')) return { rows: [] };
   if (url.pathname.endsWith('/diff')) return { diff: `diff of ${url.searchParams.get('file')}` };
-  if (url.pathname.endsWith('/status')) return { staged: [], unstaged: [{ path: `${url.pathname.split('/')[2]}.ts`, status: 'M' }], untracked: [] };
+  if (url.pathname.endsWith('/status'))
+    return { staged: [], unstaged: [{ path: `${url.pathname.split('/')[2]}.ts`, status: 'M' }], untracked: [] };
   if (url.pathname.endsWith('/tree')) return { entries: [] };
   if (url.pathname.endsWith('/submodules')) return { submodules: [] };
   return {};

@@ -215,7 +215,8 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
 
     const value = isRecord(saved) ? saved : null;
     const contextTab = value?.contextTab;
-    state.contextTab.value = typeof contextTab === 'string' && CONTEXT_TABS.includes(contextTab) ? (contextTab as ContextTab) : 'terminals';
+    state.contextTab.value =
+      typeof contextTab === 'string' && CONTEXT_TABS.includes(contextTab) ? (contextTab as ContextTab) : 'terminals';
     state.drawerTerminalIds.value = textList(value?.drawerTerminalIds);
     state.activeDrawerTerminalId.value = textOrNull(value?.activeDrawerTerminalId);
 

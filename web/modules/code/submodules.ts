@@ -15,7 +15,10 @@ export function submoduleChangesOf(answer: {
   unstaged?: GitStatusEntry[];
   untracked?: GitStatusEntry[];
 }): ChangedFiles {
-  return { staged: marked(answer.staged, true), unstaged: [...marked(answer.unstaged, false), ...marked(answer.untracked, false)] };
+  return {
+    staged: marked(answer.staged, true),
+    unstaged: [...marked(answer.unstaged, false), ...marked(answer.untracked, false)],
+  };
 }
 
 export function createSubmodules(state: CodeState, begin: AnswerGuard) {

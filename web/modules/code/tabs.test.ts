@@ -82,8 +82,20 @@ describe('the tab strip', () => {
   });
 
   it.each([
-    { name: 'with another terminal tab, that one', terminals: 2, files: 1, close: 'term-2', after: { file: null, terminal: 'term-1', diff: null } },
-    { name: 'without terminal tabs, the first file', terminals: 1, files: 2, close: 'term-1', after: { file: 'f0.ts', terminal: null, diff: null } },
+    {
+      name: 'with another terminal tab, that one',
+      terminals: 2,
+      files: 1,
+      close: 'term-2',
+      after: { file: null, terminal: 'term-1', diff: null },
+    },
+    {
+      name: 'without terminal tabs, the first file',
+      terminals: 1,
+      files: 2,
+      close: 'term-1',
+      after: { file: 'f0.ts', terminal: null, diff: null },
+    },
     { name: 'with neither, nothing', terminals: 1, files: 0, close: 'term-1', after: { file: null, terminal: null, diff: null } },
   ])('closing the active terminal tab selects $name', async ({ terminals, files, close, after }) => {
     for (let i = 0; i < files; i++) await store.openFile('p', `f${i}.ts`);
@@ -94,7 +106,12 @@ describe('the tab strip', () => {
 
   it.each([
     { name: 'the first terminal tab', terminals: 2, files: 1, after: { file: null, terminal: 'term-1', diff: null } },
-    { name: 'the first file without terminal tabs', terminals: 0, files: 2, after: { file: 'f0.ts', terminal: null, diff: null } },
+    {
+      name: 'the first file without terminal tabs',
+      terminals: 0,
+      files: 2,
+      after: { file: 'f0.ts', terminal: null, diff: null },
+    },
     { name: 'nothing without either', terminals: 0, files: 0, after: { file: null, terminal: null, diff: null } },
   ])('closing the only, active diff tab selects $name', async ({ terminals, files, after }) => {
     for (let i = 0; i < files; i++) await store.openFile('p', `f${i}.ts`);
@@ -123,7 +140,11 @@ describe('drawer, split terminal and drag', () => {
     store.contextTab = 'file';
     for (const id of ['t1', 't2', 't3']) store.openTerminalInDrawer(id);
     store.openTerminalInDrawer('t1');
-    expect([store.drawerTerminalIds, store.activeDrawerTerminalId, store.contextTab]).toEqual([['t1', 't2', 't3'], 't1', 'terminals']);
+    expect([store.drawerTerminalIds, store.activeDrawerTerminalId, store.contextTab]).toEqual([
+      ['t1', 't2', 't3'],
+      't1',
+      'terminals',
+    ]);
     store.setActiveDrawerTerminal('nope');
     store.setActiveDrawerTerminal('t3');
     store.closeDrawerTerminalTab('t3');
@@ -138,11 +159,17 @@ describe('drawer, split terminal and drag', () => {
     expect(session).toMatchObject({ environmentId: 'env-1', name: 'Session', tmuxSessionId: 'sess-42', type: 'container' });
     expect(session!.id).toMatch(/^term-\d+-[0-9a-z]{1,9}$/);
     expect([store.splitTerminalSessionId, store.splitTerminalTmuxId, store.splitTerminalName, store.splitViewEnabled]).toEqual([
-      session!.id, 'sess-42', 'Session', true,
+      session!.id,
+      'sess-42',
+      'Session',
+      true,
     ]);
     store.closeSplitTerminal();
     expect([store.splitTerminalSessionId, store.splitTerminalTmuxId, store.splitTerminalName, store.splitViewEnabled]).toEqual([
-      null, null, 'Terminal', false,
+      null,
+      null,
+      'Terminal',
+      false,
     ]);
     expect(useTerminalStore().sessions).toHaveLength(1);
   });

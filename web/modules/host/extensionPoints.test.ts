@@ -19,8 +19,7 @@ async function asModule(id: string, declare: () => void): Promise<void> {
   await host.registerModule({ id, name: id, onRegister: declare });
 }
 
-const ids = (pointId: string, context?: Record<string, unknown>) =>
-  host.getExtensionActions(pointId, context).map((a) => a.id);
+const ids = (pointId: string, context?: Record<string, unknown>) => host.getExtensionActions(pointId, context).map((a) => a.id);
 
 describe('action order', () => {
   it.each<{ name: string; actions: ExtensionActionInput[]; expected: string[] }>([
@@ -82,7 +81,13 @@ describe('conditions and handlers', () => {
     await asModule('m', () => {
       host.injectAction('p', { id: 'always', label: 'A' });
       host.injectAction('p', { id: 'files', label: 'F', condition: (c) => c.kind === 'file' });
-      host.injectAction('p', { id: 'broken', label: 'B', condition: () => { throw new Error('bad'); } });
+      host.injectAction('p', {
+        id: 'broken',
+        label: 'B',
+        condition: () => {
+          throw new Error('bad');
+        },
+      });
       host.injectAction('p', { id: 'truthy', label: 'T', condition: (c) => c.kind });
     });
     expect(ids('p', { kind: 'file' })).toEqual(['always', 'files', 'truthy']);
@@ -106,7 +111,11 @@ describe('ExtensionPoint component', () => {
 
   it.each([
     { name: 'an empty point without showEmpty renders nothing', props: { id: 'empty' }, text: '' },
-    { name: 'an empty point with showEmpty shows the default text', props: { id: 'empty', showEmpty: true }, text: 'No actions available' },
+    {
+      name: 'an empty point with showEmpty shows the default text',
+      props: { id: 'empty', showEmpty: true },
+      text: 'No actions available',
+    },
     { name: 'the empty text can be changed', props: { id: 'empty', showEmpty: true, emptyText: 'Nothing' }, text: 'Nothing' },
   ])('$name', async ({ props, text }) => {
     await asModule('m', () => host.defineExtensionPoint({ id: 'empty', name: 'E', description: '', type: 'buttons' }));

@@ -1,11 +1,6 @@
 import { computed, shallowReactive, type ComputedRef } from 'vue';
 import { getCurrentModule } from './moduleContext';
-import type {
-  ExtensionAction,
-  ExtensionActionInput,
-  ExtensionContext,
-  ExtensionPointDefinition,
-} from './types';
+import type { ExtensionAction, ExtensionActionInput, ExtensionContext, ExtensionPointDefinition } from './types';
 import { onModulePurge } from './lifecycle';
 
 const DEFAULT_ACTION_ORDER = 100;
@@ -65,13 +60,19 @@ export function injectAction(pointId: string, action: ExtensionActionInput): voi
 export function removeAction(pointId: string, actionId: string): void {
   const list = actionLists.get(pointId);
   if (!list || !list.some((a) => a.id === actionId)) return;
-  actionLists.set(pointId, list.filter((a) => a.id !== actionId));
+  actionLists.set(
+    pointId,
+    list.filter((a) => a.id !== actionId),
+  );
 }
 
 export function removeModuleActions(moduleId: string): void {
   for (const [pointId, list] of [...actionLists]) {
     if (list.some((a) => a.moduleId === moduleId)) {
-      actionLists.set(pointId, list.filter((a) => a.moduleId !== moduleId));
+      actionLists.set(
+        pointId,
+        list.filter((a) => a.moduleId !== moduleId),
+      );
     }
   }
 }

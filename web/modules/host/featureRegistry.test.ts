@@ -23,9 +23,7 @@ async function start(): Promise<void> {
   await host.loadAllModuleFeatures();
 }
 
-const DEFAULTS = Object.fromEntries(
-  [...codeManifest.features, ...terminalManifest.features].map((f) => [f.id, f.default]),
-);
+const DEFAULTS = Object.fromEntries([...codeManifest.features, ...terminalManifest.features].map((f) => [f.id, f.default]));
 
 describe('carried manifests', () => {
   it('stores the 13 defaults on a first start and skips the template manifest', async () => {
@@ -41,11 +39,21 @@ describe('carried manifests', () => {
     const names = (id: string) => host.featuresByModule.value[id].features.map((f) => f.name);
     expect(host.featuresByModule.value.code.moduleName).toBe('Code Editor');
     expect(names('code')).toEqual([
-      'Auto Close Brackets', 'Autocomplete', 'Bracket Matching', 'Code Folding', 'Markdown WYSIWYG',
-      'Emmet Abbreviations', 'Git Gutter', 'Vim Keybindings',
+      'Auto Close Brackets',
+      'Autocomplete',
+      'Bracket Matching',
+      'Code Folding',
+      'Markdown WYSIWYG',
+      'Emmet Abbreviations',
+      'Git Gutter',
+      'Vim Keybindings',
     ]);
     expect(names('terminal')).toEqual([
-      'Clickable File Paths', 'Copy on Select', 'Right-Click Paste', 'Bell Sound', 'Shared Terminal Sessions',
+      'Clickable File Paths',
+      'Copy on Select',
+      'Right-Click Paste',
+      'Bell Sound',
+      'Shared Terminal Sessions',
     ]);
   });
 
@@ -56,7 +64,9 @@ describe('carried manifests', () => {
     await host.loadFeatureStates();
     await host.loadAllModuleFeatures({
       './broken/features.json': async () => value,
-      './failing/features.json': async () => { throw new Error('missing'); },
+      './failing/features.json': async () => {
+        throw new Error('missing');
+      },
       './code/features.json': async () => codeManifest,
     });
     expect(console.warn).toHaveBeenCalledWith('[FeaturesLoader] Invalid features.json at ./broken/features.json', value);

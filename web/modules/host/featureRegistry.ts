@@ -18,11 +18,7 @@ const unsaved = new Map<string, boolean>();
 const rankOf = (category: string): number => CATEGORY_RANK[category] ?? UNKNOWN_CATEGORY_RANK;
 
 function compareFeatures(a: ModuleFeature, b: ModuleFeature): number {
-  return (
-    a.moduleId.localeCompare(b.moduleId) ||
-    rankOf(a.category) - rankOf(b.category) ||
-    a.name.localeCompare(b.name)
-  );
+  return a.moduleId.localeCompare(b.moduleId) || rankOf(a.category) - rankOf(b.category) || a.name.localeCompare(b.name);
 }
 
 async function readFeatureStates(): Promise<void> {

@@ -29,9 +29,7 @@ async function registerManifestAt(path: string, value: unknown): Promise<void> {
 }
 
 /** Registers the carried manifests; tests may hand in their own loaders. */
-export async function loadAllModuleFeatures(
-  manifests: Record<string, ManifestLoader> = carriedManifests,
-): Promise<void> {
+export async function loadAllModuleFeatures(manifests: Record<string, ManifestLoader> = carriedManifests): Promise<void> {
   console.log('[FeaturesLoader] Discovering module features...');
   for (const [path, load] of Object.entries(manifests)) {
     try {

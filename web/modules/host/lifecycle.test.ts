@@ -16,7 +16,10 @@ beforeEach(async () => {
 describe('purge hooks of the registries', () => {
   it('a registry the registry does not know is emptied for the purged module only, until it takes its hook back', async () => {
     // A registry of its own, as a plugin-facing one added later would be: nothing central lists it.
-    const owners = new Map<string, string>([['a:item', 'a'], ['b:item', 'b']]);
+    const owners = new Map<string, string>([
+      ['a:item', 'a'],
+      ['b:item', 'b'],
+    ]);
     const dispose = lifecycle.onModulePurge((moduleId) => {
       for (const [key, owner] of [...owners]) if (owner === moduleId) owners.delete(key);
     });

@@ -37,7 +37,10 @@ describe('registration and activation', () => {
     expect(calls).toEqual(['code:register', 'code:activate', 'terminal:register', 'browser:register', 'plain:register']);
     expect(host.activeModuleId.value).toBe('code');
     expect(['code', 'terminal', 'browser', 'plain'].map(host.getModuleState)).toEqual([
-      'active', 'registered', 'registered', 'registered',
+      'active',
+      'registered',
+      'registered',
+      'registered',
     ]);
     // Sorted by order, absent counting as 99; overlays are not tabs.
     expect(host.allModules.value.map((m) => m.id)).toEqual(['code', 'browser', 'terminal', 'plain']);
@@ -70,7 +73,14 @@ describe('registration and activation', () => {
 
   it.each([
     ['onRegister', { onRegister: () => Promise.reject(new Error('boom')) }],
-    ['onActivate', { onActivate: () => { throw new Error('boom'); } }],
+    [
+      'onActivate',
+      {
+        onActivate: () => {
+          throw new Error('boom');
+        },
+      },
+    ],
   ])('rolls back a registration whose %s fails, declarations included', async (_hook, hooks) => {
     const module: ModuleDefinition = {
       id: 'bad',
@@ -100,7 +110,13 @@ describe('registration and activation', () => {
   });
 
   it('goes on with the queue after a failed registration', async () => {
-    const failing = host.registerModule({ id: 'bad', name: 'Bad', onRegister: () => { throw new Error('x'); } });
+    const failing = host.registerModule({
+      id: 'bad',
+      name: 'Bad',
+      onRegister: () => {
+        throw new Error('x');
+      },
+    });
     const next = host.registerModule({ id: 'good', name: 'Good' });
     await expect(failing).rejects.toThrow('x');
     await expect(next).resolves.toBeUndefined();
@@ -132,7 +148,13 @@ describe('switching and unregistering', () => {
   });
 
   it('stops a switch where its hook throws and reports it', async () => {
-    await host.registerModule({ id: 'a', name: 'A', onDeactivate: () => { throw new Error('stuck'); } });
+    await host.registerModule({
+      id: 'a',
+      name: 'A',
+      onDeactivate: () => {
+        throw new Error('stuck');
+      },
+    });
     await host.registerModule({ id: 'b', name: 'B' });
     await expect(host.setActiveModule('b')).rejects.toThrow('stuck');
     expect(host.getModuleState('a')).toBe('deactivating');
@@ -196,7 +218,11 @@ describe('switching and unregistering', () => {
     expect(host.getAllExtensionActions('owner:menu')).toEqual([]);
     expect(host.getAllExtensionActions('shared:toolbar').map((a) => a.id)).toEqual(['o']);
 
-    await host.registerModule({ id: 'guest', name: 'Guest', onRegister: () => host.injectAction('owner:menu', { id: 'g', label: 'G' }) });
+    await host.registerModule({
+      id: 'guest',
+      name: 'Guest',
+      onRegister: () => host.injectAction('owner:menu', { id: 'g', label: 'G' }),
+    });
     await host.unregisterModule('owner');
     // The point goes with every action in it, other modules' included.
     expect(host.hasExtensionPoint('owner:menu')).toBe(false);

@@ -226,10 +226,5 @@ export function isModuleRegistered(moduleId: string): boolean {
   return registeredModules.has(moduleId);
 }
 
-export {
-  getModuleState,
-  isLifecycleInProgress,
-  isModuleInLifecycle,
-  waitForLifecycle,
-} from './lifecycle';
+export { getModuleState, isLifecycleInProgress, isModuleInLifecycle, waitForLifecycle } from './lifecycle';
 export { pushModuleContext, popModuleContext, getCurrentModule, setCurrentModule } from './moduleContext';

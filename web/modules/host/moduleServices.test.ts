@@ -58,7 +58,11 @@ describe('invoking services by lifecycle state', () => {
 
   it.each([
     { name: 'no services at all', setup: () => undefined, error: 'Module "m" has no registered services' },
-    { name: 'another service only', setup: () => host.registerService('m', 'other', () => 1), error: 'Service "m.run" not found' },
+    {
+      name: 'another service only',
+      setup: () => host.registerService('m', 'other', () => 1),
+      error: 'Service "m.run" not found',
+    },
     {
       name: 'its last service removed',
       setup: () => {

@@ -10,12 +10,7 @@ function label(moduleId: string, serviceName: string): string {
   return `${moduleId}.${serviceName}`;
 }
 
-export function registerService(
-  moduleId: string,
-  serviceName: string,
-  handler: ServiceHandler,
-  description?: string,
-): void {
+export function registerService(moduleId: string, serviceName: string, handler: ServiceHandler, description?: string): void {
   const inner = new Map(services.get(moduleId) ?? []);
   if (inner.has(serviceName)) {
     console.warn(`[ModuleServices] Service "${label(moduleId, serviceName)}" already registered, overwriting`);
@@ -56,9 +51,7 @@ export async function invokeService<T = unknown>(
     state = getModuleState(moduleId);
   }
   if (state === 'deactivating' || state === 'unregistering') {
-    throw new Error(
-      `Cannot invoke service "${name}" - module is ${state}. The service may be in an inconsistent state.`,
-    );
+    throw new Error(`Cannot invoke service "${name}" - module is ${state}. The service may be in an inconsistent state.`);
   }
   const inner = services.get(moduleId);
   if (!inner) throw new Error(`Module "${moduleId}" has no registered services`);
@@ -95,9 +88,7 @@ export function waitForService(moduleId: string, serviceName: string, timeoutMs 
         resolve(true);
       } else if (Date.now() - start >= timeoutMs) {
         clearInterval(timer);
-        console.warn(
-          `[ModuleServices] Timeout waiting for service "${label(moduleId, serviceName)}" after ${timeoutMs}ms`,
-        );
+        console.warn(`[ModuleServices] Timeout waiting for service "${label(moduleId, serviceName)}" after ${timeoutMs}ms`);
         resolve(false);
       }
     }, SERVICE_POLL_MS);

@@ -17,12 +17,15 @@ beforeEach(async () => {
 
 const Page = { render: () => null };
 const panel = (id: string, extra: Partial<SettingsPanel> = {}): SettingsPanel => ({
-  id, name: id, icon: 'x', component: Page, ...extra,
+  id,
+  name: id,
+  icon: 'x',
+  component: Page,
+  ...extra,
 });
 
 /** The list as the dialog shows it: "#group" for headers, ids for panels. */
-const listing = () =>
-  host.groupedSettingsPanels.value.map((e) => (e.type === 'group' ? `#${e.name}` : e.panel.id));
+const listing = () => host.groupedSettingsPanels.value.map((e) => (e.type === 'group' ? `#${e.name}` : e.panel.id));
 
 describe('panel order and groups', () => {
   it.each<{ name: string; panels: SettingsPanel[]; expected: string[] }>([

@@ -12,8 +12,7 @@ export const activeSettingsPanelId = ref<string | null>(null);
 export const settingsOpen = ref(false);
 let loaded = false;
 
-const rankOf = (panel: SettingsPanel): number =>
-  panel.group ? (panel.groupOrder ?? DEFAULT_GROUP_ORDER) : 0;
+const rankOf = (panel: SettingsPanel): number => (panel.group ? (panel.groupOrder ?? DEFAULT_GROUP_ORDER) : 0);
 const orderOf = (panel: SettingsPanel): number => panel.order ?? DEFAULT_PANEL_ORDER;
 
 // Synchronous, so that the value read by the load itself is not written back.
@@ -94,6 +93,4 @@ export const groupedSettingsPanels = computed<GroupedSettingsEntry[]>(() => {
   return entries;
 });
 
-export const activeSettingsPanel = computed(
-  () => panels.value.find((p) => p.id === activeSettingsPanelId.value) ?? null,
-);
+export const activeSettingsPanel = computed(() => panels.value.find((p) => p.id === activeSettingsPanelId.value) ?? null);

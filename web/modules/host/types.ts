@@ -3,12 +3,7 @@ import type { Component } from 'vue';
 /** A hook of a module; may return a promise, which is awaited. */
 export type ModuleHook = () => void | Promise<void>;
 
-export type ModuleLifecycleState =
-  | 'registered'
-  | 'activating'
-  | 'active'
-  | 'deactivating'
-  | 'unregistering';
+export type ModuleLifecycleState = 'registered' | 'activating' | 'active' | 'deactivating' | 'unregistering';
 
 export interface ModuleDefinition {
   id: string;
@@ -130,6 +125,4 @@ export interface SettingsPanel {
   moduleId?: string;
 }
 
-export type GroupedSettingsEntry =
-  | { type: 'group'; name: string }
-  | { type: 'panel'; panel: SettingsPanel };
+export type GroupedSettingsEntry = { type: 'group'; name: string } | { type: 'panel'; panel: SettingsPanel };

@@ -1,6 +1,9 @@
 // Names and ids of terminal sessions.
 
-const randomLetters = (count: number): string => Math.random().toString(36).slice(2, 2 + count);
+const randomLetters = (count: number): string =>
+  Math.random()
+    .toString(36)
+    .slice(2, 2 + count);
 
 /** "term-<ms>-<up to 9 base-36 letters>"; the pop-out page passes "popup". */
 export function newSessionId(prefix = 'term'): string {

@@ -121,12 +121,22 @@ describe('sessions', () => {
   });
 
   it('exports the per-repository record; importing changes nothing', () => {
-    expect(store.exportRepoState()).toEqual({ tabs: [], layoutMode: 'stacked', splitDirection: 'horizontal', mainTerminalSide: 'left' });
+    expect(store.exportRepoState()).toEqual({
+      tabs: [],
+      layoutMode: 'stacked',
+      splitDirection: 'horizontal',
+      mainTerminalSide: 'left',
+    });
     store.toggleSplitDirection();
     store.toggleMainTerminalSide();
     store.importRepoState({ tabs: [], layoutMode: 'tiled', splitDirection: 'horizontal', mainTerminalSide: 'left' }, 'env');
     store.importRepoState(null);
-    expect(store.exportRepoState()).toEqual({ tabs: [], layoutMode: 'stacked', splitDirection: 'vertical', mainTerminalSide: 'right' });
+    expect(store.exportRepoState()).toEqual({
+      tabs: [],
+      layoutMode: 'stacked',
+      splitDirection: 'vertical',
+      mainTerminalSide: 'right',
+    });
   });
 });
 
@@ -170,7 +180,10 @@ describe('settings', () => {
     vi.useFakeTimers({ now: 1_000_000 });
     expect(store.hasValidToken()).toBe(false);
     store.setToken('t', 600);
-    expect([localStorage.getItem('quorvel-terminal-token'), localStorage.getItem('quorvel-terminal-token-expiry')]).toEqual(['t', '1600000']);
+    expect([localStorage.getItem('quorvel-terminal-token'), localStorage.getItem('quorvel-terminal-token-expiry')]).toEqual([
+      't',
+      '1600000',
+    ]);
     vi.setSystemTime(1_000_000 + 299_999);
     expect(store.hasValidToken()).toBe(true);
     vi.setSystemTime(1_000_000 + 300_000);

@@ -93,7 +93,12 @@ export const useTerminalStore = defineStore('terminal', () => {
     const now = Date.now();
     const session: TerminalSession = {
       id: newSessionId(),
-      name: options.name || nextSessionName(sessions.value.map((s) => s.name), options.repoName),
+      name:
+        options.name ||
+        nextSessionName(
+          sessions.value.map((s) => s.name),
+          options.repoName,
+        ),
       repoName: options.repoName,
       type: options.environmentId ? 'container' : 'local',
       environmentId: options.environmentId,
@@ -217,7 +222,12 @@ export const useTerminalStore = defineStore('terminal', () => {
   }
 
   function exportRepoState(): TerminalRepoState {
-    return { tabs: [], layoutMode: layoutMode.value, splitDirection: splitDirection.value, mainTerminalSide: mainTerminalSide.value };
+    return {
+      tabs: [],
+      layoutMode: layoutMode.value,
+      splitDirection: splitDirection.value,
+      mainTerminalSide: mainTerminalSide.value,
+    };
   }
 
   // The saved layout of a repository is kept but not applied: the layout is the page's, not the repository's.

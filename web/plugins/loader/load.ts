@@ -168,7 +168,9 @@ export async function loadPlugin(entry: PluginEntry, options: LoadOptions = {}):
 export async function unloadPlugin(entryId: string): Promise<void> {
   const moduleId = registeredIds.get(entryId)?.moduleId;
   if (moduleId && isModuleInLifecycle(moduleId)) {
-    console.error(`[Plugin] Cannot unload plugin "${entryId}" from within its own lifecycle callback. This would cause a deadlock.`);
+    console.error(
+      `[Plugin] Cannot unload plugin "${entryId}" from within its own lifecycle callback. This would cause a deadlock.`,
+    );
     throw new Error('Cannot unload plugin from within its own lifecycle callback');
   }
   const read = abortControllers.get(entryId);
@@ -199,7 +201,9 @@ export async function unloadPlugin(entryId: string): Promise<void> {
 /** Unloads and loads the entry again, confirming the bundle it now has. */
 export async function reloadPlugin(entryId: string): Promise<void> {
   if (isLifecycleInProgress()) {
-    console.error(`[Plugin] Cannot reload plugin "${entryId}" from within a module lifecycle callback. This would cause a deadlock.`);
+    console.error(
+      `[Plugin] Cannot reload plugin "${entryId}" from within a module lifecycle callback. This would cause a deadlock.`,
+    );
     throw new Error('Cannot reload plugin from within module lifecycle callback');
   }
   if (reloads.has(entryId)) {

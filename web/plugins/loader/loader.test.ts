@@ -71,7 +71,7 @@ async function until(check: () => boolean): Promise<void> {
 }
 
 describe('loading one plugin', () => {
-  it('registers the bundle\'s module and the features under their own ids, and unloads by them', async () => {
+  it("registers the bundle's module and the features under their own ids, and unloads by them", async () => {
     const entry = await plugin('alpha', {
       manifest: { id: 'alpha-manifest' },
       code: bundle('alpha-module'),
@@ -100,7 +100,11 @@ describe('loading one plugin', () => {
   it.each<[string, string, string]>([
     ['a bundle that throws', 'throw new Error("Broken on purpose");', 'Broken on purpose'],
     ['a bundle without a default export', 'exports.other = 1;', 'Plugin does not export a default ModuleDefinition'],
-    ['a definition without components', 'exports.default = { id: "bare", name: "Bare" };', 'Invalid plugin definition: missing required fields (id, name, and at least one component)'],
+    [
+      'a definition without components',
+      'exports.default = { id: "bare", name: "Bare" };',
+      'Invalid plugin definition: missing required fields (id, name, and at least one component)',
+    ],
   ])('registers the placeholder for %s, which names the error', async (_label, code, message) => {
     const entry = await plugin('bad', { code });
     await loader.loadPlugin(entry, { confirmed: true });
@@ -144,8 +148,10 @@ describe('loading one plugin', () => {
     expect(statusOf(entry.id)).toEqual(['pending', undefined]);
   });
 
-  it('refuses an unload from the plugin\'s own registration', async () => {
-    const entry = await plugin('selfish', { code: bundle('selfish', ', onRegister: function () { return globalThis.__hooks.unload(); }') });
+  it("refuses an unload from the plugin's own registration", async () => {
+    const entry = await plugin('selfish', {
+      code: bundle('selfish', ', onRegister: function () { return globalThis.__hooks.unload(); }'),
+    });
     let refusal = '';
     runs.__hooks!.unload = () => loader.unloadPlugin(entry.id).catch((e: Error) => (refusal = e.message));
     await loader.loadPlugin(entry, { confirmed: true });
@@ -225,7 +231,11 @@ describe('unloading while a load runs', () => {
       },
       '[Plugin] local-a unload requested during load, aborting',
     ],
-    ['C: while the code is read', (entry) => unloadWhileHeld(entry, bundleUrl('a')), '[Plugin] local-a unload requested during code load, aborting'],
+    [
+      'C: while the code is read',
+      (entry) => unloadWhileHeld(entry, bundleUrl('a')),
+      '[Plugin] local-a unload requested during code load, aborting',
+    ],
     [
       'D: while the registration waits in the lifecycle queue',
       async (entry) => {
@@ -234,7 +244,12 @@ describe('unloading while a load runs', () => {
         await net.requested(bundleUrl('a'));
         let open!: () => void;
         const gate = new Promise<void>((resolve) => (open = resolve));
-        const blocker = host.registerModule({ id: 'blocker', name: 'Blocker', mainComponent: { render: () => null }, onRegister: () => gate });
+        const blocker = host.registerModule({
+          id: 'blocker',
+          name: 'Blocker',
+          mainComponent: { render: () => null },
+          onRegister: () => gate,
+        });
         release();
         await until(() => state.registeredIds.get(entry.id)?.moduleId === 'a');
         const unload = loader.unloadPlugin(entry.id);
@@ -266,12 +281,13 @@ describe('reloading', () => {
     expect(statusOf(entry.id)).toEqual(['loaded', undefined]);
   });
 
-  it.each([
-    ['an unknown plugin', async () => loader.reloadPlugin('nope'), '[Plugin] Plugin not found: nope'],
-  ])('warns for %s', async (_label, run, line) => {
-    await run();
-    expect(logged('warn', line)).toBe(true);
-  });
+  it.each([['an unknown plugin', async () => loader.reloadPlugin('nope'), '[Plugin] Plugin not found: nope']])(
+    'warns for %s',
+    async (_label, run, line) => {
+      await run();
+      expect(logged('warn', line)).toBe(true);
+    },
+  );
 });
 
 describe('dependency order', () => {
@@ -328,7 +344,10 @@ describe('the start-up batch', () => {
     await batch;
   }
   const loadOrder = () =>
-    vi.mocked(console.log).mock.calls.map((c) => String(c[0])).filter((line) => line.startsWith('[Plugin] Loaded: '));
+    vi
+      .mocked(console.log)
+      .mock.calls.map((c) => String(c[0]))
+      .filter((line) => line.startsWith('[Plugin] Loaded: '));
 
   it('loads a plugin after the one it depends on, listed first or not', async () => {
     await restartWith([['extra', { manifest: { dependencies: ['base'] } }], ['base']]);
@@ -338,7 +357,13 @@ describe('the start-up batch', () => {
 
   it('skips the plugins of a changed bundle and those that depend on it; a missing dependency is named', async () => {
     await restartWith(
-      [['base'], ['extra', { manifest: { dependencies: ['base'] } }], ['lonely', { manifest: { dependencies: ['nowhere'] } }], ['gone'], ['other']],
+      [
+        ['base'],
+        ['extra', { manifest: { dependencies: ['base'] } }],
+        ['lonely', { manifest: { dependencies: ['nowhere'] } }],
+        ['gone'],
+        ['other'],
+      ],
       () => {
         net.routes.set(`${BASE}/base/dist/index.js`, { text: bundle('base', ', version: "2"') });
         net.routes.delete(`${BASE}/gone/quorvel-plugin.json`);
@@ -352,8 +377,14 @@ describe('the start-up batch', () => {
   });
 
   it('loads the dependants of a plugin whose code failed: its placeholder counts as loaded', async () => {
-    await restartWith([['extra', { manifest: { dependencies: ['base'] } }], ['base', { code: 'throw new Error("no base")' }]]);
-    expect([statusOf('local-base'), statusOf('local-extra')]).toEqual([['loaded', undefined], ['loaded', undefined]]);
+    await restartWith([
+      ['extra', { manifest: { dependencies: ['base'] } }],
+      ['base', { code: 'throw new Error("no base")' }],
+    ]);
+    expect([statusOf('local-base'), statusOf('local-extra')]).toEqual([
+      ['loaded', undefined],
+      ['loaded', undefined],
+    ]);
     expect(host.allModules.value.map((m) => m.id)).toEqual(['base', 'extra']);
   });
 
@@ -369,11 +400,18 @@ describe('the start-up batch', () => {
         release();
       },
     );
-    expect(loadOrder()).toEqual(['[Plugin] Loaded: base plugin v1.0.0', '[Plugin] Loaded: extra plugin v1.0.0', '[Plugin] Loaded: third plugin v1.0.0']);
+    expect(loadOrder()).toEqual([
+      '[Plugin] Loaded: base plugin v1.0.0',
+      '[Plugin] Loaded: extra plugin v1.0.0',
+      '[Plugin] Loaded: third plugin v1.0.0',
+    ]);
   });
 
   it('loads in list order when the dependencies form a cycle', async () => {
-    await restartWith([['one', { manifest: { dependencies: ['two'] } }], ['two', { manifest: { dependencies: ['one'] } }]]);
+    await restartWith([
+      ['one', { manifest: { dependencies: ['two'] } }],
+      ['two', { manifest: { dependencies: ['one'] } }],
+    ]);
     expect(logged('error', '[Plugin] Dependency sort failed, loading in original order:')).toBe(true);
     expect(loadOrder()).toEqual(['[Plugin] Loaded: one plugin v1.0.0', '[Plugin] Loaded: two plugin v1.0.0']);
   });

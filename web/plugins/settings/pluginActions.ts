@@ -1,11 +1,6 @@
 // What the rows of the Plugins settings page do. Failures end in the entries' status, the log
 // or a notification; nothing is thrown to the page.
-import {
-  deleteLocalPlugin,
-  rebuildLocalPlugin,
-  startLocalPlugin,
-  stopLocalPlugin,
-} from '../../services/clients/localPlugins';
+import { deleteLocalPlugin, rebuildLocalPlugin, startLocalPlugin, stopLocalPlugin } from '../../services/clients/localPlugins';
 import { messageOf } from '../../services/errors';
 import { notifyFailure } from '../../workspace/notify';
 import { loadPlugin, reloadPlugin, unloadPlugin } from '../loader/load';

@@ -11,7 +11,10 @@ vi.mock('../../services/database', async () => await import('../testing/pluginTa
 const loads = vi.hoisted(() => [] as { id: string; bundleHash: string | undefined }[]);
 vi.mock('../loader/load', async () => {
   const { usePluginsStore: store } = await import('../stores/plugins');
-  return { loadPlugin: async (entry: PluginEntry) => void loads.push({ id: entry.id, bundleHash: store().getPlugin(entry.id)?.bundleHash }) };
+  return {
+    loadPlugin: async (entry: PluginEntry) =>
+      void loads.push({ id: entry.id, bundleHash: store().getPlugin(entry.id)?.bundleHash }),
+  };
 });
 
 beforeEach(() => {
@@ -34,7 +37,10 @@ describe('a validation and the add it confirms', () => {
     answer(valid('First', 'hash-first'));
     await late;
     expect([added.result.value, added.validating.value]).toEqual([null, false]);
-    await added.confirm(() => Promise.reject(new Error('nothing was validated')), () => undefined);
+    await added.confirm(
+      () => Promise.reject(new Error('nothing was validated')),
+      () => undefined,
+    );
 
     await added.validate('second', async () => valid('Second', 'hash-second'));
     const calls: string[] = [];
@@ -43,7 +49,11 @@ describe('a validation and the add it confirms', () => {
       return plugins.addPlugin(`http://localhost:3001/${subject}`);
     };
     await added.confirm(add, () => calls.push('done'));
-    expect([calls, loads, added.result.value]).toEqual([['second', 'done'], [{ id: 'local-second', bundleHash: 'hash-second' }], null]);
+    expect([calls, loads, added.result.value]).toEqual([
+      ['second', 'done'],
+      [{ id: 'local-second', bundleHash: 'hash-second' }],
+      null,
+    ]);
 
     // A bundle the validation could not read is confirmed as none; an add the store refuses keeps the card.
     await added.validate('third', async () => valid('Third'));

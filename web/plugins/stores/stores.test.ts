@@ -54,14 +54,38 @@ const devPlugin = (id: string, port = 5100): Omit<LocalPluginEntry, 'createdAt'>
 
 describe('plugins store: adding by address', () => {
   it.each([
-    ['a GitHub address with .git', 'https://github.com/Acme/My-Plugin.git', 'github', 'acme-my-plugin', 'https://github.com/Acme/My-Plugin'],
+    [
+      'a GitHub address with .git',
+      'https://github.com/Acme/My-Plugin.git',
+      'github',
+      'acme-my-plugin',
+      'https://github.com/Acme/My-Plugin',
+    ],
     ['a GitLab address', ' https://gitlab.com/group/tool ', 'gitlab', 'group-tool', 'https://gitlab.com/group/tool'],
     ['a container without a path', 'http://localhost:3001', 'container', 'local-localhost:3001', 'http://localhost:3001'],
-    ['a container path with "/"', 'http://127.0.0.1:4000/plugins/Hello/', 'container', 'local-hello', 'http://127.0.0.1:4000/plugins/Hello/'],
+    [
+      'a container path with "/"',
+      'http://127.0.0.1:4000/plugins/Hello/',
+      'container',
+      'local-hello',
+      'http://127.0.0.1:4000/plugins/Hello/',
+    ],
     ['the IPv6 loopback', 'http://[::1]:4000/x', 'container', 'local-x', 'http://[::1]:4000/x'],
     ['a loopback host without a scheme', 'localhost:3000/p', 'container', 'local-p', 'localhost:3000/p'],
-    ['a foreign host with a port', 'http://example.org:8080/p', 'github', 'plugin-httpexampleorg8080p', 'http://example.org:8080/p'],
-    ['a foreign host named localhost.example', 'https://localhost.example/p', 'github', 'plugin-tpslocalhostexamplep', 'https://localhost.example/p'],
+    [
+      'a foreign host with a port',
+      'http://example.org:8080/p',
+      'github',
+      'plugin-httpexampleorg8080p',
+      'http://example.org:8080/p',
+    ],
+    [
+      'a foreign host named localhost.example',
+      'https://localhost.example/p',
+      'github',
+      'plugin-tpslocalhostexamplep',
+      'https://localhost.example/p',
+    ],
   ])('%s', async (_label, address, sourceType, id, url) => {
     const store = usePluginsStore();
     const entry = await store.addPlugin(address);
@@ -115,7 +139,10 @@ describe('plugins store: adding by address', () => {
     net.routes.set(`${FOLDERS}?path=${encodeURIComponent('/src/tools')}`, { body: { success: true } });
     await store.removePlugin('acme-tools');
     await store.removePlugin('local-tools');
-    expect(folderCalls()).toEqual([['POST', '/src/tools'], ['DELETE', '/src/tools']]);
+    expect(folderCalls()).toEqual([
+      ['POST', '/src/tools'],
+      ['DELETE', '/src/tools'],
+    ]);
     expect(rows.size).toBe(0);
   });
 });
@@ -139,14 +166,21 @@ describe('the two stores share the plugins table', () => {
     await local.addPlugin(devPlugin('hello-world', 5100));
     await plugins.addPlugin('http://localhost:5100');
     await plugins.addLocalPlugin('/src/folder-plugin');
-    rows.set('_user_settings_hello', { id: '_user_settings_hello', name: '_user_settings_hello', source: 'local', settings: '{"a":1}' });
+    rows.set('_user_settings_hello', {
+      id: '_user_settings_hello',
+      name: '_user_settings_hello',
+      source: 'local',
+      settings: '{"a":1}',
+    });
 
     const after = await restart();
     expect(after.plugins.plugins.map((p) => [p.id, p.sourceType])).toEqual([
       ['local-localhost:5100', 'container'],
       ['local-folder-plugin', 'local'],
     ]);
-    expect(after.local.plugins.map((p) => [p.id, p.baseUrl, p.status])).toEqual([['hello-world', 'http://localhost:5100', 'stopped']]);
+    expect(after.local.plugins.map((p) => [p.id, p.baseUrl, p.status])).toEqual([
+      ['hello-world', 'http://localhost:5100', 'stopped'],
+    ]);
   });
 });
 
@@ -155,7 +189,12 @@ describe('plugins store: rows', () => {
     const store = usePluginsStore();
     await store.addPlugin('https://github.com/acme/widgets', 'next');
     await store.updatePluginFromManifest('acme-widgets', {
-      id: 'widgets', name: 'Widgets', version: '2.1.0', entry: 'dist/index.js', icon: 'widgets', description: 'Many widgets',
+      id: 'widgets',
+      name: 'Widgets',
+      version: '2.1.0',
+      entry: 'dist/index.js',
+      icon: 'widgets',
+      description: 'Many widgets',
     });
     await store.setBundleHash('acme-widgets', 'ab'.repeat(32));
     await store.setPluginStatus('acme-widgets', 'error', 'Boom');
@@ -164,7 +203,13 @@ describe('plugins store: rows', () => {
     const { plugins } = await restart();
     // The save stamps its own time.
     expect(plugins.plugins).toEqual([{ ...saved, status: 'pending', updatedAt: expect.any(Number) }]);
-    expect(rows.get('acme-widgets')).toMatchObject({ name: 'acme-widgets', display_name: 'Widgets', version: '2.1.0', source_ref: 'next', sandboxed: 1 });
+    expect(rows.get('acme-widgets')).toMatchObject({
+      name: 'acme-widgets',
+      display_name: 'Widgets',
+      version: '2.1.0',
+      source_ref: 'next',
+      sandboxed: 1,
+    });
   });
 
   it('stores an entry without a version as 0.0.0', async () => {
@@ -188,7 +233,11 @@ describe('plugins store: rows', () => {
   it('never writes a removed row back, whatever writes were still on their way', async () => {
     const store = usePluginsStore();
     await store.addPlugin('https://github.com/acme/gone');
-    const writes = [store.setPluginStatus('acme-gone', 'loading'), store.setPluginStatus('acme-gone', 'loaded'), store.removePlugin('acme-gone')];
+    const writes = [
+      store.setPluginStatus('acme-gone', 'loading'),
+      store.setPluginStatus('acme-gone', 'loaded'),
+      store.removePlugin('acme-gone'),
+    ];
     await store.setPluginStatus('acme-gone', 'error', 'late');
     await Promise.all(writes);
     expect(rows.has('acme-gone')).toBe(false);
@@ -238,7 +287,12 @@ describe('localPlugins store', () => {
 
     const after = await restart();
     expect(after.local.plugins).toEqual([{ ...saved, status: 'stopped' }]);
-    expect(rows.get('hello-world')).toMatchObject({ local_path: '/plugins/hello-world', source: 'local', version: '0.0.0', enabled: 0 });
+    expect(rows.get('hello-world')).toMatchObject({
+      local_path: '/plugins/hello-world',
+      source: 'local',
+      version: '0.0.0',
+      enabled: 0,
+    });
   });
 
   it('saves an unchanged switch not at all, and names the creation while it runs', async () => {

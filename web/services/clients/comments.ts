@@ -37,10 +37,7 @@ export const commentsApi = {
     );
   },
   updateComment(projectId: string, id: string, body: string, type: CommentTargetType, target: string, commit?: string) {
-    return apiFetch<{ comment: ServiceComment }>(
-      `${base(projectId)}/${id}`,
-      jsonBody('PUT', { body, type, target, commit }),
-    );
+    return apiFetch<{ comment: ServiceComment }>(`${base(projectId)}/${id}`, jsonBody('PUT', { body, type, target, commit }));
   },
   deleteComment(projectId: string, id: string, type: CommentTargetType, target: string, commit?: string) {
     return apiFetch(`${base(projectId)}/${id}${query({ type, target, commit })}`, { method: 'DELETE' });

@@ -70,7 +70,9 @@ export async function confirmLocalPluginFolder(path: string): Promise<void> {
 
 /** The local plugin of this folder was removed: the service reads the folder no more. */
 export async function forgetLocalPluginFolder(path: string): Promise<void> {
-  const response = await fetch(`${getServiceBaseUrl()}/plugins/local/folders?path=${encodeURIComponent(path)}`, { method: 'DELETE' });
+  const response = await fetch(`${getServiceBaseUrl()}/plugins/local/folders?path=${encodeURIComponent(path)}`, {
+    method: 'DELETE',
+  });
   if (!response.ok) throw new Error(errorField(await bodyOrNull(response)) ?? `Request failed: ${response.status}`);
 }
 

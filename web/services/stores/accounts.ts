@@ -40,8 +40,7 @@ export function accountFromCredential(credential: GitCredential): Account {
     avatarUrl: credential.providerAvatarUrl,
     type: credential.providerAccountType,
     token: credential.accessToken,
-    endpoint:
-      credential.provider === 'gitea' && credential.giteaInstanceUrl ? credential.giteaInstanceUrl : GITHUB_WEB_DOMAIN,
+    endpoint: credential.provider === 'gitea' && credential.giteaInstanceUrl ? credential.giteaInstanceUrl : GITHUB_WEB_DOMAIN,
   };
 }
 
@@ -52,11 +51,7 @@ function redacted(answer: unknown): unknown {
 }
 
 // Writes a GitHub user or organisation, keeping the row id and creation time of an earlier link.
-async function saveGitHubIdentity(
-  identity: DeviceFlowUser,
-  type: 'user' | 'organization',
-  token: string,
-): Promise<void> {
+async function saveGitHubIdentity(identity: DeviceFlowUser, type: 'user' | 'organization', token: string): Promise<void> {
   const providerUserId = String(identity.id);
   const existing = await findCredentialRecord('github', providerUserId);
   const now = new Date();
@@ -193,10 +188,7 @@ export const useAccountsStore = defineStore('accounts', () => {
       if (credential.providerAccountType === 'user') {
         const all = await listCredentialRecords();
         const orgs = all.filter(
-          (c) =>
-            c.provider === 'github' &&
-            c.providerAccountType === 'organization' &&
-            c.accessToken === credential.accessToken,
+          (c) => c.provider === 'github' && c.providerAccountType === 'organization' && c.accessToken === credential.accessToken,
         );
         for (const org of orgs) await deleteCredentialRecord(org.id);
       }

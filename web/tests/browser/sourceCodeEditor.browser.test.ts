@@ -1,228 +1,237 @@
 // The code editor on a page of its own in Chromium: real key presses, its events, its grammars,
 // colours and switches.
-import { join } from 'node:path'
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { chromium, type Browser, type Page } from 'playwright-core'
-import { CHROMIUM_ARGS, shotsDir } from './harness'
-import { serveEditorHarness } from './editorHarness'
+import { join } from 'node:path';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { CHROMIUM_ARGS, shotsDir } from './harness';
+import { serveEditorHarness } from './editorHarness';
 
-type Event = [string, ...unknown[]]
+type Event = [string, ...unknown[]];
 
-let served: Awaited<ReturnType<typeof serveEditorHarness>>
-let browser: Browser
-let page: Page
-const dialogs: string[] = []
+let served: Awaited<ReturnType<typeof serveEditorHarness>>;
+let browser: Browser;
+let page: Page;
+const dialogs: string[] = [];
 
 beforeAll(async () => {
-  served = await serveEditorHarness()
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true })
-  page = await browser.newPage({ viewport: { width: 1000, height: 600 } })
+  served = await serveEditorHarness();
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true });
+  page = await browser.newPage({ viewport: { width: 1000, height: 600 } });
   page.on('dialog', (dialog) => {
-    dialogs.push(dialog.type())
-    void dialog.dismiss()
-  })
-})
+    dialogs.push(dialog.type());
+    void dialog.dismiss();
+  });
+});
 afterAll(async () => {
-  await browser?.close()
-  await served?.close()
-})
+  await browser?.close();
+  await served?.close();
+});
 
 // A fresh editor for every test.
 beforeEach(async () => {
-  await page.goto(served.origin + '/')
-  await page.locator('.cm-content').waitFor()
-  dialogs.length = 0
-})
+  await page.goto(served.origin + '/');
+  await page.locator('.cm-content').waitFor();
+  dialogs.length = 0;
+});
 
 const setProps = (props: Record<string, unknown>) =>
-  page.evaluate((p) => Object.assign((window as any).editorHarness.props, p), props).then(() => page.waitForTimeout(50))
-const events = () => page.evaluate(() => (window as any).editorHarness.events.slice() as Event[])
-const clearEvents = () => page.evaluate(() => ((window as any).editorHarness.events.length = 0))
-const text = () => page.evaluate(() => (window as any).editorHarness.editor().getContent() as string)
-const changes = async () => (await events()).filter(([name]) => name === 'change').map(([, t]) => t)
+  page.evaluate((p) => Object.assign((window as any).editorHarness.props, p), props).then(() => page.waitForTimeout(50));
+const events = () => page.evaluate(() => (window as any).editorHarness.events.slice() as Event[]);
+const clearEvents = () => page.evaluate(() => ((window as any).editorHarness.events.length = 0));
+const text = () => page.evaluate(() => (window as any).editorHarness.editor().getContent() as string);
+const changes = async () => (await events()).filter(([name]) => name === 'change').map(([, t]) => t);
 
 async function typeInto(content: string, language = 'plaintext'): Promise<void> {
-  await setProps({ content, language })
-  await page.locator('.cm-content').click()
-  await clearEvents()
+  await setProps({ content, language });
+  await page.locator('.cm-content').click();
+  await clearEvents();
 }
 
-const isShown = (selector: string) => page.locator(selector).isVisible()
+const isShown = (selector: string) => page.locator(selector).isVisible();
 const panels = () =>
   page.evaluate(() => ({
     search: !!document.querySelector('.cm-panels-top .cm-panel.cm-search'),
     gotoLine: !!document.querySelector('.cm-panel.cm-goto-line'),
-  }))
+  }));
 
 describe('keys', () => {
   it('Ctrl+S raises save once, is handled, and opens no browser dialog', async () => {
-    await typeInto('hello')
+    await typeInto('hello');
     await page.evaluate(() =>
       window.addEventListener('keydown', (e) => ((window as any).savePrevented = e.key === 's' && e.defaultPrevented)),
-    )
-    await page.keyboard.press('Control+s')
-    await page.waitForTimeout(200)
-    expect(await events()).toEqual([['save']])
-    expect(await page.evaluate(() => (window as any).savePrevented)).toBe(true)
-    expect(dialogs).toEqual([])
-  })
+    );
+    await page.keyboard.press('Control+s');
+    await page.waitForTimeout(200);
+    expect(await events()).toEqual([['save']]);
+    expect(await page.evaluate(() => (window as any).savePrevented)).toBe(true);
+    expect(dialogs).toEqual([]);
+  });
 
   it('Ctrl+G opens the search panel at the top without a search; with a search that matches nothing, the go-to-line prompt', async () => {
-    await typeInto('alpha\nbeta\ngamma')
-    await page.keyboard.press('Control+g')
-    expect(await panels()).toEqual({ search: true, gotoLine: false })
+    await typeInto('alpha\nbeta\ngamma');
+    await page.keyboard.press('Control+g');
+    expect(await panels()).toEqual({ search: true, gotoLine: false });
 
-    await page.keyboard.type('nowhere')
-    await page.keyboard.press('Enter')
-    await page.locator('.cm-content').click()
-    await page.keyboard.press('Control+g')
-    expect(await panels()).toEqual({ search: true, gotoLine: true })
-  })
+    await page.keyboard.type('nowhere');
+    await page.keyboard.press('Enter');
+    await page.locator('.cm-content').click();
+    await page.keyboard.press('Control+g');
+    expect(await panels()).toEqual({ search: true, gotoLine: true });
+  });
 
   it('Ctrl+G with a search that matches moves to the next match and opens no prompt', async () => {
-    await typeInto('alpha\nbeta\nalpha')
-    await page.keyboard.press('Control+f')
-    await page.keyboard.type('alpha')
-    await page.locator('.cm-content').click()
-    await page.keyboard.press('Control+Home')
-    await page.keyboard.press('Control+g')
-    await page.keyboard.press('Control+g')
-    const selected = await page.evaluate(() => getSelection()?.toString())
-    expect([selected, (await panels()).gotoLine]).toEqual(['alpha', false])
-  })
+    await typeInto('alpha\nbeta\nalpha');
+    await page.keyboard.press('Control+f');
+    await page.keyboard.type('alpha');
+    await page.locator('.cm-content').click();
+    await page.keyboard.press('Control+Home');
+    await page.keyboard.press('Control+g');
+    await page.keyboard.press('Control+g');
+    const selected = await page.evaluate(() => getSelection()?.toString());
+    expect([selected, (await panels()).gotoLine]).toEqual(['alpha', false]);
+  });
 
   it('Ctrl+Alt+G opens the go-to-line prompt, which moves to the line', async () => {
-    await typeInto('one\ntwo\nthree')
-    await page.keyboard.press('Control+Alt+g')
-    expect(await panels()).toEqual({ search: false, gotoLine: true })
-    await page.locator('.cm-goto-line input').fill('3')
-    await page.keyboard.press('Enter')
-    await page.keyboard.type('>')
-    expect(await text()).toBe('one\ntwo\n>three')
-  })
+    await typeInto('one\ntwo\nthree');
+    await page.keyboard.press('Control+Alt+g');
+    expect(await panels()).toEqual({ search: false, gotoLine: true });
+    await page.locator('.cm-goto-line input').fill('3');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('>');
+    expect(await text()).toBe('one\ntwo\n>three');
+  });
 
   it('"(" gives "()" and Backspace removes both; Tab indents and the focus stays', async () => {
-    await typeInto('')
-    await page.keyboard.type('(')
-    expect(await text()).toBe('()')
-    await page.keyboard.press('Backspace')
-    expect(await text()).toBe('')
-    await page.keyboard.type('x')
-    await page.keyboard.press('Home')
-    await page.keyboard.press('Tab')
-    expect(await text()).toMatch(/^[ \t]+x$/)
-    expect(await page.evaluate(() => !!document.activeElement?.closest('.cm-editor'))).toBe(true)
-    expect(await changes()).toEqual(['()', '', 'x', await text()])
-  })
-})
+    await typeInto('');
+    await page.keyboard.type('(');
+    expect(await text()).toBe('()');
+    await page.keyboard.press('Backspace');
+    expect(await text()).toBe('');
+    await page.keyboard.type('x');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Tab');
+    expect(await text()).toMatch(/^[ \t]+x$/);
+    expect(await page.evaluate(() => !!document.activeElement?.closest('.cm-editor'))).toBe(true);
+    expect(await changes()).toEqual(['()', '', 'x', await text()]);
+  });
+});
 
 describe('the document', () => {
   it('a new content replaces the text and the undo history, and raises change; the same content raises nothing', async () => {
-    await typeInto('file A')
-    await page.keyboard.press('End')
-    await page.keyboard.type(' edited')
-    await setProps({ content: 'file B' })
-    expect(await changes()).toEqual(['file A ', 'file A e', 'file A ed', 'file A edi', 'file A edit', 'file A edite', 'file A edited', 'file B'])
+    await typeInto('file A');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' edited');
+    await setProps({ content: 'file B' });
+    expect(await changes()).toEqual([
+      'file A ',
+      'file A e',
+      'file A ed',
+      'file A edi',
+      'file A edit',
+      'file A edite',
+      'file A edited',
+      'file B',
+    ]);
 
-    await page.locator('.cm-content').click()
-    for (let i = 0; i < 5; i++) await page.keyboard.press('Control+z')
-    expect(await text()).toBe('file B')
+    await page.locator('.cm-content').click();
+    for (let i = 0; i < 5; i++) await page.keyboard.press('Control+z');
+    expect(await text()).toBe('file B');
 
-    await clearEvents()
-    await setProps({ content: 'file B' })
-    expect(await events()).toEqual([])
-  })
+    await clearEvents();
+    await setProps({ content: 'file B' });
+    expect(await events()).toEqual([]);
+  });
 
   it('a text with carriage returns is shown and raised with the line breaks the editor keeps', async () => {
-    await typeInto('one\r\ntwo')
-    expect(await text()).toBe('one\ntwo')
-    await setProps({ content: 'three\r\nfour\rfive' })
-    expect(await changes()).toEqual(['three\nfour\nfive'])
-    await page.locator('.cm-content').click()
-    await page.keyboard.press('Control+End')
-    await page.keyboard.type('!')
-    expect((await changes()).at(-1)).toBe('three\nfour\nfive!')
-  })
+    await typeInto('one\r\ntwo');
+    expect(await text()).toBe('one\ntwo');
+    await setProps({ content: 'three\r\nfour\rfive' });
+    expect(await changes()).toEqual(['three\nfour\nfive']);
+    await page.locator('.cm-content').click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('!');
+    expect((await changes()).at(-1)).toBe('three\nfour\nfive!');
+  });
 
   it('a new language recreates the editor with the current text and no change', async () => {
-    await typeInto('const a = 1', 'plaintext')
-    await setProps({ language: 'typescript' })
-    await page.locator('.cm-content .cm-line span').first().waitFor()
-    expect([await text(), await events()]).toEqual(['const a = 1', []])
-  })
+    await typeInto('const a = 1', 'plaintext');
+    await setProps({ language: 'typescript' });
+    await page.locator('.cm-content .cm-line span').first().waitFor();
+    expect([await text(), await events()]).toEqual(['const a = 1', []]);
+  });
 
   it('word wrap and the minimap switch in the running editor and leave the text alone', async () => {
-    await typeInto('x'.repeat(400))
-    await setProps({ wordWrap: true, showMinimap: true })
-    expect(await page.locator('.cm-content').getAttribute('class')).toContain('cm-lineWrapping')
-    expect(await isShown('.cm-minimap-gutter')).toBe(true)
-    await setProps({ wordWrap: false, showMinimap: false })
-    expect(await page.locator('.cm-content').getAttribute('class')).not.toContain('cm-lineWrapping')
-    expect(await page.locator('.cm-minimap-gutter').count()).toBe(0)
-    expect([await text(), await events()]).toEqual(['x'.repeat(400), []])
-  })
-})
+    await typeInto('x'.repeat(400));
+    await setProps({ wordWrap: true, showMinimap: true });
+    expect(await page.locator('.cm-content').getAttribute('class')).toContain('cm-lineWrapping');
+    expect(await isShown('.cm-minimap-gutter')).toBe(true);
+    await setProps({ wordWrap: false, showMinimap: false });
+    expect(await page.locator('.cm-content').getAttribute('class')).not.toContain('cm-lineWrapping');
+    expect(await page.locator('.cm-minimap-gutter').count()).toBe(0);
+    expect([await text(), await events()]).toEqual(['x'.repeat(400), []]);
+  });
+});
 
 describe('line numbers and tab size', () => {
   it('switch in the running editor: the gutter goes and comes, a tab is drawn and indented as wide as set', async () => {
-    await typeInto('a\n\tb')
-    const gutterShown = () => page.locator('.cm-lineNumbers').count()
-    const tabWidth = () => page.locator('.cm-content').evaluate((c) => getComputedStyle(c).tabSize)
-    expect([await gutterShown(), await tabWidth()]).toEqual([1, '2'])
-    await setProps({ lineNumbers: false, tabSize: 4 })
-    expect([await gutterShown(), await tabWidth()]).toEqual([0, '4'])
+    await typeInto('a\n\tb');
+    const gutterShown = () => page.locator('.cm-lineNumbers').count();
+    const tabWidth = () => page.locator('.cm-content').evaluate((c) => getComputedStyle(c).tabSize);
+    expect([await gutterShown(), await tabWidth()]).toEqual([1, '2']);
+    await setProps({ lineNumbers: false, tabSize: 4 });
+    expect([await gutterShown(), await tabWidth()]).toEqual([0, '4']);
     // The fold gutter stays.
-    expect(await page.locator('.cm-foldGutter').count()).toBe(1)
+    expect(await page.locator('.cm-foldGutter').count()).toBe(1);
     // Tab indents the line by the tab size.
-    await page.keyboard.press('Control+Home')
-    await page.keyboard.press('Tab')
-    expect(await text()).toBe('    a\n\tb')
-    await setProps({ lineNumbers: true })
-    expect(await gutterShown()).toBe(1)
-  })
-})
+    await page.keyboard.press('Control+Home');
+    await page.keyboard.press('Tab');
+    expect(await text()).toBe('    a\n\tb');
+    await setProps({ lineNumbers: true });
+    expect(await gutterShown()).toBe(1);
+  });
+});
 
 const colourOf = (selector: string, property = 'color') =>
   page.evaluate(
     ([s, p]) => {
-      const element = document.querySelector(s!)
-      return element ? getComputedStyle(element).getPropertyValue(p!) : null
+      const element = document.querySelector(s!);
+      return element ? getComputedStyle(element).getPropertyValue(p!) : null;
     },
     [selector, property],
-  )
+  );
 
 describe('looks', () => {
   it('ruby shows plain text; a TypeScript keyword is #c678dd and a string #98c379', async () => {
-    await setProps({ content: 'def greet; "hi"; end', language: 'ruby' })
-    expect(await page.locator('.cm-line span').count()).toBe(0)
+    await setProps({ content: 'def greet; "hi"; end', language: 'ruby' });
+    expect(await page.locator('.cm-line span').count()).toBe(0);
 
-    await setProps({ content: 'const greeting = "hi"', language: 'typescript' })
-    await page.locator('.cm-line span').first().waitFor()
+    await setProps({ content: 'const greeting = "hi"', language: 'typescript' });
+    await page.locator('.cm-line span').first().waitFor();
     const colours = await page.evaluate(() =>
       Object.fromEntries([...document.querySelectorAll('.cm-line span')].map((s) => [s.textContent, getComputedStyle(s).color])),
-    )
-    expect(colours).toMatchObject({ const: 'rgb(198, 120, 221)', '"hi"': 'rgb(152, 195, 121)' })
-  })
+    );
+    expect(colours).toMatchObject({ const: 'rgb(198, 120, 221)', '"hi"': 'rgb(152, 195, 121)' });
+  });
 
   it.each([
     [0, '14px'],
     [undefined, '14px'],
     [18, '18px'],
   ])('font size %s shows %s text in the module font list', async (fontSize, shown) => {
-    await setProps({ content: 'text', fontSize })
-    expect(await colourOf('.cm-line', 'font-size')).toBe(shown)
+    await setProps({ content: 'text', fontSize });
+    expect(await colourOf('.cm-line', 'font-size')).toBe(shown);
     expect(await colourOf('.cm-line', 'font-family')).toBe(
       '"JetBrains Mono", "Fira Code", Consolas, "Arial Hebrew", "Noto Sans Hebrew", monospace',
-    )
-  })
+    );
+  });
 
   it('the dark theme, the search panel and the minimap take their colours', async () => {
-    await typeInto('alpha beta alpha\n'.repeat(40), 'javascript')
-    await setProps({ showMinimap: true })
-    await page.keyboard.press('Control+f')
-    await page.keyboard.type('alpha')
-    await page.keyboard.press('Enter')
-    await page.waitForTimeout(100)
+    await typeInto('alpha beta alpha\n'.repeat(40), 'javascript');
+    await setProps({ showMinimap: true });
+    await page.keyboard.press('Control+f');
+    await page.keyboard.type('alpha');
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(100);
     const looks = {
       editor: await colourOf('.cm-editor', 'background-color'),
       text: await colourOf('.cm-content'),
@@ -235,8 +244,8 @@ describe('looks', () => {
       minimap: await colourOf('.cm-minimap-gutter', 'background-color'),
       minimapBorder: await colourOf('.cm-minimap-gutter', 'border-left'),
       overlay: [await colourOf('.cm-minimap-overlay', 'background-color'), await colourOf('.cm-minimap-overlay', 'opacity')],
-    }
-    await page.screenshot({ path: join(shotsDir, 'editor-search-minimap.png') })
+    };
+    await page.screenshot({ path: join(shotsDir, 'editor-search-minimap.png') });
     expect(looks).toEqual({
       editor: 'rgb(40, 44, 52)',
       text: 'rgb(171, 178, 191)',
@@ -249,6 +258,6 @@ describe('looks', () => {
       minimap: 'rgb(30, 30, 30)',
       minimapBorder: '1px solid rgb(51, 51, 51)',
       overlay: ['rgb(255, 255, 255)', '0.1'],
-    })
-  })
-})
+    });
+  });
+});

@@ -1,11 +1,5 @@
 // The branch list of a working copy, and moving the working copy to another branch.
-import {
-  announceWorkingCopyChange,
-  getGitBranches,
-  gitSwitchBranch,
-  messageOf,
-  onWorkingCopyChange,
-} from '../../services';
+import { announceWorkingCopyChange, getGitBranches, gitSwitchBranch, messageOf, onWorkingCopyChange } from '../../services';
 import type { BranchEntry } from '../../app/stores/selectionTypes';
 import { LOCAL_PATH_PREFIX } from '../repositoryEntries';
 import { notifyFailure } from '../notify';
@@ -18,8 +12,7 @@ export function branchProjectId(ctx: TopBarContext): string | null {
   if (!repository) return null;
   const environments = ctx.environments.environments;
   const environment =
-    environments.find((e) => e.id === repository.environmentId) ??
-    environments.find((e) => e.repoFullName === repository.path);
+    environments.find((e) => e.id === repository.environmentId) ?? environments.find((e) => e.repoFullName === repository.path);
   if (environment) return environment.id;
   const isFolder = repository.path.startsWith(LOCAL_PATH_PREFIX) && !repository.isLocalPlugin;
   return isFolder && repository.environmentId ? repository.environmentId : null;

@@ -22,8 +22,7 @@ export function syncOwnersToGlobalStore(ctx: TopBarContext): void {
   ctx.global.availableOwners = owners;
 }
 
-const environmentIdOf = (ctx: TopBarContext, fullName: string) =>
-  ctx.environments.getEnvironmentByRepo(fullName)?.id;
+const environmentIdOf = (ctx: TopBarContext, fullName: string) => ctx.environments.getEnvironmentByRepo(fullName)?.id;
 
 // The single-owner form: the store's repositories, newest update first, without an owner id.
 const singleOwnerEntries = (ctx: TopBarContext): RepositoryEntry[] =>
@@ -39,8 +38,7 @@ export const selectedOwnerId = (ctx: TopBarContext): string | null =>
 
 export const isFillingRepositories = (ctx: TopBarContext) => ctx.state.repositoryLoads > 0;
 
-export const localFolderEntries = (ctx: TopBarContext): RepositoryEntry[] =>
-  ctx.state.localFolders.map(entryFromLocalFolder);
+export const localFolderEntries = (ctx: TopBarContext): RepositoryEntry[] => ctx.state.localFolders.map(entryFromLocalFolder);
 
 // Entries of the repositories the store holds, as listed under one account in the All Owners form.
 function accountEntries(ctx: TopBarContext, accountId: string, onlyOwnLogin?: string): RepositoryEntry[] {

@@ -41,9 +41,11 @@ for (const sig of ['SIGTERM', 'SIGINT']) {
     // outlives the service half-way through a repository.
     const hostSettled = codeHostFor(config).catch(() => {});
     const bounded = Promise.race([hostSettled, new Promise((r) => setTimeout(r, 10000))]);
-    bounded.then(() => app.close()).finally(() => {
-      db.close();
-      process.exit(0);
-    });
+    bounded
+      .then(() => app.close())
+      .finally(() => {
+        db.close();
+        process.exit(0);
+      });
   });
 }

@@ -69,7 +69,10 @@ test('chat history: sync reads each transcript once, records as stored, re-reads
   const fresh = messageLine({ id: 'rewritten-1', timestamp: '2025-03-10T10:00:00.000Z', content: 'anew' });
   fs.writeFileSync(listingFile, [...kept, fresh].join('\n') + '\n');
   assert.equal((await svc.ok('POST', `${base}/sync`)).messages, 1);
-  const rows = await svc.ok('POST', '/db/query', { sql: 'SELECT COUNT(*) AS n FROM chat_messages WHERE project_id = ?', params: ['env-chat'] });
+  const rows = await svc.ok('POST', '/db/query', {
+    sql: 'SELECT COUNT(*) AS n FROM chat_messages WHERE project_id = ?',
+    params: ['env-chat'],
+  });
   assert.equal(rows.rows[0].n, 130);
   const rewritten = await svc.ok('GET', `${base}/conversation/listing-files`);
   assert.equal(rewritten.messages.at(-1).id, 'rewritten-1');
@@ -100,7 +103,9 @@ test('chat history: pages count back from the newest message and come oldest fir
   const all = await svc.ok('GET', `${base}/conversation/long-conversation?limit=10000&offset=0`);
   assert.equal(all.messages.length, 120);
   assert.equal(all.hasMore, false);
-  assert.deepEqual(JSON.parse(all.messages[9].tool_calls), [{ id: 'toolu_10', name: 'Read', input: { file_path: 'src/file10.ts' } }]);
+  assert.deepEqual(JSON.parse(all.messages[9].tool_calls), [
+    { id: 'toolu_10', name: 'Read', input: { file_path: 'src/file10.ts' } },
+  ]);
 
   for (const query of ['limit=0', 'limit=10001', 'limit=abc', 'limit=-1', 'limit=1.5', 'offset=-1', 'offset=x', 'limit=1e3']) {
     const r = await svc.request('GET', `${base}/conversation/long-conversation?${query}`);
@@ -148,14 +153,25 @@ test('chat history: ids, file names, a missing folder and the bearer rule', asyn
   fs.mkdirSync(path.join(svc.chatFolder, 'folder.jsonl'));
   assert.equal((await svc.ok('POST', `${base}/sync`)).conversations, 3);
 
-  const refused = ['/chat-history/..%2F..%2Fetc/conversations', '/chat-history/%2E%2E/conversations', '/chat-history/a%20b/sync', `${base}/conversation/..%2Fx`, `${base}/conversation/%2E%2E`];
+  const refused = [
+    '/chat-history/..%2F..%2Fetc/conversations',
+    '/chat-history/%2E%2E/conversations',
+    '/chat-history/a%20b/sync',
+    `${base}/conversation/..%2Fx`,
+    `${base}/conversation/%2E%2E`,
+  ];
   for (const url of refused) {
     const r = await svc.request(url.endsWith('sync') ? 'POST' : 'GET', url);
     assert.equal(r.status, 400, url);
     assert.match(r.json.error, /^Invalid (project|conversation) id$/, url);
   }
 
-  assert.deepEqual(await svc.ok('POST', '/chat-history/no-transcripts/sync'), { success: true, conversations: 0, messages: 0, skipped: 0 });
+  assert.deepEqual(await svc.ok('POST', '/chat-history/no-transcripts/sync'), {
+    success: true,
+    conversations: 0,
+    messages: 0,
+    skipped: 0,
+  });
   assert.deepEqual(await svc.ok('GET', '/chat-history/no-transcripts/conversations'), []);
 
   assert.equal((await svc.request('GET', `${base}/conversations`, undefined, { Authorization: 'Bearer made-up' })).status, 401);

@@ -13,7 +13,10 @@ after(() => svc?.close());
 test('device flow against the offline code host: pending, slow-down, success', async () => {
   const start = await svc.ok('POST', '/auth/github/device');
   assert.match(start.userCode, /^[A-Z]{4}-[A-Z]{4}$/);
-  assert.deepEqual([typeof start.deviceCode, start.expiresIn, start.interval, typeof start.verificationUri], ['string', 600, 1, 'string']);
+  assert.deepEqual(
+    [typeof start.deviceCode, start.expiresIn, start.interval, typeof start.verificationUri],
+    ['string', 600, 1, 'string'],
+  );
 
   const poll = () => svc.request('POST', '/auth/github/device/poll', { deviceCode: start.deviceCode });
   const answers = [];
@@ -36,7 +39,11 @@ test('device flow against the offline code host: pending, slow-down, success', a
 
 test('device codes expire and slow down only once', () => {
   let now = 0;
-  const flows = createDeviceFlows({ interval: 5, expiresIn: 60, approveAfterPolls: 3 }, () => ({ accessToken: 't' }), () => now);
+  const flows = createDeviceFlows(
+    { interval: 5, expiresIn: 60, approveAfterPolls: 3 },
+    () => ({ accessToken: 't' }),
+    () => now,
+  );
   const { deviceCode } = flows.start();
   const seq = [];
   for (const at of [1000, 2000, 3000, 9000]) {
@@ -56,7 +63,9 @@ test('device codes expire and slow down only once', () => {
 });
 
 test('organisations, repositories and projects as each token may see them', async () => {
-  assert.deepEqual(await svc.ok('GET', '/github/orgs', undefined, alice), [{ id: 6001, login: 'acme', name: 'Acme', avatarUrl: '' }]);
+  assert.deepEqual(await svc.ok('GET', '/github/orgs', undefined, alice), [
+    { id: 6001, login: 'acme', name: 'Acme', avatarUrl: '' },
+  ]);
   assert.deepEqual(await svc.ok('GET', '/github/orgs', undefined, { 'X-GitHub-Token': 'bob-token' }), []);
   for (const headers of [{}, { 'X-GitHub-Token': 'forged' }]) {
     const r = await svc.request('GET', '/github/repos', undefined, headers);
@@ -64,7 +73,8 @@ test('organisations, repositories and projects as each token may see them', asyn
     assert.ok(r.json.error);
   }
 
-  const names = async (query, headers = alice) => (await svc.ok('GET', `/github/repos${query}`, undefined, headers)).map((r) => r.fullName).sort();
+  const names = async (query, headers = alice) =>
+    (await svc.ok('GET', `/github/repos${query}`, undefined, headers)).map((r) => r.fullName).sort();
   const cases = [
     ['', ['acme/app', 'acme/core-lib', 'acme/extras', 'alice/notes', 'bob/open']],
     ['?owner=alice&owner_type=user', ['alice/notes', 'bob/open']],
@@ -72,23 +82,48 @@ test('organisations, repositories and projects as each token may see them', asyn
     ['?owner=bob', ['bob/open']],
   ];
   for (const [query, expected] of cases) assert.deepEqual(await names(query), expected, query);
-  assert.deepEqual(await names('?owner=acme&owner_type=organization', { 'X-GitHub-Token': 'bob-token' }), ['acme/app', 'acme/core-lib']);
+  assert.deepEqual(await names('?owner=acme&owner_type=organization', { 'X-GitHub-Token': 'bob-token' }), [
+    'acme/app',
+    'acme/core-lib',
+  ]);
 
   const [notes] = await svc.ok('GET', '/github/repos?owner=alice', undefined, alice);
   assert.deepEqual(
     { ...notes, updatedAt: typeof notes.updatedAt },
     {
-      id: 7001, name: 'notes', fullName: 'alice/notes', private: false, fork: false, archived: false,
-      description: "Alice's notes", cloneUrl: `file://${svc.bare('alice/notes')}`, sshUrl: `file://${svc.bare('alice/notes')}`,
-      htmlUrl: `file://${svc.bare('alice/notes')}`, defaultBranch: 'main',
-      owner: { login: 'alice', avatarUrl: '', type: 'User' }, updatedAt: 'string', language: 'Markdown',
+      id: 7001,
+      name: 'notes',
+      fullName: 'alice/notes',
+      private: false,
+      fork: false,
+      archived: false,
+      description: "Alice's notes",
+      cloneUrl: `file://${svc.bare('alice/notes')}`,
+      sshUrl: `file://${svc.bare('alice/notes')}`,
+      htmlUrl: `file://${svc.bare('alice/notes')}`,
+      defaultBranch: 'main',
+      owner: { login: 'alice', avatarUrl: '', type: 'User' },
+      updatedAt: 'string',
+      language: 'Markdown',
     },
   );
 
   const projects = await svc.ok('GET', '/github/projects?owner=alice&owner_type=user', undefined, alice);
-  assert.deepEqual(projects.map((p) => [p.id, p.number, p.title, p.closed]), [['PVT_a1', 1, 'Roadmap', false], ['PVT_a2', 2, 'Old plan', true]]);
-  assert.deepEqual((await svc.ok('GET', '/github/projects?owner=acme&owner_type=organization', undefined, alice)).map((p) => p.id), ['PVT_o1']);
-  assert.deepEqual(await svc.ok('GET', '/github/projects?owner=acme&owner_type=organization', undefined, { 'X-GitHub-Token': 'bob-token' }), []);
+  assert.deepEqual(
+    projects.map((p) => [p.id, p.number, p.title, p.closed]),
+    [
+      ['PVT_a1', 1, 'Roadmap', false],
+      ['PVT_a2', 2, 'Old plan', true],
+    ],
+  );
+  assert.deepEqual(
+    (await svc.ok('GET', '/github/projects?owner=acme&owner_type=organization', undefined, alice)).map((p) => p.id),
+    ['PVT_o1'],
+  );
+  assert.deepEqual(
+    await svc.ok('GET', '/github/projects?owner=acme&owner_type=organization', undefined, { 'X-GitHub-Token': 'bob-token' }),
+    [],
+  );
 });
 
 test('creating repositories for a user and for an organisation', async () => {
@@ -98,7 +133,9 @@ test('creating repositories for a user and for an organisation', async () => {
   assert.equal(mine.private, true);
   const org = await svc.ok('POST', '/github/repos', { name: 'tool', org: 'acme' }, alice);
   assert.equal(org.owner.type, 'Organization');
-  assert.ok((await svc.ok('GET', '/github/repos?owner=acme&owner_type=organization', undefined, alice)).some((r) => r.name === 'tool'));
+  assert.ok(
+    (await svc.ok('GET', '/github/repos?owner=acme&owner_type=organization', undefined, alice)).some((r) => r.name === 'tool'),
+  );
 
   const refusals = [
     [{ name: 'my.repo_1-x' }, alice, 422],
@@ -130,7 +167,11 @@ test('product service: health and registration with a code-host token', async ()
   assert.deepEqual(
     { ...first.user, id: typeof first.user.id, createdAt: typeof first.user.createdAt },
     {
-      id: 'string', email: 'alice@example.test', displayName: 'Alice Example', avatarUrl: null, createdAt: 'string',
+      id: 'string',
+      email: 'alice@example.test',
+      displayName: 'Alice Example',
+      avatarUrl: null,
+      createdAt: 'string',
       metadata: { github_login: 'alice', github_id: 5001 },
     },
   );
@@ -139,7 +180,10 @@ test('product service: health and registration with a code-host token', async ()
   assert.equal(second.user.createdAt, first.user.createdAt);
   assert.notEqual(second.accessToken, first.accessToken);
 
-  for (const [body, status] of [[{ githubToken: 'forged' }, 401], [{}, 400]]) {
+  for (const [body, status] of [
+    [{ githubToken: 'forged' }, 401],
+    [{}, 400],
+  ]) {
     const r = await svc.request('POST', '/auth/github-register', body);
     assert.equal(r.status, status);
     assert.equal(r.json.success, false);

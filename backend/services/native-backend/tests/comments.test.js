@@ -14,12 +14,16 @@ test('review comments on commits and diff lines, with one level of replies', asy
   assert.ok(!Number.isNaN(Date.parse(top.createdAt)));
   assert.equal(top.parentId, undefined);
   assert.equal(top.updatedAt, undefined);
-  const reply = (await svc.ok('POST', `/git/p/comments/commit/${hash.toUpperCase()}`, { body: 'Thanks', parentId: top.id })).comment;
+  const reply = (await svc.ok('POST', `/git/p/comments/commit/${hash.toUpperCase()}`, { body: 'Thanks', parentId: top.id }))
+    .comment;
   assert.equal(reply.parentId, top.id);
   await svc.ok('POST', `/git/p/comments/commit/${other}`, { body: 'Elsewhere' });
 
   const listed = (await svc.ok('GET', `/git/p/comments/commit/${hash}`)).comments;
-  assert.deepEqual(listed.map((c) => c.body), ['Looks good', 'Thanks']);
+  assert.deepEqual(
+    listed.map((c) => c.body),
+    ['Looks good', 'Thanks'],
+  );
 
   const refusals = [
     [`/git/p/comments/commit/${hash}`, { body: 'Nested', parentId: reply.id }, 'one level'],
@@ -35,22 +39,41 @@ test('review comments on commits and diff lines, with one level of replies', asy
 
   // File comments: the working copy and each commit have lists of their own; "./x" and "x" are one path.
   const fields = { lineNumber: 3, lineType: 'addition', contextLines: ['line two', 'line three', ''] };
-  const working = (await svc.ok('POST', '/git/p/comments/file', { path: './README.md', body: 'Working copy', ...fields })).comment;
+  const working = (await svc.ok('POST', '/git/p/comments/file', { path: './README.md', body: 'Working copy', ...fields }))
+    .comment;
   assert.deepEqual(
-    { path: working.path, lineNumber: working.lineNumber, lineType: working.lineType, contextLines: working.contextLines, commit: working.commit },
+    {
+      path: working.path,
+      lineNumber: working.lineNumber,
+      lineType: working.lineType,
+      contextLines: working.contextLines,
+      commit: working.commit,
+    },
     { path: 'README.md', ...fields, commit: undefined },
   );
-  const inCommit = (await svc.ok('POST', '/git/p/comments/file', { path: 'README.md', commit: hash, body: 'In commit', ...fields })).comment;
+  const inCommit = (
+    await svc.ok('POST', '/git/p/comments/file', { path: 'README.md', commit: hash, body: 'In commit', ...fields })
+  ).comment;
   assert.equal(inCommit.commit, hash);
-  await svc.ok('POST', '/git/p/comments/file', { path: 'README.md', commit: hash, body: 'Reply', parentId: inCommit.id, ...fields });
-  assert.deepEqual((await svc.ok('GET', '/git/p/comments/file?path=README.md')).comments.map((c) => c.body), ['Working copy']);
+  await svc.ok('POST', '/git/p/comments/file', {
+    path: 'README.md',
+    commit: hash,
+    body: 'Reply',
+    parentId: inCommit.id,
+    ...fields,
+  });
+  assert.deepEqual(
+    (await svc.ok('GET', '/git/p/comments/file?path=README.md')).comments.map((c) => c.body),
+    ['Working copy'],
+  );
   assert.deepEqual(
     (await svc.ok('GET', `/git/p/comments/file?path=.%2FREADME.md&commit=${hash}`)).comments.map((c) => c.body),
     ['In commit', 'Reply'],
   );
 
   // Editing: the type and target must match the comment.
-  const edited = (await svc.ok('PUT', `/git/p/comments/${top.id}`, { body: 'Looks great', type: 'commit', target: hash })).comment;
+  const edited = (await svc.ok('PUT', `/git/p/comments/${top.id}`, { body: 'Looks great', type: 'commit', target: hash }))
+    .comment;
   assert.equal(edited.body, 'Looks great');
   assert.ok(edited.updatedAt);
   for (const body of [
@@ -66,6 +89,12 @@ test('review comments on commits and diff lines, with one level of replies', asy
   assert.deepEqual((await svc.ok('GET', `/git/p/comments/commit/${hash}`)).comments, []);
   const replies = (await svc.ok('GET', `/git/p/comments/file?path=README.md&commit=${hash}`)).comments;
   await svc.ok('DELETE', `/git/p/comments/${replies[1].id}?type=file&target=README.md&commit=${hash}`);
-  assert.deepEqual((await svc.ok('GET', `/git/p/comments/file?path=README.md&commit=${hash}`)).comments.map((c) => c.body), ['In commit']);
-  assert.deepEqual((await svc.ok('GET', `/git/p/comments/commit/${other}`)).comments.map((c) => c.body), ['Elsewhere']);
+  assert.deepEqual(
+    (await svc.ok('GET', `/git/p/comments/file?path=README.md&commit=${hash}`)).comments.map((c) => c.body),
+    ['In commit'],
+  );
+  assert.deepEqual(
+    (await svc.ok('GET', `/git/p/comments/commit/${other}`)).comments.map((c) => c.body),
+    ['Elsewhere'],
+  );
 });

@@ -6,24 +6,120 @@ import { startService } from './helpers/server.js';
 
 // The columns the page writes, in the page's order.
 const TABLES = {
-  git_credentials: ['id', 'provider', 'provider_user_id', 'provider_username', 'provider_display_name', 'provider_email',
-    'provider_avatar_url', 'provider_account_type', 'access_token', 'refresh_token', 'token_expires_at', 'scopes',
-    'gitea_instance_url', 'created_at', 'updated_at', 'last_used_at'],
-  plugins: ['id', 'name', 'display_name', 'description', 'version', 'source', 'source_url', 'source_ref', 'local_path',
-    'container_id', 'enabled', 'sandboxed', 'author', 'homepage', 'license', 'keywords', 'permissions', 'settings',
-    'installed_at', 'updated_at', 'last_enabled_at'],
+  git_credentials: [
+    'id',
+    'provider',
+    'provider_user_id',
+    'provider_username',
+    'provider_display_name',
+    'provider_email',
+    'provider_avatar_url',
+    'provider_account_type',
+    'access_token',
+    'refresh_token',
+    'token_expires_at',
+    'scopes',
+    'gitea_instance_url',
+    'created_at',
+    'updated_at',
+    'last_used_at',
+  ],
+  plugins: [
+    'id',
+    'name',
+    'display_name',
+    'description',
+    'version',
+    'source',
+    'source_url',
+    'source_ref',
+    'local_path',
+    'container_id',
+    'enabled',
+    'sandboxed',
+    'author',
+    'homepage',
+    'license',
+    'keywords',
+    'permissions',
+    'settings',
+    'installed_at',
+    'updated_at',
+    'last_enabled_at',
+  ],
   settings: ['key', 'value', 'updated_at'],
-  gh_projects: ['id', 'node_id', 'number', 'title', 'description', 'org_login', 'owner_type', 'public', 'state',
-    'is_template', 'created_at', 'updated_at', 'closed_at', 'synced_at'],
-  gh_repositories: ['id', 'node_id', 'name', 'full_name', 'owner_login', 'owner_avatar_url', 'owner_type', 'private',
-    'fork', 'description', 'clone_url', 'ssh_url', 'html_url', 'default_branch', 'language', 'stargazers_count',
-    'forks_count', 'open_issues_count', 'archived', 'disabled', 'pushed_at', 'created_at', 'updated_at', 'synced_at',
-    'is_shared'],
-  environments: ['id', 'workspace_id', 'name', 'description', 'container_id', 'container_status', 'git_url',
-    'git_branch', 'repo_full_name', 'owner_login', 'owner_avatar_url', 'settings', 'error', 'created_at', 'updated_at',
-    'last_accessed_at'],
-  local_repositories: ['id', 'name', 'path', 'is_git_repo', 'default_branch', 'remote_url', 'container_id', 'added_at',
-    'last_accessed_at'],
+  gh_projects: [
+    'id',
+    'node_id',
+    'number',
+    'title',
+    'description',
+    'org_login',
+    'owner_type',
+    'public',
+    'state',
+    'is_template',
+    'created_at',
+    'updated_at',
+    'closed_at',
+    'synced_at',
+  ],
+  gh_repositories: [
+    'id',
+    'node_id',
+    'name',
+    'full_name',
+    'owner_login',
+    'owner_avatar_url',
+    'owner_type',
+    'private',
+    'fork',
+    'description',
+    'clone_url',
+    'ssh_url',
+    'html_url',
+    'default_branch',
+    'language',
+    'stargazers_count',
+    'forks_count',
+    'open_issues_count',
+    'archived',
+    'disabled',
+    'pushed_at',
+    'created_at',
+    'updated_at',
+    'synced_at',
+    'is_shared',
+  ],
+  environments: [
+    'id',
+    'workspace_id',
+    'name',
+    'description',
+    'container_id',
+    'container_status',
+    'git_url',
+    'git_branch',
+    'repo_full_name',
+    'owner_login',
+    'owner_avatar_url',
+    'settings',
+    'error',
+    'created_at',
+    'updated_at',
+    'last_accessed_at',
+  ],
+  local_repositories: [
+    'id',
+    'name',
+    'path',
+    'is_git_repo',
+    'default_branch',
+    'remote_url',
+    'container_id',
+    'added_at',
+    'last_accessed_at',
+  ],
 };
 
 // A value of the kind the page stores in that column: 0/1 flags, counts, ISO times, JSON text.
@@ -51,7 +147,11 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
   await t.test('every table exists with its columns in order and round-trips a full row', async () => {
     for (const [table, columns] of Object.entries(TABLES)) {
       const info = await query(`SELECT name FROM pragma_table_info('${table}')`);
-      assert.deepEqual(info.map((c) => c.name), columns, table);
+      assert.deepEqual(
+        info.map((c) => c.name),
+        columns,
+        table,
+      );
       const row = Object.fromEntries(columns.map((c, i) => [c, sampleValue(c, i)]));
       const id = columns[0];
       // Numeric ids (as the code host gives them) come back as numbers.
@@ -79,9 +179,15 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
     assert.match(dup.json.error, /UNIQUE/);
     assert.deepEqual(await query('SELECT name FROM environments WHERE id = ?', ['e1']), [{ name: 'one' }]);
     // RETURNING makes a statement return rows; it still counts the rows it changed.
-    const ret = await svc.request('POST', '/db/execute', {
-      sql: 'UPDATE environments SET name = ? WHERE id = ? RETURNING id', params: ['renamed', 'e1'],
-    }, H);
+    const ret = await svc.request(
+      'POST',
+      '/db/execute',
+      {
+        sql: 'UPDATE environments SET name = ? WHERE id = ? RETURNING id',
+        params: ['renamed', 'e1'],
+      },
+      H,
+    );
     assert.equal(ret.json.changes, 1);
     const sel = await svc.request('POST', '/db/execute', { sql: 'SELECT * FROM environments', params: [] }, H);
     assert.equal(sel.json.changes, 0);
@@ -91,9 +197,15 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
     assert.deepEqual(await query('SELECT enabled FROM plugins'), [{ enabled: 1 }]);
     // Values are bound, never spliced: a quote-laden value is stored as it stands.
     const nasty = "x'); DROP TABLE settings; --";
-    await svc.request('POST', '/db/execute', {
-      sql: 'INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, ?)', params: [nasty, 'null', null],
-    }, H);
+    await svc.request(
+      'POST',
+      '/db/execute',
+      {
+        sql: 'INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, ?)',
+        params: [nasty, 'null', null],
+      },
+      H,
+    );
     assert.deepEqual(await query('SELECT value FROM settings WHERE key = ?', [nasty]), [{ value: 'null' }]);
   });
 
@@ -113,7 +225,10 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
     assert.deepEqual(await query('SELECT COUNT(*) AS n FROM settings'), before);
     const ok = await svc.request('POST', '/db/transaction', { statements: [ins('t6'), ins('t7')] }, H);
     assert.equal(ok.status, 200, ok.text);
-    assert.deepEqual(await query("SELECT key FROM settings WHERE key IN ('t6', 't7') ORDER BY key"), [{ key: 't6' }, { key: 't7' }]);
+    assert.deepEqual(await query("SELECT key FROM settings WHERE key IN ('t6', 't7') ORDER BY key"), [
+      { key: 't6' },
+      { key: 't7' },
+    ]);
   });
 
   await t.test('statements that reach other files or change settings are refused; reports still run', async () => {
@@ -139,7 +254,8 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
       assert.equal(r.status, 400, `${JSON.stringify(sql)}: ${r.text}`);
       assert.ok(r.json.error.includes(error), `${JSON.stringify(sql)}: ${r.json.error}`);
     }
-    for (const name of ['a.db', 'b.db', 'c.db', 'copy.db', 'copy2.db', 'copy3.db']) assert.ok(!fs.existsSync(elsewhere(name)), name);
+    for (const name of ['a.db', 'b.db', 'c.db', 'copy.db', 'copy2.db', 'copy3.db'])
+      assert.ok(!fs.existsSync(elsewhere(name)), name);
     assert.deepEqual(await query("SELECT key FROM settings WHERE key = 'g1'"), []);
     // The connection kept its settings, which can still be read, like the reports on tables.
     assert.deepEqual(await query('PRAGMA foreign_keys'), [{ foreign_keys: 1 }]);
@@ -147,7 +263,7 @@ test('database: tables, round trips, replace, execute, atomic transaction, file 
     assert.deepEqual(await query('PRAGMA user_version'), [{ user_version: 0 }]);
     assert.ok((await query('PRAGMA table_info(settings)')).some((c) => c.name === 'value'));
     // Those words inside a value or a name are just text.
-    assert.deepEqual(await query("SELECT 'attach database x' AS \"vacuum into\""), [{ 'vacuum into': 'attach database x' }]);
+    assert.deepEqual(await query('SELECT \'attach database x\' AS "vacuum into"'), [{ 'vacuum into': 'attach database x' }]);
   });
 
   await t.test('the database file is 0600 in a 0700 folder', () => {
@@ -164,7 +280,8 @@ test('QUORVEL_DB_PATH moves the database and the rows persist across restarts', 
   const env = { QUORVEL_DB_PATH: file };
   const first = await startService({ home, env });
   await first.request('POST', '/db/execute', {
-    sql: 'INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?)', params: ['theme', '"dark"', 'now'],
+    sql: 'INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?)',
+    params: ['theme', '"dark"', 'now'],
   });
   await first.close();
   assert.equal(fs.statSync(file).mode & 0o777, 0o600);

@@ -39,7 +39,13 @@ function runBundle(code) {
   const required = [];
   const vue = { h: (...args) => ({ h: args }), ref: (value) => ({ value }) };
   const exports = {};
-  new Function('exports', 'require', 'Vue', 'Pinia', 'Quasar', code)(exports, (name) => (required.push(name), name === 'vue' ? vue : {}), vue, {}, {});
+  new Function('exports', 'require', 'Vue', 'Pinia', 'Quasar', code)(
+    exports,
+    (name) => (required.push(name), name === 'vue' ? vue : {}),
+    vue,
+    {},
+    {},
+  );
   return { definition: exports.default, required };
 }
 
@@ -104,7 +110,15 @@ test('development plugins: create, serve, rebuild, stop and start on the same po
 
   // Ids: the rule, taken ones (here, by the plugin, by a row of the page's plugins table).
   await svc.request('POST', '/db/execute', { sql: "INSERT INTO plugins (id, name) VALUES ('taken', 'taken')", params: [] });
-  const ids = [['1abc', 400], ['../x', 400], ['Hello', 400], ['a_b', 400], ['', 400], ['hello-world', 409], ['taken', 409]];
+  const ids = [
+    ['1abc', 400],
+    ['../x', 400],
+    ['Hello', 400],
+    ['a_b', 400],
+    ['', 400],
+    ['hello-world', 409],
+    ['taken', 409],
+  ];
   for (const [id, status] of ids) {
     const r = await svc.request('POST', '/plugins/local', { name: 'X', id, includeExample: false });
     assert.equal(r.status, status, id);
@@ -132,13 +146,20 @@ test('development plugins: create, serve, rebuild, stop and start on the same po
   assert.deepEqual(started.json, { status: 'running', containerPort: port });
   assert.equal((await get('127.0.0.1', port, '/quorvel-plugin.json')).status, 200);
   // Starting a running plugin changes nothing.
-  assert.deepEqual((await svc.request('POST', '/plugins/local/hello-world/start')).json, { status: 'running', containerPort: port });
+  assert.deepEqual((await svc.request('POST', '/plugins/local/hello-world/start')).json, {
+    status: 'running',
+    containerPort: port,
+  });
 
   // Delete: no folder, no listener; the id is free again.
   assert.equal((await svc.request('DELETE', '/plugins/local/hello-world')).status, 200);
   assert.ok(!fs.existsSync(folder));
   assert.equal(await listening(port), false);
-  for (const [method, url] of [['POST', '/plugins/local/hello-world/start'], ['POST', '/plugins/local/hello-world/rebuild'], ['DELETE', '/plugins/local/hello-world']]) {
+  for (const [method, url] of [
+    ['POST', '/plugins/local/hello-world/start'],
+    ['POST', '/plugins/local/hello-world/rebuild'],
+    ['DELETE', '/plugins/local/hello-world'],
+  ]) {
     assert.equal((await svc.request(method, url)).status, 404, url);
   }
 });

@@ -19,20 +19,42 @@ function tempDir(t) {
 
 test('folder by folder, depth first in name order; links shown as their target, never walked', async (t) => {
   const root = makeTree(tempDir(t), {
-    'b.txt': '', 'a/z.txt': '', 'a/y/x.txt': '', 'B/k.txt': '', '.env': '', '.git/HEAD': '', 'c/': null,
+    'b.txt': '',
+    'a/z.txt': '',
+    'a/y/x.txt': '',
+    'B/k.txt': '',
+    '.env': '',
+    '.git/HEAD': '',
+    'c/': null,
   });
   fs.symlinkSync(path.join(root, 'a'), path.join(root, 'link-to-a'));
   fs.symlinkSync(path.join(root, 'missing'), path.join(root, 'dangling'));
 
   assert.deepEqual(short(await list(root, { showHidden: true })), [
-    'f ./.env <.', 'd ./.git <.', 'd ./B <.', 'd ./a <.', 'f ./b.txt <.', 'd ./c <.', 'f ./dangling <.', 'd ./link-to-a <.',
+    'f ./.env <.',
+    'd ./.git <.',
+    'd ./B <.',
+    'd ./a <.',
+    'f ./b.txt <.',
+    'd ./c <.',
+    'f ./dangling <.',
+    'd ./link-to-a <.',
     'f ./B/k.txt <./B',
-    'd ./a/y <./a', 'f ./a/z.txt <./a',
+    'd ./a/y <./a',
+    'f ./a/z.txt <./a',
     'f ./a/y/x.txt <./a/y',
   ]);
   assert.deepEqual(short(await list(root)), [
-    'd ./B <.', 'd ./a <.', 'f ./b.txt <.', 'd ./c <.', 'f ./dangling <.', 'd ./link-to-a <.',
-    'f ./B/k.txt <./B', 'd ./a/y <./a', 'f ./a/z.txt <./a', 'f ./a/y/x.txt <./a/y',
+    'd ./B <.',
+    'd ./a <.',
+    'f ./b.txt <.',
+    'd ./c <.',
+    'f ./dangling <.',
+    'd ./link-to-a <.',
+    'f ./B/k.txt <./B',
+    'd ./a/y <./a',
+    'f ./a/z.txt <./a',
+    'f ./a/y/x.txt <./a/y',
   ]);
   assert.deepEqual(await list(path.join(root, 'c')), []);
 });
@@ -42,8 +64,16 @@ function expectedListing(dir, dot, showHidden) {
   const names = fs.readdirSync(dir, { withFileTypes: true }).filter((d) => showHidden || !d.name.startsWith('.'));
   names.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   const prefix = dot === '.' ? './' : `${dot}/`;
-  const own = names.map((d) => ({ name: d.name, path: prefix + d.name, type: d.isDirectory() ? 'directory' : 'file', parent: dot }));
-  return [...own, ...names.filter((d) => d.isDirectory()).flatMap((d) => expectedListing(path.join(dir, d.name), prefix + d.name, showHidden))];
+  const own = names.map((d) => ({
+    name: d.name,
+    path: prefix + d.name,
+    type: d.isDirectory() ? 'directory' : 'file',
+    parent: dot,
+  }));
+  return [
+    ...own,
+    ...names.filter((d) => d.isDirectory()).flatMap((d) => expectedListing(path.join(dir, d.name), prefix + d.name, showHidden)),
+  ];
 }
 
 test('a large, uneven tree comes out whole and in order', async (t) => {

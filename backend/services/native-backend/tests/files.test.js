@@ -29,15 +29,21 @@ test('files endpoints on a small tree', async (t) => {
     const plain = await get('/files/proj/tree');
     assert.equal(plain.status, 200);
     assert.deepEqual(names(plain.json.entries), [
-      'd ./docs <.', 'd ./src <.', 'd ./src/lib <./src', 'f ./README.md <.', 'f ./src/lib/util.js <./src/lib', 'f ./src/main.js <./src',
+      'd ./docs <.',
+      'd ./src <.',
+      'd ./src/lib <./src',
+      'f ./README.md <.',
+      'f ./src/lib/util.js <./src/lib',
+      'f ./src/main.js <./src',
     ]);
     const main = plain.json.entries.find((e) => e.path === './src/main.js');
     assert.deepEqual(main, { name: 'main.js', path: './src/main.js', type: 'file', parent: './src' });
 
     const hidden = await get('/files/proj/tree?showHidden=true');
-    assert.deepEqual(names(hidden.json.entries).filter((n) => /\/\./.test(n)), [
-      'd ./.git <.', 'd ./src/.hidden <./src', 'f ./.env <.', 'f ./src/.hidden/inner.txt <./src/.hidden',
-    ]);
+    assert.deepEqual(
+      names(hidden.json.entries).filter((n) => /\/\./.test(n)),
+      ['d ./.git <.', 'd ./src/.hidden <./src', 'f ./.env <.', 'f ./src/.hidden/inner.txt <./src/.hidden'],
+    );
     // Each entry's parent is "." or another entry of the listing, so the page can build the tree.
     const dirs = new Set(['.', ...hidden.json.entries.filter((e) => e.type === 'directory').map((e) => e.path)]);
     for (const e of hidden.json.entries) assert.ok(dirs.has(e.parent), e.path);
@@ -102,7 +108,9 @@ test('files endpoints on a small tree', async (t) => {
     assert.deepEqual(fs.readFileSync(path.join(root, 'img/a.png')), png);
 
     const files = Array.from({ length: 50 }, (_, i) => ({
-      path: `import/f${i}.txt`, content: Buffer.from(`file ${i}`).toString('base64'), encoding: 'base64',
+      path: `import/f${i}.txt`,
+      content: Buffer.from(`file ${i}`).toString('base64'),
+      encoding: 'base64',
     }));
     const bulk = await post('/files/proj/bulk', { files });
     assert.equal(bulk.status, 200, bulk.text);
@@ -110,8 +118,14 @@ test('files endpoints on a small tree', async (t) => {
     assert.equal(fs.readFileSync(path.join(root, 'import/f49.txt'), 'utf8'), 'file 49');
 
     for (const bad of [
-      [{ path: 'batch2/ok.txt', content: 'b2s=' }, { path: '../escape.txt', content: 'b2s=' }],
-      [{ path: 'batch2/ok.txt', content: 'b2s=' }, { path: 'batch2/bad.txt', content: '!!not base64!!' }],
+      [
+        { path: 'batch2/ok.txt', content: 'b2s=' },
+        { path: '../escape.txt', content: 'b2s=' },
+      ],
+      [
+        { path: 'batch2/ok.txt', content: 'b2s=' },
+        { path: 'batch2/bad.txt', content: '!!not base64!!' },
+      ],
     ]) {
       const r = await post('/files/proj/bulk', { files: bad });
       assert.equal(r.status, 400, r.text);
@@ -121,7 +135,10 @@ test('files endpoints on a small tree', async (t) => {
   });
 
   await t.test('bearer: none passes, a live token passes, an unknown one gets 401', async () => {
-    const tok = await svc.request('POST', '/terminal/token', undefined, { 'X-GitHub-Token': 'gho_x', 'Content-Type': 'application/json' });
+    const tok = await svc.request('POST', '/terminal/token', undefined, {
+      'X-GitHub-Token': 'gho_x',
+      'Content-Type': 'application/json',
+    });
     assert.equal(tok.status, 200, tok.text);
     assert.ok(tok.json.token.length >= 32 && tok.json.expiresIn > 300);
     const cases = [
@@ -166,7 +183,10 @@ test('json and raw viewers', async (t) => {
   const edited = source.replace('1.10', '2.50');
   assert.equal((await svc.request('PUT', '/files/v1/json?path=data%2Fexact.json', { text: edited })).status, 200);
   assert.equal(fs.readFileSync(path.join(root, 'data/exact.json'), 'utf8'), edited);
-  for (const [body, status] of [[{ text: '[1,' }, 422], [{ text: 7 }, 400]]) {
+  for (const [body, status] of [
+    [{ text: '[1,' }, 422],
+    [{ text: 7 }, 400],
+  ]) {
     const refused = await svc.request('PUT', '/files/v1/json?path=data%2Fexact.json', body);
     assert.equal(refused.status, status, JSON.stringify(body));
     assert.equal(typeof refused.json.error, 'string');

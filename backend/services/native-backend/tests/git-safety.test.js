@@ -14,7 +14,8 @@ before(async () => {
 after(() => svc?.close());
 
 function filesBelow(dir) {
-  return fs.readdirSync(dir, { recursive: true, withFileTypes: true })
+  return fs
+    .readdirSync(dir, { recursive: true, withFileTypes: true })
     .filter((e) => e.isFile())
     .map((e) => path.join(e.parentPath ?? e.path, e.name));
 }
@@ -79,7 +80,7 @@ test('option-shaped values, non-hex hashes, foreign submodules and escaping path
   assert.equal(fs.existsSync(marker), false);
 });
 
-test('failed git commands answer success false with git\'s stderr', async () => {
+test("failed git commands answer success false with git's stderr", async () => {
   fs.mkdirSync(svc.projectDir('plain'), { recursive: true });
   await svc.clone('c', 'alice/notes');
   const cases = [
@@ -87,7 +88,13 @@ test('failed git commands answer success false with git\'s stderr', async () => 
     ['POST', '/git/c/pull', { remote: 'origin', branch: 'no-such-branch' }, 200, /no-such-branch/],
     ['GET', '/git/plain/status', undefined, 500, /not a git repository/],
     ['POST', '/git/c/clone', { url: `file://${svc.bare('alice/notes')}` }, 409, null],
-    ['POST', '/git/d/clone', { url: `file://${svc.bare('alice/missing')}` }, 500, /does not exist|not appear to be a git repository/],
+    [
+      'POST',
+      '/git/d/clone',
+      { url: `file://${svc.bare('alice/missing')}` },
+      500,
+      /does not exist|not appear to be a git repository/,
+    ],
     ['GET', '/git/nothere/status', undefined, 404, null],
   ];
   for (const [method, url, body, status, stderr] of cases) {
@@ -132,7 +139,10 @@ test('a clone token authenticates through askpass and is never stored or printed
   const dir = svc.projectDir('env');
   const config = fs.readFileSync(path.join(dir, '.git', 'config'), 'utf8');
   assert.match(config, new RegExp(`url = ${server.url('alice/notes.git').replace(/[.]/g, '\\.')}\\n`));
-  for (const file of [...filesBelow(path.join(dir, '.git')), ...filesBelow(home).filter((f) => !f.startsWith(path.join(home, 'Quorvel')))]) {
+  for (const file of [
+    ...filesBelow(path.join(dir, '.git')),
+    ...filesBelow(home).filter((f) => !f.startsWith(path.join(home, 'Quorvel'))),
+  ]) {
     if (file.includes(`${path.sep}objects${path.sep}`)) continue;
     assert.ok(!fs.readFileSync(file).includes(token), `token found in ${file}`);
   }
@@ -151,10 +161,15 @@ test('a clone token authenticates through askpass and is never stored or printed
   gitIn(copy, 'commit', '-q', '--allow-empty', '-m', 'From the copy');
   const unlinked = await svc.ok('POST', '/git/copy/push', { remote: 'origin' });
   assert.equal(unlinked.success, false);
-  await svc.ok('POST', '/db/execute', {
-    sql: "INSERT INTO git_credentials (id, provider, provider_user_id, provider_username, access_token, updated_at) VALUES ('c1', 'github', '5001', 'Alice', ?, '2026-01-01')",
-    params: [token],
-  }, { 'X-User-Id': 'default' });
+  await svc.ok(
+    'POST',
+    '/db/execute',
+    {
+      sql: "INSERT INTO git_credentials (id, provider, provider_user_id, provider_username, access_token, updated_at) VALUES ('c1', 'github', '5001', 'Alice', ?, '2026-01-01')",
+      params: [token],
+    },
+    { 'X-User-Id': 'default' },
+  );
   const linked = await svc.ok('POST', '/git/copy/push', { remote: 'origin' });
   assert.equal(linked.success, true, linked.error);
   assert.equal(gitIn(path.join(served, 'alice', 'notes.git'), 'log', '-1', '--format=%s').trim(), 'From the copy');
@@ -251,7 +266,14 @@ test("a working copy's own configuration runs no program when the service reads,
   // Submodules outside the working copy are neither listed nor touched; the ext and foreign
   // file:// ones stay unmade; the one with an update command is checked out as recorded.
   const listed = (await svc.ok('GET', '/git/hostile/submodules')).submodules;
-  assert.deepEqual(listed.map((s) => [s.path, s.status]), [['ext', 'uninitialized'], ['local', 'uninitialized'], ['upd', 'clean']]);
+  assert.deepEqual(
+    listed.map((s) => [s.path, s.status]),
+    [
+      ['ext', 'uninitialized'],
+      ['local', 'uninitialized'],
+      ['upd', 'clean'],
+    ],
+  );
   assert.equal(fs.existsSync(path.join(dir, 'local', '.git')), false);
   assert.ok(fs.existsSync(path.join(dir, 'upd', 'core.js')));
   assert.equal(fs.readFileSync(path.join(svc.projectDir('victim'), 'core.js'), 'utf8'), 'changed\n');
@@ -265,5 +287,8 @@ test("a working copy's own configuration runs no program when the service reads,
   const commit = await svc.ok('POST', '/git/hostile/commit', { message: 'Mine' });
   assert.equal(commit.success, true, commit.error);
   assert.ok(ran().includes('pre-commit'), ran().join(', '));
-  assert.deepEqual(ran().filter((m) => !['pre-commit', 'reference-transaction'].includes(m)), []);
+  assert.deepEqual(
+    ran().filter((m) => !['pre-commit', 'reference-transaction'].includes(m)),
+    [],
+  );
 });

@@ -27,7 +27,10 @@ test('clone, edit, status, stage, commit, history and diffs', async () => {
   svc.write('env1', 'new dir/fresh.txt', 'fresh\n');
   fs.rmSync(path.join(svc.projectDir('env1'), 'todo.md'));
   const dirty = await svc.ok('GET', '/git/env1/status');
-  assert.deepEqual(dirty.unstaged, [{ path: 'README.md', status: 'M' }, { path: 'todo.md', status: 'D' }]);
+  assert.deepEqual(dirty.unstaged, [
+    { path: 'README.md', status: 'M' },
+    { path: 'todo.md', status: 'D' },
+  ]);
   assert.deepEqual(dirty.untracked, [{ path: 'new dir/fresh.txt', status: '?' }]);
 
   const fileDiff = await svc.ok('GET', '/git/env1/diff?file=README.md');
@@ -157,7 +160,12 @@ test('push and pull between two clones, ahead and behind, autostash, batch statu
   let batch = await svc.ok('POST', '/git/batch-status', { projectIds: ['a', 'b', 'missing', '../x', 'a'] });
   assert.deepEqual(Object.keys(batch.statuses).sort(), ['../x', 'a', 'b', 'missing']);
   assert.deepEqual(batch.statuses.a, {
-    isGitRepo: true, hasUncommittedChanges: false, hasUnpushedChanges: true, unpushedCount: 1, hasUnpulledChanges: false, unpulledCount: 0,
+    isGitRepo: true,
+    hasUncommittedChanges: false,
+    hasUnpushedChanges: true,
+    unpushedCount: 1,
+    hasUnpulledChanges: false,
+    unpulledCount: 0,
   });
   assert.equal(batch.statuses.missing.isGitRepo, false);
   assert.equal(batch.statuses['../x'].isGitRepo, false);
@@ -214,7 +222,12 @@ test('remote: adding origin again replaces its address; push to a new remote set
   await svc.ok('POST', '/git/local1/stage', { files: ['a.txt'] });
   assert.equal((await svc.ok('POST', '/git/local1/commit', { message: 'First' })).success, true);
 
-  const created = await svc.ok('POST', '/github/repos', { name: 'published', description: 'x' }, { 'X-GitHub-Token': 'alice-token' });
+  const created = await svc.ok(
+    'POST',
+    '/github/repos',
+    { name: 'published', description: 'x' },
+    { 'X-GitHub-Token': 'alice-token' },
+  );
   await svc.ok('POST', '/git/local1/remote', { name: 'origin', url: '/nowhere/else.git' });
   await svc.ok('POST', '/git/local1/remote', { name: 'origin', url: created.cloneUrl });
   assert.equal(gitIn(dir, 'remote', 'get-url', 'origin').trim(), created.cloneUrl);

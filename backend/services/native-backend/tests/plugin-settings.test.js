@@ -25,12 +25,19 @@ test('plugin settings: rows _user_settings_<id>, kept apart from the plugin list
     { id: '_user_settings_hello', settings: '{"greeting":"Hello"}' },
   ]);
   // The page's plugin list never shows these rows, nor do they count as local plugins.
-  const listed = await svc.request('POST', '/db/query', { sql: "SELECT * FROM plugins WHERE id NOT LIKE '_user_settings_%'", params: [] });
+  const listed = await svc.request('POST', '/db/query', {
+    sql: "SELECT * FROM plugins WHERE id NOT LIKE '_user_settings_%'",
+    params: [],
+  });
   assert.deepEqual(listed.json.rows, []);
   const local = await svc.request('POST', '/db/query', { sql: 'SELECT * FROM plugins WHERE source = ?', params: ['local'] });
   assert.deepEqual(local.json.rows, []);
 
-  for (const [body, status] of [[{}, 400], ['{"settings":', 400], [[1], 400]]) {
+  for (const [body, status] of [
+    [{}, 400],
+    ['{"settings":', 400],
+    [[1], 400],
+  ]) {
     assert.equal((await svc.request('PUT', url('hello'), body)).status, status, JSON.stringify(body));
   }
 });

@@ -29,7 +29,10 @@ test('local plugin validation reads the manifest of the folder and the hash of t
   // no UTF-8 reads as U+FFFD there).
   const bundle = path.join(svc.home, 'Quorvel', 'env-1', 'plugin', 'dist', 'index.js');
   fs.appendFileSync(bundle, Buffer.from([0x2f, 0x2f, 0x20, 0xff, 0x0a]));
-  const expected = crypto.createHash('sha256').update(Buffer.from(fs.readFileSync(bundle, 'utf8'), 'utf8')).digest('hex');
+  const expected = crypto
+    .createHash('sha256')
+    .update(Buffer.from(fs.readFileSync(bundle, 'utf8'), 'utf8'))
+    .digest('hex');
   assert.equal((await validate(path.join(svc.home, 'Quorvel', 'env-1', 'plugin'))).bundleHash, expected);
   // A bundle that is missing or outside the folder has no hash; the manifest is still valid.
   for (const entry of ['dist/missing.js', '../../env-1/plugin/dist/index.js']) {

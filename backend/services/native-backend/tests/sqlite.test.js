@@ -31,7 +31,11 @@ test('SQLite viewer endpoints on a fixture database', async (t) => {
   });
 
   await t.test('pages of 100, total, and a bound search', async () => {
-    const pages = [[0, 100, 1], [100, 100, 101], [200, 50, 201]];
+    const pages = [
+      [0, 100, 1],
+      [100, 100, 101],
+      [200, 50, 201],
+    ];
     for (const [offset, count, firstId] of pages) {
       const r = await svc.request('GET', `${base}/query?${q({ table: 'people', limit: 100, offset })}`);
       assert.equal(r.json.total, 250);
@@ -72,7 +76,10 @@ test('SQLite viewer endpoints on a fixture database', async (t) => {
   await t.test('select runs one read-only query, capped and stoppable', async () => {
     const ok = await select('SELECT id, name FROM people WHERE id <= 2');
     assert.deepEqual(ok.json.columns, ['id', 'name']);
-    assert.deepEqual(ok.json.rows, [{ id: 1, name: 'person1' }, { id: 2, name: 'person2' }]);
+    assert.deepEqual(ok.json.rows, [
+      { id: 1, name: 'person1' },
+      { id: 2, name: 'person2' },
+    ]);
     const capped = await select('SELECT * FROM people');
     assert.equal(capped.json.rows.length, 200);
     assert.equal(capped.json.truncated, true);
@@ -117,7 +124,10 @@ test('SQLite viewer endpoints on a fixture database', async (t) => {
     const r = await svc.request('POST', `${base}/execute?path=missing.db`, { sql: 'CREATE TABLE t (a)', params: [] });
     assert.equal(r.status, 404);
     assert.ok(!fs.existsSync(path.join(root, 'missing.db')));
-    const attach = await svc.request('POST', `${base}/execute?${q({})}`, { sql: "-- c\nATTACH DATABASE '/tmp/q.db' AS q", params: [] });
+    const attach = await svc.request('POST', `${base}/execute?${q({})}`, {
+      sql: "-- c\nATTACH DATABASE '/tmp/q.db' AS q",
+      params: [],
+    });
     assert.equal(attach.status, 400);
     // The block-comment form of the same statements, which would write files beside the project's.
     const made = [path.join(root, 'attached.db'), path.join(root, 'copy.db')];

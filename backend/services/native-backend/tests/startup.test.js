@@ -15,7 +15,13 @@ const serviceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '.
 function launch(port, proxyPort, home) {
   const child = spawn(process.execPath, ['src/index.js'], {
     cwd: serviceDir,
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), PORT: String(port), QUORVEL_TERMINAL_PROXY_PORT: String(proxyPort) },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      PORT: String(port),
+      QUORVEL_TERMINAL_PROXY_PORT: String(proxyPort),
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let out = '';

@@ -35,7 +35,8 @@ test('local input: only an exact resize or ping is control', () => {
 test('proxy frames: handshake, input, resize, output and client count', () => {
   assert.deepEqual(parseHandshake(Buffer.from('{"columns":80,"rows":24}')), { cols: 80, rows: 24 });
   assert.deepEqual(parseHandshake(Buffer.from('{"AuthToken":"","columns":80,"rows":24}')), { cols: 80, rows: 24 });
-  for (const bad of ['{"columns":0,"rows":24}', 'not json', 'null', '']) assert.equal(parseHandshake(Buffer.from(bad)), null, bad);
+  for (const bad of ['{"columns":0,"rows":24}', 'not json', 'null', ''])
+    assert.equal(parseHandshake(Buffer.from(bad)), null, bad);
   const cases = [
     [Buffer.from('0ls é'), { kind: 'input', text: 'ls é' }],
     [Buffer.from('1{"columns":100,"rows":30}'), { kind: 'resize', cols: 100, rows: 30 }],

@@ -27,7 +27,11 @@ test('terminal proxy: token, Host, Origin and subprotocol checks; a plain shell;
   const svc = await startService();
   t.after(() => svc.close());
   fs.mkdirSync(path.join(svc.home, 'Quorvel', 'env1'), { recursive: true });
-  await waitUntil(() => canConnect(svc.proxyPort), () => 'the proxy port', 15000);
+  await waitUntil(
+    () => canConnect(svc.proxyPort),
+    () => 'the proxy port',
+    15000,
+  );
   const { token } = (await svc.request('POST', '/terminal/token', undefined, { 'X-GitHub-Token': 'gh' })).json;
 
   const refusals = [
@@ -41,7 +45,11 @@ test('terminal proxy: token, Host, Origin and subprotocol checks; a plain shell;
     ['/terminal/env1/a%20b', { token }, 400],
   ];
   for (const [urlPath, options, status] of refusals) {
-    await assert.rejects(proxyTerminal(svc.proxyPort, urlPath, options).opened, new RegExp(`HTTP ${status}`), `${urlPath} ${JSON.stringify(options)}`);
+    await assert.rejects(
+      proxyTerminal(svc.proxyPort, urlPath, options).opened,
+      new RegExp(`HTTP ${status}`),
+      `${urlPath} ${JSON.stringify(options)}`,
+    );
   }
   assert.ok(!svc.stdout().includes(token) && !svc.stderr().includes(token), 'the token is never logged');
 
@@ -58,7 +66,11 @@ test('terminal proxy: token, Host, Origin and subprotocol checks; a plain shell;
   const pid = /pid=(\d+)/.exec(plain.output())[1];
   plain.ws.close();
   await plain.whenClosed();
-  await waitUntil(() => !fs.existsSync(`/proc/${pid}`), () => `shell ${pid} to end`, 10000);
+  await waitUntil(
+    () => !fs.existsSync(`/proc/${pid}`),
+    () => `shell ${pid} to end`,
+    10000,
+  );
   assert.deepEqual((await svc.request('GET', '/terminal/all-sessions')).json, [], 'a plain shell is no tmux session');
 
   // With a tmux id: the session is made for the environment and shared between sockets.
@@ -86,7 +98,11 @@ test('terminal proxy: a taken port gives one log line, and the service runs on',
   const svc = await startService({ env: { QUORVEL_TERMINAL_PROXY_PORT: String(port) } });
   t.after(() => svc.close());
   const line = `Terminal proxy not started: port ${port} is in use`;
-  await waitUntil(() => svc.stderr().includes(line), () => `"${line}" in ${svc.stderr()}`, 15000);
+  await waitUntil(
+    () => svc.stderr().includes(line),
+    () => `"${line}" in ${svc.stderr()}`,
+    15000,
+  );
   assert.equal(svc.stderr().trim(), line);
   assert.equal((await svc.request('GET', '/terminal/all-sessions')).status, 200);
 });
@@ -98,18 +114,31 @@ test('terminal proxy: a proxy whose service dies while it starts ends instead of
   const { port } = probe.address();
   await new Promise((resolve) => probe.close(resolve));
   const main = path.resolve('src/terminal-proxy/main.js');
-  const parent = spawnSync(process.execPath, [
-    '-e',
-    `const c = require('node:child_process').fork(${JSON.stringify(main)}, [], { stdio: 'ignore', detached: true });
+  const parent = spawnSync(
+    process.execPath,
+    [
+      '-e',
+      `const c = require('node:child_process').fork(${JSON.stringify(main)}, [], { stdio: 'ignore', detached: true });
      console.log(c.pid); process.exit(0);`,
-  ], { env: { ...process.env, QUORVEL_TERMINAL_PROXY_PORT: String(port) }, encoding: 'utf8' });
+    ],
+    { env: { ...process.env, QUORVEL_TERMINAL_PROXY_PORT: String(port) }, encoding: 'utf8' },
+  );
   const pid = Number(parent.stdout.trim());
   assert.ok(pid > 0, parent.stderr);
   const alive = () => {
-    try { process.kill(pid, 0); return true; } catch { return false; }
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
   };
   try {
-    await waitUntil(() => !alive(), () => `the orphaned proxy ${pid} still runs`, 15000);
+    await waitUntil(
+      () => !alive(),
+      () => `the orphaned proxy ${pid} still runs`,
+      15000,
+    );
   } finally {
     if (alive()) process.kill(pid, 'SIGKILL');
   }

@@ -71,7 +71,10 @@ test('terminals: type and read, reattach to a live shell, client counts, listing
   one.ws.close();
   await one.whenClosed();
   assert.equal((await svc.request('DELETE', '/terminal/p1/sessions/pfx-1')).status, 200);
-  assert.deepEqual((await sessionsOf(svc)).map((s) => s.id).filter((id) => id.startsWith('pfx-')), ['pfx-10']);
+  assert.deepEqual(
+    (await sessionsOf(svc)).map((s) => s.id).filter((id) => id.startsWith('pfx-')),
+    ['pfx-10'],
+  );
   assert.equal((await svc.request('DELETE', '/terminal/p1/sessions/pfx-10')).status, 200);
 
   const [entry] = await sessionsOf(svc);
@@ -81,10 +84,17 @@ test('terminals: type and read, reattach to a live shell, client counts, listing
   assert.equal(entry.cwd, root);
   assert.equal(entry.clientCount, 2);
   assert.ok(Math.abs(entry.created - Date.now()) < 60000, 'created is in milliseconds');
-  assert.deepEqual({ ...entry.status, lastActivity: typeof entry.status.lastActivity }, { isRunning: false, processName: '', lastActivity: 'number' });
+  assert.deepEqual(
+    { ...entry.status, lastActivity: typeof entry.status.lastActivity },
+    { isRunning: false, processName: '', lastActivity: 'number' },
+  );
 
   third.type('sleep 30\r');
-  await waitUntil(async () => (await sessionsOf(svc))[0].status.isRunning, () => 'a running sleep', 10000);
+  await waitUntil(
+    async () => (await sessionsOf(svc))[0].status.isRunning,
+    () => 'a running sleep',
+    10000,
+  );
   const running = (await sessionsOf(svc))[0].status;
   assert.deepEqual([running.isRunning, running.processName], [true, 'sleep']);
 
@@ -247,7 +257,10 @@ test('terminals: the window takes the size of the socket that sized it last, als
   t.after(() => svc.close());
   makeProject(svc.home, 'p1');
   const windowSize = () =>
-    spawnSync('tmux', ['-L', 'quorvel', 'display', '-p', '-t', '=shared:', '#{window_width}x#{window_height}'], { env: svc.env, encoding: 'utf8' }).stdout.trim();
+    spawnSync('tmux', ['-L', 'quorvel', 'display', '-p', '-t', '=shared:', '#{window_width}x#{window_height}'], {
+      env: svc.env,
+      encoding: 'utf8',
+    }).stdout.trim();
   const { t: main } = await started(svc, { tmuxSessionId: 'shared', cols: 120, rows: 40 });
   // A pop-out attaches: the window takes its size, and the main view shows filler around it.
   const { t: popOut } = await started(svc, { tmuxSessionId: 'shared', cols: 60, rows: 20 });
@@ -274,13 +287,17 @@ test('terminals: a shell that exits ends its socket; a session outlives a servic
     kept.type('QV_SHELL=$$; echo QV$((3+3))DONE\r');
     await kept.waitOutput('QV6DONE');
     await svc.close();
-    assert.notEqual((await kept.whenClosed()).code, 1000, 'a stopping service does not end the page\'s terminal');
+    assert.notEqual((await kept.whenClosed()).code, 1000, "a stopping service does not end the page's terminal");
 
     const next = await startService({ home });
     try {
       const { t: back } = await started(next, { tmuxSessionId: s.tmuxSessionId });
       back.type('echo "same shell: $QV_SHELL = $$"\r');
-      await waitUntil(() => /same shell: (\d+) = \1\b/.test(back.output()), () => back.output().slice(-200), 10000);
+      await waitUntil(
+        () => /same shell: (\d+) = \1\b/.test(back.output()),
+        () => back.output().slice(-200),
+        10000,
+      );
       back.ws.close();
       await back.whenClosed();
     } finally {

@@ -99,6 +99,6 @@ test('a database made before mounts were recorded gets the column, its rows kept
   db.prepare("INSERT INTO containers VALUES ('old', 'old', 'old', 'environment', 'stopped', 't', 't')").run();
   createTables(db);
   createTables(db);
-  assert.deepEqual(db.prepare("SELECT id, mounts FROM containers").all(), [{ id: 'old', mounts: null }]);
+  assert.deepEqual(db.prepare('SELECT id, mounts FROM containers').all(), [{ id: 'old', mounts: null }]);
   db.close();
 });

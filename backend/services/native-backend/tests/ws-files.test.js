@@ -29,7 +29,11 @@ test('file-change socket: subscribe, a new file arrives as an add event, errors,
   const outside = fs.mkdtempSync(path.join(svc.home, 'outside-'));
   fs.symlinkSync(outside, svc.projectDir('plink'));
   s.send({ type: 'subscribe', projectId: 'plink' });
-  assert.deepEqual(await s.next((m) => m.type === 'error'), { type: 'error', message: 'Path escapes its root', projectId: 'plink' });
+  assert.deepEqual(await s.next((m) => m.type === 'error'), {
+    type: 'error',
+    message: 'Path escapes its root',
+    projectId: 'plink',
+  });
 
   s.send({ type: 'subscribe', projectId: 'watched' });
   assert.deepEqual(await s.next((m) => m.type === 'subscribed'), { type: 'subscribed', projectId: 'watched' });
@@ -57,7 +61,10 @@ test('file-change socket: subscribe, a new file arrives as an add event, errors,
   await s.next((m) => m.type === 'subscribed' && m.projectId === 'linked');
   fs.writeFileSync(path.join(target, 'through-link.txt'), 'x\n');
   const linked = await s.next((m) => m.type === 'fileChange' && m.events.some((e) => e.path === 'through-link.txt'));
-  assert.deepEqual(linked.events.map((e) => e.path), ['through-link.txt']);
+  assert.deepEqual(
+    linked.events.map((e) => e.path),
+    ['through-link.txt'],
+  );
 });
 
 // The HTTP checks answer a foreign Origin before any upgrade starts, so the upgrade's own check is

@@ -1,7 +1,7 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest'
-import { markdownParser } from '../../markdown'
-import { documentCounts } from './counts'
+import { describe, expect, it } from 'vitest';
+import { markdownParser } from '../../markdown';
+import { documentCounts } from './counts';
 
 describe('documentCounts', () => {
   it.each<[string, string, number, number]>([
@@ -13,6 +13,6 @@ describe('documentCounts', () => {
     ['characters in UTF-16 code units, a task glyph included', '- [ ] 😀', 2, 4],
     ['code counted as text', '```\nlet x = 1\n```', 4, 9],
   ])('%s', (_name, markdown, words, characters) => {
-    expect(documentCounts(markdownParser.parse(markdown))).toEqual({ words, characters })
-  })
-})
+    expect(documentCounts(markdownParser.parse(markdown))).toEqual({ words, characters });
+  });
+});

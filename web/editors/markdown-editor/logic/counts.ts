@@ -1,27 +1,30 @@
-import type { Node } from 'prosemirror-model'
+import type { Node } from 'prosemirror-model';
 
 export interface DocumentCounts {
-  words: number
-  characters: number
+  words: number;
+  characters: number;
 }
 
 // Top-level blocks an edit leaves alone are the same nodes in the next document, so each is
 // counted once.
-const blockCounts = new WeakMap<Node, DocumentCounts>()
+const blockCounts = new WeakMap<Node, DocumentCounts>();
 
 function countBlock(block: Node): DocumentCounts {
-  let counts = blockCounts.get(block)
+  let counts = blockCounts.get(block);
   if (!counts) {
-    let characters = 0
+    let characters = 0;
     block.descendants((node) => {
-      if (node.isText) characters += node.text?.length ?? 0
-      return true
-    })
-    const words = block.textBetween(0, block.content.size, ' ').split(/\s+/).filter((piece) => piece !== '').length
-    counts = { words, characters }
-    blockCounts.set(block, counts)
+      if (node.isText) characters += node.text?.length ?? 0;
+      return true;
+    });
+    const words = block
+      .textBetween(0, block.content.size, ' ')
+      .split(/\s+/)
+      .filter((piece) => piece !== '').length;
+    counts = { words, characters };
+    blockCounts.set(block, counts);
   }
-  return counts
+  return counts;
 }
 
 /**
@@ -30,11 +33,11 @@ function countBlock(block: Node): DocumentCounts {
  * Blocks are separated by white space, so the counts of the top-level blocks add up.
  */
 export function documentCounts(doc: Node): DocumentCounts {
-  const total = { words: 0, characters: 0 }
+  const total = { words: 0, characters: 0 };
   doc.forEach((block) => {
-    const counts = countBlock(block)
-    total.words += counts.words
-    total.characters += counts.characters
-  })
-  return total
+    const counts = countBlock(block);
+    total.words += counts.words;
+    total.characters += counts.characters;
+  });
+  return total;
 }

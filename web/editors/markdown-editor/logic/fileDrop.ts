@@ -1,19 +1,19 @@
-import { Selection, type EditorState, type Transaction } from 'prosemirror-state'
-import { rawFileUrl } from '../../../services/clients/fileViewers'
-import { relativePath } from './relativePath'
+import { Selection, type EditorState, type Transaction } from 'prosemirror-state';
+import { rawFileUrl } from '../../../services/clients/fileViewers';
+import { relativePath } from './relativePath';
 
 /** An entry dragged from the file tree: repository path, last path segment, kind. */
 export interface DraggedEntry {
-  path: string
-  name: string
-  type: string
+  path: string;
+  name: string;
+  type: string;
 }
 
-const IMAGE_EXTENSIONS = new Set(['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'ico', 'bmp'])
+const IMAGE_EXTENSIONS = new Set(['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'ico', 'bmp']);
 
 export function isImageName(name: string): boolean {
-  const dot = name.lastIndexOf('.')
-  return dot >= 0 && IMAGE_EXTENSIONS.has(name.slice(dot + 1).toLowerCase())
+  const dot = name.lastIndexOf('.');
+  return dot >= 0 && IMAGE_EXTENSIONS.has(name.slice(dot + 1).toLowerCase());
 }
 
 /**
@@ -28,23 +28,23 @@ export function dropTransaction(
   entry: DraggedEntry,
   where: { filePath: string; projectId: string },
 ): Transaction | null {
-  const { schema } = state
-  const relative = relativePath(where.filePath, entry.path)
+  const { schema } = state;
+  const relative = relativePath(where.filePath, entry.path);
   const node = isImageName(entry.name)
     ? schema.nodes.image.create({
         src: where.projectId ? rawFileUrl(where.projectId, entry.path.replace(/^\.\//, '')) : relative,
         alt: entry.name,
         title: null,
       })
-    : schema.text(entry.name, [schema.marks.link.create({ href: relative, title: null })])
+    : schema.text(entry.name, [schema.marks.link.create({ href: relative, title: null })]);
   try {
-    const tr = state.tr.replaceRangeWith(pos, pos, node)
-    if (!tr.docChanged) return null
-    let end = pos
-    tr.mapping.maps[tr.mapping.maps.length - 1].forEach((_from, _to, _newFrom, newTo) => (end = newTo))
-    return tr.setSelection(Selection.near(tr.doc.resolve(end), -1))
+    const tr = state.tr.replaceRangeWith(pos, pos, node);
+    if (!tr.docChanged) return null;
+    let end = pos;
+    tr.mapping.maps[tr.mapping.maps.length - 1].forEach((_from, _to, _newFrom, newTo) => (end = newTo));
+    return tr.setSelection(Selection.near(tr.doc.resolve(end), -1));
   } catch {
     // The position cannot hold the entry (code allows no links or images).
-    return null
+    return null;
   }
 }

@@ -1,11 +1,11 @@
 // What a click on a link in the document raises.
 
-export type LinkKind = 'anchor' | 'external' | 'file'
+export type LinkKind = 'anchor' | 'external' | 'file';
 
 export function linkKind(href: string): LinkKind {
-  if (href.startsWith('#')) return 'anchor'
-  if (href.startsWith('http://') || href.startsWith('https://')) return 'external'
-  return 'file'
+  if (href.startsWith('#')) return 'anchor';
+  if (href.startsWith('http://') || href.startsWith('https://')) return 'external';
+  return 'file';
 }
 
 /**
@@ -14,10 +14,10 @@ export function linkKind(href: string): LinkKind {
  * is its target as written and stays as it is.
  */
 export function raisedHref(href: string, isWikilink: boolean): string {
-  if (isWikilink || linkKind(href) !== 'file') return href
+  if (isWikilink || linkKind(href) !== 'file') return href;
   try {
-    return decodeURIComponent(href)
+    return decodeURIComponent(href);
   } catch {
-    return href
+    return href;
   }
 }

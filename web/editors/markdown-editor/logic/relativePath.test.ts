@@ -1,6 +1,6 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest'
-import { relativePath } from './relativePath'
+import { describe, expect, it } from 'vitest';
+import { relativePath } from './relativePath';
 
 describe('relativePath', () => {
   it.each<[string, string, string]>([
@@ -15,6 +15,6 @@ describe('relativePath', () => {
     ['docs/a.md', 'docs/a.md', 'a.md'],
     ['docs/deep/a.md', 'docs', '..'],
   ])('from %s to %s: %s', (from, to, expected) => {
-    expect(relativePath(from, to)).toBe(expected)
-  })
-})
+    expect(relativePath(from, to)).toBe(expected);
+  });
+});

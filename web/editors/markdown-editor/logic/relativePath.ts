@@ -1,7 +1,7 @@
 // Paths of the file tree are repository-relative, "./"-prefixed below the root.
 
 function segments(path: string): string[] {
-  return path.replace(/^\.\//, '').split('/')
+  return path.replace(/^\.\//, '').split('/');
 }
 
 /**
@@ -10,11 +10,11 @@ function segments(path: string): string[] {
  * own directory is its name alone; the directory itself is ".".
  */
 export function relativePath(fromFile: string, target: string): string {
-  const directory = segments(fromFile).slice(0, -1)
-  const targetSegments = segments(target)
-  let shared = 0
-  while (shared < directory.length && shared < targetSegments.length && directory[shared] === targetSegments[shared]) shared++
-  const parts = [...directory.slice(shared).map(() => '..'), ...targetSegments.slice(shared)]
+  const directory = segments(fromFile).slice(0, -1);
+  const targetSegments = segments(target);
+  let shared = 0;
+  while (shared < directory.length && shared < targetSegments.length && directory[shared] === targetSegments[shared]) shared++;
+  const parts = [...directory.slice(shared).map(() => '..'), ...targetSegments.slice(shared)];
   // Nothing left: the target is the file's own directory.
-  return parts.length > 0 ? parts.join('/') : '.'
+  return parts.length > 0 ? parts.join('/') : '.';
 }

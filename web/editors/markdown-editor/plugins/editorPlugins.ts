@@ -1,16 +1,16 @@
-import { exampleSetup } from 'prosemirror-example-setup'
-import type { Plugin } from 'prosemirror-state'
-import { markdownSchema } from '../../markdown'
-import { focusMode } from './focusMode'
-import { inlineRawEdit, type RawEditState } from './inlineRawEdit'
-import { saveKey } from './saveKey'
-import { searchHighlight } from './searchHighlight'
-import { taskCheckboxes } from './taskCheckboxes'
+import { exampleSetup } from 'prosemirror-example-setup';
+import type { Plugin } from 'prosemirror-state';
+import { markdownSchema } from '../../markdown';
+import { focusMode } from './focusMode';
+import { inlineRawEdit, type RawEditState } from './inlineRawEdit';
+import { saveKey } from './saveKey';
+import { searchHighlight } from './searchHighlight';
+import { taskCheckboxes } from './taskCheckboxes';
 
 export interface EditorPluginOptions {
-  onSave: () => void
-  focusModeOn: boolean
-  createRawInput: (edit: RawEditState) => HTMLElement
+  onSave: () => void;
+  focusModeOn: boolean;
+  createRawInput: (edit: RawEditState) => HTMLElement;
 }
 
 /**
@@ -26,5 +26,5 @@ export function editorPlugins(options: EditorPluginOptions): Plugin[] {
     searchHighlight(),
     focusMode(options.focusModeOn),
     inlineRawEdit(options.createRawInput),
-  ]
+  ];
 }

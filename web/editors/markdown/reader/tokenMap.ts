@@ -1,28 +1,28 @@
-import type { Token } from 'markdown-it'
-import type { ParseSpec } from 'prosemirror-markdown'
+import type { Token } from 'markdown-it';
+import type { ParseSpec } from 'prosemirror-markdown';
 
 /** The plain text of an image description: what its text, code and nested images hold. */
 function descriptionText(tokens: Token[]): string {
-  let text = ''
+  let text = '';
   for (const token of tokens) {
-    if (token.type === 'text' || token.type === 'text_special' || token.type === 'code_inline') text += token.content
-    else if (token.type === 'softbreak' || token.type === 'hardbreak') text += ' '
-    else if (token.type === 'image') text += descriptionText(token.children ?? [])
+    if (token.type === 'text' || token.type === 'text_special' || token.type === 'code_inline') text += token.content;
+    else if (token.type === 'softbreak' || token.type === 'hardbreak') text += ' ';
+    else if (token.type === 'image') text += descriptionText(token.children ?? []);
   }
-  return text
+  return text;
 }
 
 function cellAlign(token: Token): { align: string | null } {
-  const match = /text-align:\s*(\w+)/.exec(token.attrGet('style') ?? '')
-  return { align: match ? match[1] : null }
+  const match = /text-align:\s*(\w+)/.exec(token.attrGet('style') ?? '');
+  return { align: match ? match[1] : null };
 }
 
 function linkAttrs(token: Token) {
-  return { href: token.attrGet('href') ?? '', title: token.attrGet('title') || null }
+  return { href: token.attrGet('href') ?? '', title: token.attrGet('title') || null };
 }
 
 function referenceAttr(token: Token) {
-  return { reference: (token.meta as { reference?: unknown } | null)?.reference ?? null }
+  return { reference: (token.meta as { reference?: unknown } | null)?.reference ?? null };
 }
 
 /** How each token of the tokenizer becomes a node or a mark of the document. */
@@ -63,4 +63,4 @@ export const tokenMap: Record<string, ParseSpec> = {
   sql_table_embed: { node: 'sql_table_embed', getAttrs: (token) => token.meta },
   front_matter: { block: 'front_matter', noCloseToken: true, getAttrs: (token) => token.meta },
   reference_definitions: { block: 'reference_definitions', noCloseToken: true },
-}
+};

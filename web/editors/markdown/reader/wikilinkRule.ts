@@ -1,19 +1,19 @@
-import type { StateInline } from 'markdown-it'
-import { isSafeAddress } from '../safeAddress'
-import { readWikilinkInner } from '../wikilinkTarget'
+import type { StateInline } from 'markdown-it';
+import { isSafeAddress } from '../safeAddress';
+import { readWikilinkInner } from '../wikilinkTarget';
 
-const BRACKET = 0x5b // "["
+const BRACKET = 0x5b; // "["
 
 // Where the first "]]" at or after a position of an inline text stands (-1: none), kept per text so
 // that a paragraph full of "[[" is scanned once, not once for each of them.
-const closings = new WeakMap<StateInline, number>()
+const closings = new WeakMap<StateInline, number>();
 
 function closingAfter(state: StateInline, from: number): number {
-  const known = closings.get(state)
-  if (known !== undefined && (known === -1 || known >= from)) return known
-  const found = state.src.indexOf(']]', from)
-  closings.set(state, found)
-  return found
+  const known = closings.get(state);
+  if (known !== undefined && (known === -1 || known >= from)) return known;
+  const found = state.src.indexOf(']]', from);
+  closings.set(state, found);
+  return found;
 }
 
 /**
@@ -25,18 +25,18 @@ function closingAfter(state: StateInline, from: number): number {
 export function wikilinkRule(state: StateInline, silent: boolean): boolean {
   // Asked silently only while a link's text is measured: its brackets then count one by one, so
   // that a link may hold a wikilink ("[see [[Notes]]](u)") instead of taking it for a nested link.
-  if (silent) return false
-  const start = state.pos
-  if (state.src.charCodeAt(start) !== BRACKET || state.src.charCodeAt(start + 1) !== BRACKET) return false
-  const end = closingAfter(state, start + 2)
-  if (end < 0 || end + 2 > state.posMax) return false
-  const { href, label } = readWikilinkInner(state.src.slice(start + 2, end))
-  if (!isSafeAddress(href)) return false
+  if (silent) return false;
+  const start = state.pos;
+  if (state.src.charCodeAt(start) !== BRACKET || state.src.charCodeAt(start + 1) !== BRACKET) return false;
+  const end = closingAfter(state, start + 2);
+  if (end < 0 || end + 2 > state.posMax) return false;
+  const { href, label } = readWikilinkInner(state.src.slice(start + 2, end));
+  if (!isSafeAddress(href)) return false;
   if (label) {
-    state.push('wikilink_open', 'a', 1).attrs = [['href', href]]
-    state.push('text', '', 0).content = label
-    state.push('wikilink_close', 'a', -1)
+    state.push('wikilink_open', 'a', 1).attrs = [['href', href]];
+    state.push('text', '', 0).content = label;
+    state.push('wikilink_close', 'a', -1);
   }
-  state.pos = end + 2
-  return true
+  state.pos = end + 2;
+  return true;
 }

@@ -1,22 +1,22 @@
-import type { Mark, Node } from 'prosemirror-model'
-import { hrefForTarget, targetForHref } from '../wikilinkTarget'
+import type { Mark, Node } from 'prosemirror-model';
+import { hrefForTarget, targetForHref } from '../wikilinkTarget';
 /**
  * How a wikilink comes out: as [[label]], as [[target|label]], as a plain link, or (inside a link,
  * which cannot hold another) as its label alone.
  */
 export interface WikilinkForm {
-  form: 'short' | 'long' | 'link' | 'label'
-  target: string
+  form: 'short' | 'long' | 'link' | 'label';
+  target: string;
 }
 
 /** Whether a label survives the reader: it is trimmed, and ends at the first "]]". */
 function labelReadsBack(label: string): boolean {
-  return label !== '' && label.trim() === label && !/[\r\n]/.test(label) && !label.includes(']]') && !label.endsWith(']')
+  return label !== '' && label.trim() === label && !/[\r\n]/.test(label) && !label.includes(']]') && !label.endsWith(']');
 }
 
 /** Whether a target survives the reader: trimmed, and cut at the first "|" and the first "]]". */
 function targetReadsBack(target: string): boolean {
-  return target.trim() === target && !/[|\r\n]/.test(target) && !target.includes(']]')
+  return target.trim() === target && !/[|\r\n]/.test(target) && !target.includes(']]');
 }
 
 /**
@@ -28,13 +28,13 @@ function targetReadsBack(target: string): boolean {
  * the next node.
  */
 export function chooseWikilinkForm(mark: Mark, node: Node, continues: boolean): WikilinkForm {
-  const href = mark.attrs.href as string
+  const href = mark.attrs.href as string;
   if (node.isText && !continues && labelReadsBack(node.text ?? '')) {
-    const label = node.text ?? ''
-    if (!label.includes('|') && hrefForTarget(label) === href) return { form: 'short', target: label }
-    const target = targetForHref(href)
-    if (targetReadsBack(target) && hrefForTarget(target) === href) return { form: 'long', target }
+    const label = node.text ?? '';
+    if (!label.includes('|') && hrefForTarget(label) === href) return { form: 'short', target: label };
+    const target = targetForHref(href);
+    if (targetReadsBack(target) && hrefForTarget(target) === href) return { form: 'long', target };
   }
-  const inLink = node.marks.some((other) => other.type.name === 'link')
-  return { form: inLink ? 'label' : 'link', target: '' }
+  const inLink = node.marks.some((other) => other.type.name === 'link');
+  return { form: inLink ? 'label' : 'link', target: '' };
 }

@@ -51,7 +51,10 @@ export function until(check: () => void): Promise<void> {
 
 interface Database {
   exec(sql: string): void;
-  prepare(sql: string): { all(...params: unknown[]): Record<string, unknown>[]; get(...params: unknown[]): Record<string, unknown> | undefined };
+  prepare(sql: string): {
+    all(...params: unknown[]): Record<string, unknown>[];
+    get(...params: unknown[]): Record<string, unknown> | undefined;
+  };
   close(): void;
 }
 

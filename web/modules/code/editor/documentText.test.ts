@@ -11,7 +11,16 @@ const CASES: Array<[string, Spec]> = [
   ['a character typed', () => ({ changes: { from: 4, insert: 'x' } })],
   ['a line break typed', () => ({ changes: { from: 8, insert: '\n' } })],
   ['text deleted across lines', () => ({ changes: { from: 5, to: 15 } })],
-  ['several changes at once', () => ({ changes: [{ from: 0, insert: '> ' }, { from: 9, to: 13, insert: 'LINE' }, { from: 28, insert: '!' }] })],
+  [
+    'several changes at once',
+    () => ({
+      changes: [
+        { from: 0, insert: '> ' },
+        { from: 9, to: 13, insert: 'LINE' },
+        { from: 28, insert: '!' },
+      ],
+    }),
+  ],
   ['the whole document replaced', (s) => ({ changes: { from: 0, to: s.doc.length, insert: 'a\nb' } })],
   ['everything deleted', (s) => ({ changes: { from: 0, to: s.doc.length } })],
   ['lines pasted with carriage returns', () => ({ changes: { from: 0, insert: 'x\r\ny\r\n' } })],
@@ -28,7 +37,7 @@ describe('the text after a change', () => {
   // Typing in runs at one place, jumps elsewhere, deletions, large pastes and multi-range changes.
   it('follows a long mixed series of edits exactly', () => {
     let seed = 7;
-    const random = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) % n);
+    const random = (n: number) => (seed = (seed * 1103515245 + 12345) % 2 ** 31) % n;
     const bigLine = 'x'.repeat(1000) + '\n';
     let state = EditorState.create({ doc: 'abc\n'.repeat(500) });
     const kept = new DocumentText(state.doc.toString());
@@ -46,7 +55,13 @@ describe('the text after a change', () => {
       else if (kind < 95) {
         const from = random(length + 1);
         spec = { changes: { from, to: Math.min(length, from + random(20000)) } };
-      } else spec = { changes: [{ from: 0, insert: '#' }, { from: length, insert: '$' }] };
+      } else
+        spec = {
+          changes: [
+            { from: 0, insert: '#' },
+            { from: length, insert: '$' },
+          ],
+        };
       const tr = state.update(spec);
       state = tr.state;
       at = Math.min(at + 1, state.doc.length);

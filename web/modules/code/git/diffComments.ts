@@ -30,7 +30,10 @@ function lineId(line: DiffLine): { key: number; type: CommentLineType } | undefi
 const slot = (key: number, type: string) => `${type}:${key}`;
 const sameCommit = (a: unknown, b: string | null) => String(a ?? '').toLowerCase() === (b ?? '').toLowerCase();
 
-export function useDiffComments(lines: Ref<DiffLine[]>, subject: () => DiffSubject | undefined): DiffLineComments & {
+export function useDiffComments(
+  lines: Ref<DiffLine[]>,
+  subject: () => DiffSubject | undefined,
+): DiffLineComments & {
   commentsOf(line: DiffLine): CodeComment[];
 } {
   const store = useCodeModuleStore();

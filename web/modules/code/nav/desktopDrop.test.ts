@@ -48,7 +48,11 @@ describe('files dropped from the desktop', () => {
     send('over', 400, 300, ['/home/u/a.md', '/home/u/b.png']);
     expect(deps.setDropTarget).toHaveBeenLastCalledWith('./src/lib');
     expect(drop.state).toEqual({ active: true, target: './src/lib', count: 2 });
-    expect([ghost()?.textContent, ghost()?.style.left, ghost()?.style.top]).toEqual(['insert_drive_file2 files', '215px', '165px']);
+    expect([ghost()?.textContent, ghost()?.style.left, ghost()?.style.top]).toEqual([
+      'insert_drive_file2 files',
+      '215px',
+      '165px',
+    ]);
 
     // Over the empty area the tree lights up by its own mark; the store's target stays.
     deps.setDropTarget.mockClear();
@@ -81,7 +85,9 @@ describe('files dropped from the desktop', () => {
     });
     await drop.start();
     send('over', 400, 300, ['/desk/folder', '/desk/notes.md', '/desk/logo.png']);
-    await drop.handle({ payload: { type: 'drop', paths: ['/desk/folder', '/desk/notes.md', '/desk/logo.png'], position: { x: 400, y: 300 } } });
+    await drop.handle({
+      payload: { type: 'drop', paths: ['/desk/folder', '/desk/notes.md', '/desk/logo.png'], position: { x: 400, y: 300 } },
+    });
     expect(deps.readFile.mock.calls.map(([path]) => path)).toEqual(['/desk/folder', '/desk/notes.md', '/desk/logo.png']);
     expect(deps.importFile.mock.calls).toEqual([
       ['env-1', './src/lib/notes.md', '# Notes\n', false],

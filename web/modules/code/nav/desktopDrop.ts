@@ -9,8 +9,27 @@ import { pathInFolder } from './treePaths';
 const GHOST_OFFSET_PX = 15;
 // Imported as text; everything else goes as its bytes.
 const TEXT_EXTENSIONS = new Set([
-  'txt', 'md', 'json', 'js', 'ts', 'html', 'css', 'scss', 'yaml', 'yml', 'xml',
-  'sh', 'py', 'rb', 'go', 'rs', 'java', 'c', 'cpp', 'h', 'vue',
+  'txt',
+  'md',
+  'json',
+  'js',
+  'ts',
+  'html',
+  'css',
+  'scss',
+  'yaml',
+  'yml',
+  'xml',
+  'sh',
+  'py',
+  'rb',
+  'go',
+  'rs',
+  'java',
+  'c',
+  'cpp',
+  'h',
+  'vue',
 ]);
 
 /** The folder under a page point: a folder row, "." for the tree's empty area, else null. */

@@ -22,7 +22,15 @@ function fakeStores() {
         createSession(options: EntrySessionOptions): TerminalSession {
           sessions.push(options);
           const n = sessions.length;
-          return { id: `term-${n}`, tmuxSessionId: `sess-${n}`, name: options.name ?? '', type: 'container', state: 'disconnected', createdAt: 0, lastUsed: 0 };
+          return {
+            id: `term-${n}`,
+            tmuxSessionId: `sess-${n}`,
+            name: options.name ?? '',
+            type: 'container',
+            state: 'disconnected',
+            createdAt: 0,
+            lastUsed: 0,
+          };
         },
       },
       code: {
@@ -37,13 +45,26 @@ function fakeStores() {
 
 const file = (path: string): FileTreeNode => ({ name: path.split('/').pop()!, path, type: 'file' });
 const folder = (path: string): FileTreeNode => ({ name: path.split('/').pop()!, path, type: 'directory', children: [] });
-const submodule: SubmoduleInfo = { name: 'vendor-lib', path: './vendor/lib', url: '', branch: 'main', status: 'clean', ahead: 0, behind: 0 };
+const submodule: SubmoduleInfo = {
+  name: 'vendor-lib',
+  path: './vendor/lib',
+  url: '',
+  branch: 'main',
+  status: 'clean',
+  ahead: 0,
+  behind: 0,
+};
 
 describe('terminal entries of the explorer', () => {
-  it.each<{ title: string; entry: TerminalEntry; session: EntrySessionOptions; tab: Omit<TerminalTabFields, 'sessionId' | 'tmuxSessionId'> }>([
+  it.each<{
+    title: string;
+    entry: TerminalEntry;
+    session: EntrySessionOptions;
+    tab: Omit<TerminalTabFields, 'sessionId' | 'tmuxSessionId'>;
+  }>([
     {
-      title: 'Open in Vim runs in the file\'s folder',
-      entry: editorEntry('vim', file('./src/it\'s here.ts')),
+      title: "Open in Vim runs in the file's folder",
+      entry: editorEntry('vim', file("./src/it's here.ts")),
       session: { environmentId: 'env-1', name: "vim: it's here.ts", cwd: '/home/developer/project/src' },
       tab: { name: "vim: it's here.ts", filePath: "./src/it's here.ts", command: "cd 'src' && vim 'it'\\''s here.ts'" },
     },

@@ -144,7 +144,11 @@ describe('row icons and marks', () => {
     expect(submoduleBadge('odd')).toEqual({ icon: 'account_tree', colour: 'grey' });
     const info = { name: 'lib', path: 'lib', url: '', branch: 'main', status: 'ahead' as const, ahead: 2, behind: 0 };
     expect(submoduleTooltip(info)).toEqual(['Subrepo: lib', 'Branch: main', 'Status: ahead', '2 commit(s) ahead']);
-    expect(submoduleTooltip({ ...info, branch: '', ahead: 0, behind: 1 })).toEqual(['Subrepo: lib', 'Status: ahead', '1 commit(s) behind']);
+    expect(submoduleTooltip({ ...info, branch: '', ahead: 0, behind: 1 })).toEqual([
+      'Subrepo: lib',
+      'Status: ahead',
+      '1 commit(s) behind',
+    ]);
   });
 });
 

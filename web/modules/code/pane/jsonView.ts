@@ -4,7 +4,8 @@
 /** Above this size a JSON file opens as text: the table of it would keep the window from answering. */
 export const JSON_TABLE_MAX_BYTES = 2 * 1024 * 1024;
 
-export const TOO_LARGE_FOR_TABLE = 'This file is larger than 2 MB, so it opens as text: as a table it would keep the window from answering.';
+export const TOO_LARGE_FOR_TABLE =
+  'This file is larger than 2 MB, so it opens as text: as a table it would keep the window from answering.';
 export const NOT_AN_ARRAY = 'Only a JSON array can be shown as a table.';
 
 export type JsonView = { view: 'table' } | { view: 'text'; notice?: string };

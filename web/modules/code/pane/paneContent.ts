@@ -22,9 +22,7 @@ const FILE_RULES: ReadonlyArray<{ kind: FileViewKind; extensions: readonly strin
 /** The view for a file, by the lower-cased text after the last "." of its name. */
 export function fileViewKind(name: string, hasEnvironment: boolean): FileViewKind {
   const extension = name.includes('.') ? extensionOf(name) : '';
-  const rule = FILE_RULES.find(
-    (r) => r.extensions.includes(extension) && (hasEnvironment || !r.needsEnvironment),
-  );
+  const rule = FILE_RULES.find((r) => r.extensions.includes(extension) && (hasEnvironment || !r.needsEnvironment));
   return rule?.kind ?? 'code';
 }
 

@@ -12,7 +12,14 @@ import { fileTabIcon } from './tabIcons';
 import { sessionsWithoutTab } from './terminalSessions';
 import { isClaudeSession } from '../../terminal/sessions/sessionPresentation';
 
-const file = (name: string): OpenFile => ({ path: `src/${name}`, name, content: '', originalContent: '', language: 'x', isModified: false });
+const file = (name: string): OpenFile => ({
+  path: `src/${name}`,
+  name,
+  content: '',
+  originalContent: '',
+  language: 'x',
+  isModified: false,
+});
 const session = (id: string, fields: Partial<TerminalSession> = {}): TerminalSession => ({
   id,
   name: id,
@@ -73,7 +80,12 @@ describe('the view a JSON file opens in', () => {
     ['a number', '42', { view: 'text' }, NOT_AN_ARRAY],
     ['an array that does not parse', '[{"a": 1},', { view: 'text' }, 'The text is not valid JSON: '],
     ['an array larger than the table can hold', large, { view: 'text', notice: TOO_LARGE_FOR_TABLE }, TOO_LARGE_FOR_TABLE],
-    ['an array of characters that take more bytes than there are characters', `["${'é'.repeat(1_100_000)}"]`, { view: 'text', notice: TOO_LARGE_FOR_TABLE }, TOO_LARGE_FOR_TABLE],
+    [
+      'an array of characters that take more bytes than there are characters',
+      `["${'é'.repeat(1_100_000)}"]`,
+      { view: 'text', notice: TOO_LARGE_FOR_TABLE },
+      TOO_LARGE_FOR_TABLE,
+    ],
   ])('%s', (_name, text, view, refusal) => {
     expect(openingView(text)).toEqual(view);
     if (refusal === undefined) expect(tableRefusal(text)).toBeUndefined();

@@ -40,7 +40,10 @@ export abstract class BaseTerminalConnection {
   // the 1000 it was closed with, and must not be reconnected either.
   private closedOnPurpose = false;
 
-  protected constructor(readonly sessionId: string, tmuxSessionId?: string | null) {
+  protected constructor(
+    readonly sessionId: string,
+    tmuxSessionId?: string | null,
+  ) {
     this.tmuxSessionId = tmuxSessionId ?? undefined;
   }
 

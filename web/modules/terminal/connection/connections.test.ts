@@ -170,7 +170,15 @@ describe('native connection', () => {
     connection.send('too early');
     connection.resize(100, 30);
     expect(ws.sentText()).toEqual([
-      JSON.stringify({ type: 'start', projectId: 'env1', repoName: 'acme/web', tmuxSessionId: s.tmuxSessionId, cols: 120, rows: 40, name: 'web 1' }),
+      JSON.stringify({
+        type: 'start',
+        projectId: 'env1',
+        repoName: 'acme/web',
+        tmuxSessionId: s.tmuxSessionId,
+        cols: 120,
+        rows: 40,
+        name: 'web 1',
+      }),
     ]);
     ws.receive(started({ persistent: true }));
     expect(connection.isConnected()).toBe(true);
@@ -211,7 +219,7 @@ describe('native connection', () => {
     expect(logs).toContain('[Terminal] Shell exited with code: 0');
   });
 
-  it("a start the service refuses keeps its reason on the session through the close, and nothing reconnects", async () => {
+  it('a start the service refuses keeps its reason on the session through the close, and nothing reconnects', async () => {
     const { s, connection, events } = session();
     await connection.connect();
     lastSocket().open();
@@ -248,7 +256,9 @@ describe('cloud connection', () => {
     expect(ws.protocols).toBe('tty');
     expect(ws.binaryType).toBe('arraybuffer');
     expect(ws.url).toBe(`ws://localhost:4445/terminal/env1/${s.tmuxSessionId}?token=tok&cols=100&rows=30`);
-    expect(logs).toContain(`[Terminal] Connecting to: ws://localhost:4445/terminal/env1/${s.tmuxSessionId}?token=***&cols=100&rows=30`);
+    expect(logs).toContain(
+      `[Terminal] Connecting to: ws://localhost:4445/terminal/env1/${s.tmuxSessionId}?token=***&cols=100&rows=30`,
+    );
     expect(logs).toContain('[Terminal] Mode: persistent (tmux)');
     expect(logs.some((l) => l.includes('tok&'))).toBe(false);
     connection.send('dropped');
@@ -362,7 +372,7 @@ describe('registry', () => {
     expect(registry.findConnection(s.id)).toBeUndefined();
   });
 
-  it("the late close of a released connection leaves the session to its new connection", async () => {
+  it('the late close of a released connection leaves the session to its new connection', async () => {
     const s = store.createSession({ environmentId: 'env1' });
     const old = registry.getConnection(s.id, 'env1', s.tmuxSessionId);
     await old.connect();

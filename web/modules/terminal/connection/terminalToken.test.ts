@@ -34,7 +34,9 @@ beforeEach(() => {
     vi.spyOn(console, level).mockImplementation((...a: unknown[]) => void logs.push(a.map(String).join(' ')));
   }
   fetch = installRecordingFetch((req) =>
-    req.url.endsWith('/terminal/token') ? { body: { token: `new-${tokenRequests().length}`, expiresIn: 3600 } } : { body: { rows: [] } },
+    req.url.endsWith('/terminal/token')
+      ? { body: { token: `new-${tokenRequests().length}`, expiresIn: 3600 } }
+      : { body: { rows: [] } },
   );
 });
 

@@ -7,7 +7,14 @@ const NOW = 1_700_000_000_000;
 let logs: string[];
 
 function session(fields: Partial<TerminalSession> & { id: string }): TerminalSession {
-  return { name: fields.id, type: 'container', state: 'disconnected', createdAt: NOW - 60_000, lastUsed: NOW - 60_000, ...fields };
+  return {
+    name: fields.id,
+    type: 'container',
+    state: 'disconnected',
+    createdAt: NOW - 60_000,
+    lastUsed: NOW - 60_000,
+    ...fields,
+  };
 }
 
 function entry(id: string, fields: Partial<TmuxSessionInfo> = {}): TmuxSessionInfo {
@@ -60,17 +67,33 @@ describe('a discovery run', () => {
       ['gone-idle', 'dup-later', 'known'],
     );
     listings.push([
-      entry('k', { name: 'server', cwd: '/srv', clientCount: 2, status: { isRunning: true, processName: 'vim', lastActivity: NOW } }),
+      entry('k', {
+        name: 'server',
+        cwd: '/srv',
+        clientCount: 2,
+        status: { isRunning: true, processName: 'vim', lastActivity: NOW },
+      }),
       entry('n', { name: 'renamed', cwd: '' }),
       entry('l', { projectId: 'env1' }),
-      entry('a', { projectId: 'env2', name: 'build', created: NOW - 5000, status: { isRunning: false, processName: '', lastActivity: NOW - 1000 } }),
+      entry('a', {
+        projectId: 'env2',
+        name: 'build',
+        created: NOW - 5000,
+        status: { isRunning: false, processName: '', lastActivity: NOW - 1000 },
+      }),
       entry('u'),
       entry('d'),
     ]);
     await discovery.discoverTmuxSessions();
 
     const byId = (id: string) => target.sessions.value.find((s) => s.id === id);
-    expect(byId('known')).toMatchObject({ name: 'server', cwd: '/srv', wsClientCount: 2, hasRunningProcess: true, currentCommand: 'vim' });
+    expect(byId('known')).toMatchObject({
+      name: 'server',
+      cwd: '/srv',
+      wsClientCount: 2,
+      hasRunningProcess: true,
+      currentCommand: 'vim',
+    });
     expect(byId('kept-name')).toMatchObject({ name: 'api 1', hasRunningProcess: false, currentCommand: undefined });
     expect(byId('fresh')).toMatchObject({ tmuxSessionId: 'l', state: 'connecting', name: 'fresh' });
     expect(byId('gone-live')!.state).toBe('disconnected');
@@ -83,8 +106,24 @@ describe('a discovery run', () => {
 
     const adopted = target.sessions.value.filter((s) => s.id.startsWith('term-'));
     expect(adopted).toEqual([
-      expect.objectContaining({ name: 'build', type: 'container', environmentId: 'env2', state: 'disconnected', tmuxSessionId: 'a', createdAt: NOW - 5000, lastUsed: NOW - 1000 }),
-      expect.objectContaining({ name: 'Terminal 1', type: 'local', environmentId: '__local__', tmuxSessionId: 'u', createdAt: NOW, lastUsed: NOW, wsClientCount: 1 }),
+      expect.objectContaining({
+        name: 'build',
+        type: 'container',
+        environmentId: 'env2',
+        state: 'disconnected',
+        tmuxSessionId: 'a',
+        createdAt: NOW - 5000,
+        lastUsed: NOW - 1000,
+      }),
+      expect.objectContaining({
+        name: 'Terminal 1',
+        type: 'local',
+        environmentId: '__local__',
+        tmuxSessionId: 'u',
+        createdAt: NOW,
+        lastUsed: NOW,
+        wsClientCount: 1,
+      }),
     ]);
     expect(logs).toContain('[Terminal] Linked tmux session to connecting frontend session: l fresh');
     expect(logs).toContain('[Terminal] Discovered tmux session: u (unnamed)');
@@ -94,7 +133,19 @@ describe('a discovery run', () => {
     // The next run knows every entry, so nothing is adopted twice; the session that only
     // turned "disconnected" is removed now.
     const before = target.sessions.value.map((s) => s.id).filter((id) => id !== 'gone-live');
-    listings.push([entry('k', { name: 'server', cwd: '/srv', clientCount: 2, status: { isRunning: true, processName: 'vim', lastActivity: NOW } }), entry('n'), entry('l'), entry('a', { name: 'build' }), entry('u'), entry('d')]);
+    listings.push([
+      entry('k', {
+        name: 'server',
+        cwd: '/srv',
+        clientCount: 2,
+        status: { isRunning: true, processName: 'vim', lastActivity: NOW },
+      }),
+      entry('n'),
+      entry('l'),
+      entry('a', { name: 'build' }),
+      entry('u'),
+      entry('d'),
+    ]);
     vi.setSystemTime(NOW + 5000);
     await discovery.discoverTmuxSessions();
     expect(target.sessions.value.map((s) => s.id)).toEqual(before);
@@ -114,7 +165,9 @@ describe('a discovery run', () => {
   });
 
   it('leaves alone a session that changed while the listing was under way', async () => {
-    const { target, listings, discovery } = setUp([session({ id: 'new', tmuxSessionId: 't', state: 'connecting', createdAt: NOW, lastUsed: NOW - 1 })]);
+    const { target, listings, discovery } = setUp([
+      session({ id: 'new', tmuxSessionId: 't', state: 'connecting', createdAt: NOW, lastUsed: NOW - 1 }),
+    ]);
     listings.push(async () => {
       // The service answers "started" while the list is on its way.
       vi.setSystemTime(NOW + 50);

@@ -59,12 +59,7 @@ function remove(target: DiscoveryTarget, session: TerminalSession, line: string)
  * while the listing was under way (it was made, connected or used since) may not be in it yet,
  * so it is neither turned "disconnected" nor removed by this run.
  */
-export function reconcileSessions(
-  target: DiscoveryTarget,
-  list: TmuxSessionInfo[],
-  requestedAt: number,
-  now = Date.now(),
-): void {
+export function reconcileSessions(target: DiscoveryTarget, list: TmuxSessionInfo[], requestedAt: number, now = Date.now()): void {
   const index = new Map<string, TerminalSession>();
   for (const session of target.sessions.value) if (session.tmuxSessionId) index.set(session.tmuxSessionId, session);
   const listed = new Set<string>();

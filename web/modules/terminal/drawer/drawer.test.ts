@@ -44,8 +44,22 @@ describe('the list sections', () => {
     drawerSections(sessions, repository).map((s) => [s.title, s.sessions.map((x) => x.id).join(',')]);
 
   it.each([
-    ['the repository first, then every other environment', { name: 'app', environmentId: 'env-1' }, [['app', 'c,a'], ['Other', 'b,d']]],
-    ['a repository without a name', { name: '', environmentId: 'env-1' }, [['Current Repository', 'c,a'], ['Other', 'b,d']]],
+    [
+      'the repository first, then every other environment',
+      { name: 'app', environmentId: 'env-1' },
+      [
+        ['app', 'c,a'],
+        ['Other', 'b,d'],
+      ],
+    ],
+    [
+      'a repository without a name',
+      { name: '', environmentId: 'env-1' },
+      [
+        ['Current Repository', 'c,a'],
+        ['Other', 'b,d'],
+      ],
+    ],
     ['a repository with no sessions of its own', { name: 'app', environmentId: 'env-9' }, [['Other', 'b,d,c,a']]],
     ['a repository without an environment', { name: 'app' }, [['Other', 'b,d,c,a']]],
     ['no repository', null, [['Other', 'b,d,c,a']]],

@@ -1,7 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 
-vi.mock('../../../services', async () => ({ ...(await vi.importActual<object>('../../../services')), ...(await import('../../host/testing/memorySettings')) }));
+vi.mock('../../../services', async () => ({
+  ...(await vi.importActual<object>('../../../services')),
+  ...(await import('../../host/testing/memorySettings')),
+}));
 
 const { useDrawerActions } = await import('./drawerActions');
 const { useTerminalStore } = await import('../terminalStore');
@@ -39,7 +42,11 @@ describe('drawer actions', () => {
       ['app 1', 'env-1', undefined, true],
       ['app 2', 'env-1', 'claude', true],
     ]);
-    expect([code.drawerTerminalIds, code.activeDrawerTerminalId, code.contextTab]).toEqual([[plain!.id, claude!.id], claude!.id, 'terminals']);
+    expect([code.drawerTerminalIds, code.activeDrawerTerminalId, code.contextTab]).toEqual([
+      [plain!.id, claude!.id],
+      claude!.id,
+      'terminals',
+    ]);
     initialCommandSent(claude!.id);
     expect(terminals.sessions[1]!.initialCommand).toBeUndefined();
   });
@@ -53,11 +60,11 @@ describe('drawer actions', () => {
     const terminals = useTerminalStore();
     const [first, second] = terminals.sessions;
     await closeSession(second!);
-    expect([terminals.sessions.map((s) => s.id), useCodeModuleStore().drawerTerminalIds, useCodeModuleStore().activeDrawerTerminalId]).toEqual([
-      [first!.id],
-      [first!.id],
-      first!.id,
-    ]);
+    expect([
+      terminals.sessions.map((s) => s.id),
+      useCodeModuleStore().drawerTerminalIds,
+      useCodeModuleStore().activeDrawerTerminalId,
+    ]).toEqual([[first!.id], [first!.id], first!.id]);
     expect(fetch).not.toHaveBeenCalled();
   });
 });

@@ -1,7 +1,14 @@
 // How the terminal drawer shows sessions: the Claude look, the list's sections and the sessions that
 // can still be opened as tabs.
 import type { TerminalSession } from '../terminalTypes';
-import { byLastUsed, CLAUDE_LOOK, isClaudeSession, stateColor, stateIcon, type SessionLook } from '../sessions/sessionPresentation';
+import {
+  byLastUsed,
+  CLAUDE_LOOK,
+  isClaudeSession,
+  stateColor,
+  stateIcon,
+  type SessionLook,
+} from '../sessions/sessionPresentation';
 
 /** The icon of a row of the list: Claude's, else the session's state. */
 export function listLook(session: TerminalSession): SessionLook {

@@ -14,7 +14,9 @@ const foreignOpener = {
 
 describe('the pop-out query', () => {
   it('reads texts, the first of a repeated key, and leaves empty and missing keys out', () => {
-    expect(readPopupQuery({ environmentId: ['env', 'other'], name: '', tmuxSessionId: null, sessionId: 'term-1', command: 'ls' })).toEqual({
+    expect(
+      readPopupQuery({ environmentId: ['env', 'other'], name: '', tmuxSessionId: null, sessionId: 'term-1', command: 'ls' }),
+    ).toEqual({
       environmentId: 'env',
       name: undefined,
       tmuxSessionId: undefined,
@@ -46,9 +48,24 @@ describe('the pop-out query', () => {
 
   const pageSession = { name: 'Page Session', tmuxSessionId: 'sess-page' } as TerminalSession;
   it.each([
-    ['the query\'s tmux id and name', { environmentId: 'env', tmuxSessionId: 'sess-q', name: 'Q' }, pageSession, { tmuxSessionId: 'sess-q', environmentId: 'env', name: 'Q' }],
-    ['the page session\'s tmux id and name when the query has none', { environmentId: 'env' }, pageSession, { tmuxSessionId: 'sess-page', environmentId: 'env', name: 'Page Session' }],
-    ['"Terminal" without any name', { environmentId: 'env' }, undefined, { tmuxSessionId: undefined, environmentId: 'env', name: 'Terminal' }],
+    [
+      "the query's tmux id and name",
+      { environmentId: 'env', tmuxSessionId: 'sess-q', name: 'Q' },
+      pageSession,
+      { tmuxSessionId: 'sess-q', environmentId: 'env', name: 'Q' },
+    ],
+    [
+      "the page session's tmux id and name when the query has none",
+      { environmentId: 'env' },
+      pageSession,
+      { tmuxSessionId: 'sess-page', environmentId: 'env', name: 'Page Session' },
+    ],
+    [
+      '"Terminal" without any name',
+      { environmentId: 'env' },
+      undefined,
+      { tmuxSessionId: undefined, environmentId: 'env', name: 'Terminal' },
+    ],
   ] as const)('Pop Back carries %s', (_case, query, session, payload) => {
     expect(popBackPayload(query, session)).toEqual(payload);
   });
@@ -71,7 +88,7 @@ describe('the pop-out token', () => {
   afterEach(() => localStorage.clear());
   const now = 1_700_000_000_000;
   it.each([
-    ['one minute before expiry (inside the store\'s margin)', 'tok', String(now + 60_500), { token: 'tok', secondsLeft: 60 }],
+    ["one minute before expiry (inside the store's margin)", 'tok', String(now + 60_500), { token: 'tok', secondsLeft: 60 }],
     ['at expiry', 'tok', String(now), null],
     ['without its expiry', 'tok', null, null],
     ['with an expiry that is no number', 'tok', 'soon', null],

@@ -67,7 +67,11 @@ export function popBackPayload(query: PopupQuery, session: TerminalSession | und
 }
 
 /** The record of a tmux session that lives on elsewhere, which the page shows by attaching to it. */
-export function reattachedSession(id: string, query: PopupQuery & { environmentId: string; tmuxSessionId: string }, now: number): TerminalSession {
+export function reattachedSession(
+  id: string,
+  query: PopupQuery & { environmentId: string; tmuxSessionId: string },
+  now: number,
+): TerminalSession {
   return {
     id,
     name: query.name ?? 'Terminal',

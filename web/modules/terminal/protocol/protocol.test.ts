@@ -79,11 +79,19 @@ describe('proxy frames to the server', () => {
 
 describe('local frames', () => {
   const cases: [string, unknown, ReturnType<typeof classifyLocalFrame>][] = [
-    ['started', '{"type":"started","sessionId":"s","tmuxSessionId":"t","persistent":true}', {
-      kind: 'control',
-      message: { type: 'started', sessionId: 's', tmuxSessionId: 't', persistent: true },
-    }],
-    ['exit', '{"type":"exit","code":0,"sessionPreserved":false}', { kind: 'control', message: { type: 'exit', code: 0, sessionPreserved: false } }],
+    [
+      'started',
+      '{"type":"started","sessionId":"s","tmuxSessionId":"t","persistent":true}',
+      {
+        kind: 'control',
+        message: { type: 'started', sessionId: 's', tmuxSessionId: 't', persistent: true },
+      },
+    ],
+    [
+      'exit',
+      '{"type":"exit","code":0,"sessionPreserved":false}',
+      { kind: 'control', message: { type: 'exit', code: 0, sessionPreserved: false } },
+    ],
     ['pong', '{"type":"pong"}', { kind: 'control', message: { type: 'pong' } }],
     ['another type is output', '{"type":"resize","cols":1}', { kind: 'output', text: '{"type":"resize","cols":1}' }],
     ['no type is output', '{"a":1}', { kind: 'output', text: '{"a":1}' }],
@@ -109,10 +117,30 @@ describe('local frames', () => {
 
 describe('addresses', () => {
   const cases: [string, Parameters<typeof proxySocketUrl>[0], string, string][] = [
-    ['no tmux id', { environmentId: 'env1', token: 'tok', cols: 80, rows: 24 }, 'http:', 'ws://localhost:4445/terminal/env1?token=tok&cols=80&rows=24'],
-    ['a tmux id', { environmentId: 'env1', tmuxSessionId: 'sess-1', token: 'tok', cols: 80, rows: 24 }, 'http:', 'ws://localhost:4445/terminal/env1/sess-1?token=tok&cols=80&rows=24'],
-    ['https page, no size', { environmentId: 'env1', token: 'a+b/c=', cols: 0, rows: 0 }, 'https:', 'wss://localhost:4445/terminal/env1?token=a%2Bb%2Fc%3D'],
-    ['ids are encoded', { environmentId: '../../containers/E', tmuxSessionId: 'a b', token: 't', cols: 1, rows: 0 }, 'http:', 'ws://localhost:4445/terminal/..%2F..%2Fcontainers%2FE/a%20b?token=t&cols=1'],
+    [
+      'no tmux id',
+      { environmentId: 'env1', token: 'tok', cols: 80, rows: 24 },
+      'http:',
+      'ws://localhost:4445/terminal/env1?token=tok&cols=80&rows=24',
+    ],
+    [
+      'a tmux id',
+      { environmentId: 'env1', tmuxSessionId: 'sess-1', token: 'tok', cols: 80, rows: 24 },
+      'http:',
+      'ws://localhost:4445/terminal/env1/sess-1?token=tok&cols=80&rows=24',
+    ],
+    [
+      'https page, no size',
+      { environmentId: 'env1', token: 'a+b/c=', cols: 0, rows: 0 },
+      'https:',
+      'wss://localhost:4445/terminal/env1?token=a%2Bb%2Fc%3D',
+    ],
+    [
+      'ids are encoded',
+      { environmentId: '../../containers/E', tmuxSessionId: 'a b', token: 't', cols: 1, rows: 0 },
+      'http:',
+      'ws://localhost:4445/terminal/..%2F..%2Fcontainers%2FE/a%20b?token=t&cols=1',
+    ],
   ];
   it.each(cases)('proxy address: %s', (_name, parts, pageProtocol, expected) => {
     expect(proxySocketUrl(parts, pageProtocol)).toBe(expected);

@@ -83,7 +83,9 @@ describe('ids in paths', () => {
       'POST http://localhost:4446/containers/a%2Fb/start',
     ]);
     expect(fetch.last().body).toBeUndefined();
-    expect(fetch.requests[2]!.body).toEqual({ mounts: [{ hostPath: '~/.ssh', containerPath: '/home/developer/.ssh', readOnly: true }] });
+    expect(fetch.requests[2]!.body).toEqual({
+      mounts: [{ hostPath: '~/.ssh', containerPath: '/home/developer/.ssh', readOnly: true }],
+    });
   });
 
   it('killTmuxSession never fails: a refused id, a 404 and a network failure give false', async () => {

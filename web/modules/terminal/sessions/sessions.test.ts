@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { TerminalSession } from '../terminalTypes';
-import { byLastUsed, clientsTooltip, relativeTime, sessionCaption, shortenId, stateColor, stateIcon } from './sessionPresentation';
+import {
+  byLastUsed,
+  clientsTooltip,
+  relativeTime,
+  sessionCaption,
+  shortenId,
+  stateColor,
+  stateIcon,
+} from './sessionPresentation';
 import { popOutAddress } from './popOut';
 
 const session = (fields: Partial<TerminalSession>): TerminalSession => ({

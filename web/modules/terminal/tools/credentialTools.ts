@@ -15,7 +15,15 @@ export interface CredentialToolStatus extends CredentialTool {
   enabled: boolean;
 }
 
-const tool = (id: string, name: string, description: string, icon: string, hostPath: string, containerPath: string, readOnly: boolean): CredentialTool => ({
+const tool = (
+  id: string,
+  name: string,
+  description: string,
+  icon: string,
+  hostPath: string,
+  containerPath: string,
+  readOnly: boolean,
+): CredentialTool => ({
   id,
   name,
   description,
@@ -24,11 +32,43 @@ const tool = (id: string, name: string, description: string, icon: string, hostP
 });
 
 export const CREDENTIAL_TOOLS: readonly CredentialTool[] = [
-  tool('claude', 'Claude CLI', 'Anthropic Claude Code CLI for AI-assisted development', 'smart_toy', '~/.claude', '/home/developer/.claude', false),
-  tool('gh', 'GitHub CLI', 'GitHub CLI credentials (gh must be installed in container)', 'code', '~/.config/gh', '/home/developer/.config/gh', true),
-  tool('docker', 'Docker Socket', 'Docker socket for container management from within container', 'inventory_2', '/var/run/docker.sock', '/var/run/docker.sock', false),
+  tool(
+    'claude',
+    'Claude CLI',
+    'Anthropic Claude Code CLI for AI-assisted development',
+    'smart_toy',
+    '~/.claude',
+    '/home/developer/.claude',
+    false,
+  ),
+  tool(
+    'gh',
+    'GitHub CLI',
+    'GitHub CLI credentials (gh must be installed in container)',
+    'code',
+    '~/.config/gh',
+    '/home/developer/.config/gh',
+    true,
+  ),
+  tool(
+    'docker',
+    'Docker Socket',
+    'Docker socket for container management from within container',
+    'inventory_2',
+    '/var/run/docker.sock',
+    '/var/run/docker.sock',
+    false,
+  ),
   tool('aws', 'AWS Credentials', 'AWS credentials and config', 'cloud', '~/.aws', '/home/developer/.aws', true),
-  tool('gcloud', 'Google Cloud Credentials', 'Google Cloud Platform credentials', 'cloud', '~/.config/gcloud', '/home/developer/.config/gcloud', true),
+  tool(
+    'gcloud',
+    'Google Cloud Credentials',
+    'Google Cloud Platform credentials',
+    'cloud',
+    '~/.config/gcloud',
+    '/home/developer/.config/gcloud',
+    true,
+  ),
   tool('kube', 'Kubernetes Config', 'Kubernetes cluster config (~/.kube)', 'hub', '~/.kube', '/home/developer/.kube', true),
   tool('ssh', 'SSH Keys', 'SSH keys and config for remote access', 'vpn_key', '~/.ssh', '/home/developer/.ssh', true),
 ];

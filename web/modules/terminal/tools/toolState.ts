@@ -17,7 +17,8 @@ export interface ToolStateRefs {
 function decodeEnabledTools(value: unknown): string[] {
   if (typeof value !== 'string') throw new Error('Stored enabled tools are not JSON text');
   const list: unknown = JSON.parse(value);
-  if (!Array.isArray(list) || !list.every((id) => typeof id === 'string')) throw new Error('Stored enabled tools are not a list of ids');
+  if (!Array.isArray(list) || !list.every((id) => typeof id === 'string'))
+    throw new Error('Stored enabled tools are not a list of ids');
   return list;
 }
 

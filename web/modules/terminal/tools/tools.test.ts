@@ -35,7 +35,12 @@ describe('credential tools in the store', () => {
     const { tools } = sent.body as { tools: { id: string; mounts: unknown[] }[] };
     expect(tools.map((t) => t.id)).toEqual(['claude', 'gh', 'docker', 'aws', 'gcloud', 'kube', 'ssh']);
     expect(tools[1]!.mounts).toEqual([{ hostPath: '~/.config/gh', containerPath: '/home/developer/.config/gh', readOnly: true }]);
-    expect(store.getToolsWithStatus().filter((t) => t.available).map((t) => t.id)).toEqual(['claude', 'ssh']);
+    expect(
+      store
+        .getToolsWithStatus()
+        .filter((t) => t.available)
+        .map((t) => t.id),
+    ).toEqual(['claude', 'ssh']);
 
     expect(await store.toggleTool('ssh', true)).toBe(true);
     expect(await store.toggleTool('claude', true)).toBe(true);
@@ -103,7 +108,9 @@ describe('restarting the container', () => {
   });
 
   it('still starts after a 500 in the middle, and reports the service text', async () => {
-    fetch.reply((req) => (req.method === 'PUT' ? { status: 500, body: { error: 'Mount 1 is not known' } } : { body: { success: true } }));
+    fetch.reply((req) =>
+      req.method === 'PUT' ? { status: 500, body: { error: 'Mount 1 is not known' } } : { body: { success: true } },
+    );
     await expect(restart()).resolves.toBe('Mount 1 is not known');
     expect(fetch.requests.map((r) => r.url.split('/').pop())).toEqual(['stop', 'mounts', 'start']);
     expect(console.error).toHaveBeenCalledWith('[TerminalTools] Failed to restart container:', new Error('Mount 1 is not known'));

@@ -16,7 +16,15 @@ describe('file links', () => {
     ['.git/config', 'edit .git/config', []],
     ['a path through node_modules/', 'in web/node_modules/vue/index.js:3', []],
     ['a name without an extension', 'make -f Makefile', []],
-    ['relative paths and a bare name', './a.ts ../b/c.md:9 package.json', [['./a.ts', 1, 6], ['../b/c.md:9', 8, 18], ['package.json', 20, 31]]],
+    [
+      'relative paths and a bare name',
+      './a.ts ../b/c.md:9 package.json',
+      [
+        ['./a.ts', 1, 6],
+        ['../b/c.md:9', 8, 18],
+        ['package.json', 20, 31],
+      ],
+    ],
     ['a path beside a web address', 'http://x.io/a.js and b.js', [['b.js', 22, 25]]],
   ];
   it.each(cases)('%s', (_name, line, expected) => {
@@ -62,7 +70,10 @@ describe('dropped paths', () => {
     expect(dropText(['evil\nrm -rf ~', 'ok'])).toBe("'ok'");
     expect(dropText(['tab\there', 'del\x7f', 'c1\u009b'])).toBeNull();
     expect(warn).toHaveBeenCalledTimes(4);
-    expect(warn.mock.calls[0]).toEqual(['[TerminalInstance] Not typing a dropped path with a control character:', '"evil\\nrm -rf ~"']);
+    expect(warn.mock.calls[0]).toEqual([
+      '[TerminalInstance] Not typing a dropped path with a control character:',
+      '"evil\\nrm -rf ~"',
+    ]);
   });
 });
 

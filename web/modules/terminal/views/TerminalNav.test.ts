@@ -68,7 +68,13 @@ describe('TerminalNav', () => {
   it('lists newest first with state, caption and clients; a click puts a session into the layout and makes it active', async () => {
     const old = store.createSession({ environmentId: 'env-1', name: 'old', cwd: '/home/developer/project' });
     const other = store.createSession({ environmentId: 'env-1', name: 'other' });
-    Object.assign(old, { lastUsed: Date.now() + 1000, state: 'connected', wsClientCount: 2, hasRunningProcess: true, currentCommand: 'vim' });
+    Object.assign(old, {
+      lastUsed: Date.now() + 1000,
+      state: 'connected',
+      wsClientCount: 2,
+      hasRunningProcess: true,
+      currentCommand: 'vim',
+    });
     Object.assign(other, { state: 'error', error: 'Boom', wsClientCount: 1 });
     store.tiledSessionIds.push(other.id);
     await mountNav();
@@ -118,7 +124,13 @@ describe('TerminalNav', () => {
   it.each([
     ['cloud mode removes the session alone', false, 200, [] as string[], false],
     ['native mode ends its tmux session first', true, 200, ['DELETE http://127.0.0.1:4446/terminal/env-1/sessions/TMUX'], false],
-    ['a failed end is logged, the session still goes', true, 500, ['DELETE http://127.0.0.1:4446/terminal/env-1/sessions/TMUX'], true],
+    [
+      'a failed end is logged, the session still goes',
+      true,
+      500,
+      ['DELETE http://127.0.0.1:4446/terminal/env-1/sessions/TMUX'],
+      true,
+    ],
   ])('Close: %s', async (_name, native, status, requests, logged) => {
     if (native) (window as unknown as Record<string, unknown>).__ZELVO__ = {};
     fetch.reply(() => ({ status, body: {} }));

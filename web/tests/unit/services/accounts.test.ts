@@ -51,20 +51,36 @@ describe('device flow', () => {
       ...Array(6).fill({ body: { success: false, slowDown: true } }),
       granted('gh-1'),
     ];
-    await expect(store.startGitHubAuth()).resolves.toEqual({ userCode: 'ABCD-1234', verificationUri: 'https://github.com/login/device' });
+    await expect(store.startGitHubAuth()).resolves.toEqual({
+      userCode: 'ABCD-1234',
+      verificationUri: 'https://github.com/login/device',
+    });
     expect(store.deviceFlow).toMatchObject({ active: true, deviceCode: 'dev-1', interval: 5, expiresAt: Date.now() + 900_000 });
 
     const { account, waits } = await drivePolls(store);
     expect(waits).toEqual([5000, 5000, 10000, 15000, 20000, 25000, 30000, 30000]);
     expect(account).toEqual({
-      id: '101', login: 'octo', name: 'Octo Cat', email: undefined, avatarUrl: 'https://a/101', type: 'user',
-      token: 'gh-1', endpoint: 'github.com',
+      id: '101',
+      login: 'octo',
+      name: 'Octo Cat',
+      email: undefined,
+      avatarUrl: 'https://a/101',
+      type: 'user',
+      token: 'gh-1',
+      endpoint: 'github.com',
     });
     expect(store.accounts.map((a) => [a.login, a.type, a.token, a.name])).toEqual([
       ['octo', 'user', 'gh-1', 'Octo Cat'],
       ['acme', 'organization', 'gh-1', 'acme'],
     ]);
-    expect(store.deviceFlow).toEqual({ active: false, userCode: null, verificationUri: null, deviceCode: null, expiresAt: null, interval: 5 });
+    expect(store.deviceFlow).toEqual({
+      active: false,
+      userCode: null,
+      verificationUri: null,
+      deviceCode: null,
+      expiresAt: null,
+      interval: 5,
+    });
     const poll = fetch.requests.find((r) => r.url.endsWith('/auth/github/device/poll'))!;
     expect(poll).toMatchObject({ method: 'POST', body: { deviceCode: 'dev-1' } });
     // Registered with the product service; the session is in the settings table.
@@ -146,8 +162,13 @@ describe('linking and removal', () => {
     expect(svc.credentials.size).toBe(1);
     const [second] = [...svc.credentials.values()];
     expect(second).toMatchObject({
-      id: first!.id, created_at: first!.created_at, access_token: 'gh-new', provider_display_name: 'octo',
-      provider: 'github', provider_account_type: 'user', provider_user_id: '101',
+      id: first!.id,
+      created_at: first!.created_at,
+      access_token: 'gh-new',
+      provider_display_name: 'octo',
+      provider: 'github',
+      provider_account_type: 'user',
+      provider_user_id: '101',
     });
     expect(second!.updated_at).not.toBe(first!.updated_at);
     expect(store.getToken('101')).toBe('gh-new');
@@ -191,8 +212,15 @@ describe('linking and removal', () => {
 
   it('maps gitea accounts to their instance address', async () => {
     svc.credentials.set('g', {
-      id: 'g', provider: 'gitea', provider_user_id: '5', provider_username: 'tea', provider_display_name: null,
-      provider_account_type: 'user', access_token: 't', gitea_instance_url: 'https://tea.example', created_at: '2026-01-01T00:00:00.000Z',
+      id: 'g',
+      provider: 'gitea',
+      provider_user_id: '5',
+      provider_username: 'tea',
+      provider_display_name: null,
+      provider_account_type: 'user',
+      access_token: 't',
+      gitea_instance_url: 'https://tea.example',
+      created_at: '2026-01-01T00:00:00.000Z',
       updated_at: '2026-01-01T00:00:00.000Z',
     });
     const store = useAccountsStore();

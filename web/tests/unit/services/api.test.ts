@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { installRecordingFetch, type RecordingFetch } from './recordingFetch';
 
-
 type Api = typeof import('../../../services/api');
 type Accounts = typeof import('../../../services/stores/accounts');
 
@@ -69,7 +68,9 @@ describe('headers', () => {
 
   it('apiFetch obtains a terminal token with the first user token and sends it as bearer', async () => {
     useAccounts().accounts = [org, user, { ...user, id: '3', token: 'gh-second' }];
-    fetch.reply((req) => (req.url.endsWith('/terminal/token') ? { body: { token: 'tt-1', expiresIn: 3600 } } : { body: { ok: 1 } }));
+    fetch.reply((req) =>
+      req.url.endsWith('/terminal/token') ? { body: { token: 'tt-1', expiresIn: 3600 } } : { body: { ok: 1 } },
+    );
     await expect(api.apiFetch('/files/p/read?path=a')).resolves.toEqual({ ok: 1 });
     const [tokenReq, call] = fetch.requests;
     expect(tokenReq).toMatchObject({ url: 'http://localhost:4446/terminal/token', method: 'POST', body: undefined });
@@ -119,7 +120,9 @@ describe('terminal token', () => {
     let n = 0;
     fetch.reply((req) => {
       if (req.url.endsWith('/terminal/token')) return { body: { token: `tt-${++n}`, expiresIn: 3600 } };
-      return req.headers.authorization === 'Bearer tt-2' && req.url.endsWith('/a') ? { body: { ok: 1 } } : { status: 401, body: { error: 'Invalid or expired token' } };
+      return req.headers.authorization === 'Bearer tt-2' && req.url.endsWith('/a')
+        ? { body: { ok: 1 } }
+        : { status: 401, body: { error: 'Invalid or expired token' } };
     });
     await expect(api.apiFetch('/a', jsonBodyOf({ x: 1 }))).resolves.toEqual({ ok: 1 });
     const calls = fetch.requests.filter((r) => r.url.endsWith('/a'));

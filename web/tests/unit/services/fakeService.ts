@@ -23,7 +23,15 @@ export function fakeService(): FakeService {
     register: {
       body: { success: true, accessToken: 'q-token', user: { id: 'u', displayName: 'Octo' }, accessTokenExpiresIn: 3600 },
     },
-    start: { body: { userCode: 'ABCD-1234', verificationUri: 'https://github.com/login/device', deviceCode: 'dev-1', expiresIn: 900, interval: 5 } },
+    start: {
+      body: {
+        userCode: 'ABCD-1234',
+        verificationUri: 'https://github.com/login/device',
+        deviceCode: 'dev-1',
+        expiresIn: 900,
+        interval: 5,
+      },
+    },
     handler: (req) => route(svc, req),
   };
   return svc;

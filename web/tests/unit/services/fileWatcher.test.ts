@@ -79,7 +79,9 @@ describe('socket reconnection', () => {
     }
     await vi.advanceTimersByTimeAsync(120_000);
     expect(sockets).toHaveLength(6);
-    expect(reconnectLines()).toEqual([1, 2, 3, 4, 5].map((n) => `[FileWatcher] Reconnecting in ${1000 * 2 ** (n - 1)}ms (attempt ${n}/5)`));
+    expect(reconnectLines()).toEqual(
+      [1, 2, 3, 4, 5].map((n) => `[FileWatcher] Reconnecting in ${1000 * 2 ** (n - 1)}ms (attempt ${n}/5)`),
+    );
     // The next subscribe connects again.
     void watcher.subscribe('p1').catch(() => {});
     expect(sockets).toHaveLength(7);
@@ -228,7 +230,10 @@ describe('frames', () => {
     s.frame({ type: 'subscribed', projectId: 'p1' });
     s.frame('42');
 
-    expect(got).toEqual([['second', batch], ['third', batch]]);
+    expect(got).toEqual([
+      ['second', batch],
+      ['third', batch],
+    ]);
     const lines = logs.filter((l) => !l.includes('Connect'));
     expect(lines[0]).toBe('[FileWatcher] File changes: 1 events');
     expect(lines[1]).toMatch(/^\[FileWatcher\] Callback error: Error: boom/);

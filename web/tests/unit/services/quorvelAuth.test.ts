@@ -34,8 +34,14 @@ function storeSession(expiresAt: number | null) {
 
 function linkWithoutRegistering() {
   svc.credentials.set('row', {
-    id: 'row', provider: 'github', provider_user_id: '1', provider_username: 'octo', provider_account_type: 'user',
-    access_token: 'gh-1', created_at: '2026-01-01T00:00:00.000Z', updated_at: '2026-01-01T00:00:00.000Z',
+    id: 'row',
+    provider: 'github',
+    provider_user_id: '1',
+    provider_username: 'octo',
+    provider_account_type: 'user',
+    access_token: 'gh-1',
+    created_at: '2026-01-01T00:00:00.000Z',
+    updated_at: '2026-01-01T00:00:00.000Z',
   });
 }
 

@@ -54,7 +54,11 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
 
   it('round-trips settings through /db', async () => {
     await s.setSetting('theme', 'dark');
-    await s.setSettings({ editorFontSize: 16, moduleUiStates: { code: { leftPanelOpen: true, rightPanelWidth: 320 } }, nul: null });
+    await s.setSettings({
+      editorFontSize: 16,
+      moduleUiStates: { code: { leftPanelOpen: true, rightPanelWidth: 320 } },
+      nul: null,
+    });
     await s.setSetting('undef', undefined);
     expect(await s.getSetting('theme')).toBe('dark');
     expect(await s.getSettingOr('nul', 'x')).toBeNull();
@@ -71,14 +75,28 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
 
   it('the statements fit the service schema', async () => {
     const now = new Date();
-    await s.insertEnvironmentRecord({ id: 'env-1', name: 'app', containerStatus: 'creating', gitBranch: 'main', settings: { a: 1 } });
+    await s.insertEnvironmentRecord({
+      id: 'env-1',
+      name: 'app',
+      containerStatus: 'creating',
+      gitBranch: 'main',
+      settings: { a: 1 },
+    });
     await expect(
       s.insertEnvironmentRecord({ id: 'env-1', name: 'again', containerStatus: 'creating', gitBranch: 'main', settings: {} }),
     ).rejects.toThrow(/UNIQUE|constraint/i);
-    expect(await s.updateEnvironmentRecord('env-1', { owner: { login: 'octo' }, repoFullName: 'octo/app', lastAccessedAt: now })).toBe(1);
+    expect(
+      await s.updateEnvironmentRecord('env-1', { owner: { login: 'octo' }, repoFullName: 'octo/app', lastAccessedAt: now }),
+    ).toBe(1);
     expect(await s.setEnvironmentRecordStatus('env-1', 'error', 'clone failed')).toBe(1);
     const [env] = await s.listEnvironmentRecords();
-    expect(env).toMatchObject({ id: 'env-1', owner: { login: 'octo' }, containerStatus: 'error', error: 'clone failed', settings: { a: 1 } });
+    expect(env).toMatchObject({
+      id: 'env-1',
+      owner: { login: 'octo' },
+      containerStatus: 'error',
+      error: 'clone failed',
+      settings: { a: 1 },
+    });
     expect(env!.lastAccessedAt).toEqual(now);
 
     const id = await s.insertLocalRepositoryRecord({ name: 'n', path: 'container://c-9', isGitRepo: true, containerId: 'c-9' });
@@ -94,8 +112,32 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
     expect((await s.listLocalPluginRecords()).map((p) => p.id)).toEqual(['p']);
 
     await s.saveProjectRecords([
-      { id: 'PVT_1', nodeId: 'N', number: 1, title: 'T', orgLogin: 'acme', ownerType: 'Organization', public: false, state: 'OPEN', isTemplate: false, createdAt: now, updatedAt: now },
-      { id: 'PVT_2', nodeId: 'N', number: 2, title: 'T', orgLogin: 'acme', ownerType: 'Organization', public: false, state: 'CLOSED', isTemplate: false, createdAt: now, updatedAt: now },
+      {
+        id: 'PVT_1',
+        nodeId: 'N',
+        number: 1,
+        title: 'T',
+        orgLogin: 'acme',
+        ownerType: 'Organization',
+        public: false,
+        state: 'OPEN',
+        isTemplate: false,
+        createdAt: now,
+        updatedAt: now,
+      },
+      {
+        id: 'PVT_2',
+        nodeId: 'N',
+        number: 2,
+        title: 'T',
+        orgLogin: 'acme',
+        ownerType: 'Organization',
+        public: false,
+        state: 'CLOSED',
+        isTemplate: false,
+        createdAt: now,
+        updatedAt: now,
+      },
     ]);
     expect((await s.listProjectRecords('acme')).map((p) => p.id)).toEqual(['PVT_1']);
   });
@@ -131,7 +173,9 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
   });
 
   it('a file call after a service restart gets a new token in place of the one the service forgot', async () => {
-    s.useAccountsStore().accounts = [{ id: '9', login: 'octo', name: 'Octo', type: 'user', token: 'gh-restart', endpoint: 'github.com' }];
+    s.useAccountsStore().accounts = [
+      { id: '9', login: 'octo', name: 'Octo', type: 'user', token: 'gh-restart', endpoint: 'github.com' },
+    ];
     await s.createContainer('env-restart');
     await s.filesApi.writeFile('env-restart', 'a.txt', 'written before');
     await service.restart();

@@ -50,7 +50,9 @@ describe('service base', () => {
 
   it('the database, viewers and product service keep their own bases inside the shell', async () => {
     const s = await loadServices(true);
-    const fetch = installRecordingFetch((req) => ({ body: req.url.includes('/db/') ? { rows: [] } : { data: 1, success: true } }));
+    const fetch = installRecordingFetch((req) => ({
+      body: req.url.includes('/db/') ? { rows: [] } : { data: 1, success: true },
+    }));
     await s.dbQuery('SELECT 1');
     await s.readJsonFile('p', 'a.json');
     await s.registerGitHubToken('gh');

@@ -46,7 +46,12 @@ afterEach(() => {
 });
 
 describe('database helpers', () => {
-  const errors: [string, () => Promise<unknown>, { status: number; body?: unknown; text?: string }, string | typeof SyntaxError][] = [
+  const errors: [
+    string,
+    () => Promise<unknown>,
+    { status: number; body?: unknown; text?: string },
+    string | typeof SyntaxError,
+  ][] = [
     ['query error text', () => db.dbQuery('SELECT 1'), { status: 400, body: { error: 'no such table: x' } }, 'no such table: x'],
     ['query fallback', () => db.dbQuery('SELECT 1'), { status: 500, body: { message: 'ignored' } }, 'Query failed'],
     ['execute fallback', () => db.dbExecute('DELETE FROM x'), { status: 500, body: {} }, 'Execute failed'],
@@ -107,7 +112,10 @@ describe('settings accessors', () => {
     await settings.setSettings({ a: 1, b: { c: true } });
     expect(fetch.requests).toHaveLength(1);
     const { statements } = fetch.last().body as { statements: { sql: string; params: unknown[] }[] };
-    expect(statements.map((s) => s.params.slice(0, 2))).toEqual([['a', '1'], ['b', '{"c":true}']]);
+    expect(statements.map((s) => s.params.slice(0, 2))).toEqual([
+      ['a', '1'],
+      ['b', '{"c":true}'],
+    ]);
     expect(new Set(statements.map((s) => s.params[2])).size).toBe(1);
     expect(await settings.getAllSettings()).toEqual({ a: 1, b: { c: true } });
   });
@@ -115,8 +123,13 @@ describe('settings accessors', () => {
   it('typed accessors use their keys and defaults', async () => {
     expect(
       await Promise.all([
-        prefs.getTheme(), prefs.getEditorFontSize(), prefs.getEditorAutoSave(), prefs.getTelemetryEnabled(),
-        prefs.getRecentReposEnabled(), prefs.getRecentReposCount(), prefs.getRecentReposList(),
+        prefs.getTheme(),
+        prefs.getEditorFontSize(),
+        prefs.getEditorAutoSave(),
+        prefs.getTelemetryEnabled(),
+        prefs.getRecentReposEnabled(),
+        prefs.getRecentReposCount(),
+        prefs.getRecentReposList(),
       ]),
     ).toEqual(['system', 14, true, false, true, 5, []]);
     // One font size for the General and the Editor page: the code editor's key.
@@ -126,8 +139,8 @@ describe('settings accessors', () => {
   });
 
   it.each([
-    ['the code editor\'s key', { 'code-fontSize': '16', editorFontSize: '20' }, 16],
-    ['the older key of the General page when the editor\'s holds none', { editorFontSize: '20' }, 20],
+    ["the code editor's key", { 'code-fontSize': '16', editorFontSize: '20' }, 16],
+    ["the older key of the General page when the editor's holds none", { editorFontSize: '20' }, 20],
     ['the default for values that are no size', { 'code-fontSize': 'null', editorFontSize: '"big"' }, 14],
   ])('reads the editor font size from %s', async (_name, stored, size) => {
     for (const [key, value] of Object.entries(stored)) table.set(key, value);

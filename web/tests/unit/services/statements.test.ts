@@ -57,7 +57,13 @@ const cases: Case[] = [
     `INSERT OR REPLACE INTO git_credentials (${CRED_COLS}) VALUES (${q16})`,
     ['row-1', 'github', '42', 'octo', null, null, null, 'user', 'gh-1', null, null, '["repo"]', null, NOW, NOW, null],
   ],
-  ['deleteCredentialRecord', () => credentials.deleteCredentialRecord('row-1'), 'execute', 'DELETE FROM git_credentials WHERE id = ?', ['row-1']],
+  [
+    'deleteCredentialRecord',
+    () => credentials.deleteCredentialRecord('row-1'),
+    'execute',
+    'DELETE FROM git_credentials WHERE id = ?',
+    ['row-1'],
+  ],
   [
     'listPluginRecords',
     () => plugins.listPluginRecords(),
@@ -65,7 +71,13 @@ const cases: Case[] = [
     "SELECT * FROM plugins WHERE id NOT LIKE '\\_user\\_settings\\_%' ESCAPE '\\'",
     [],
   ],
-  ['listLocalPluginRecords', () => plugins.listLocalPluginRecords(), 'query', 'SELECT * FROM plugins WHERE source = ?', ['local']],
+  [
+    'listLocalPluginRecords',
+    () => plugins.listLocalPluginRecords(),
+    'query',
+    'SELECT * FROM plugins WHERE source = ?',
+    ['local'],
+  ],
   ['deletePluginRecord', () => plugins.deletePluginRecord('p1'), 'execute', 'DELETE FROM plugins WHERE id = ?', ['p1']],
   [
     'listProjectRecords',
@@ -141,7 +153,13 @@ const cases: Case[] = [
     'UPDATE environments SET container_status = ?, error = ?, updated_at = ? WHERE id = ?',
     ['running', null, NOW, 'env-1'],
   ],
-  ['deleteEnvironmentRecord', () => environments.deleteEnvironmentRecord('env-1'), 'execute', 'DELETE FROM environments WHERE id = ?', ['env-1']],
+  [
+    'deleteEnvironmentRecord',
+    () => environments.deleteEnvironmentRecord('env-1'),
+    'execute',
+    'DELETE FROM environments WHERE id = ?',
+    ['env-1'],
+  ],
   [
     'listLocalRepositoryRecords, newest first',
     () => localRepos.listLocalRepositoryRecords(),
@@ -230,8 +248,20 @@ describe('bulk saves of the code-host cache', () => {
       Array(2).fill(`INSERT OR REPLACE INTO gh_projects (${cols}) VALUES (${Array(14).fill('?').join(', ')})`),
     );
     expect(statements[0]!.params).toEqual([
-      '1', 'N_1', 1, 'Board', null, 'acme', 'Organization', 0, 'OPEN', 1,
-      '2025-01-01T00:00:00.000Z', '2025-01-02T00:00:00.000Z', null, NOW,
+      '1',
+      'N_1',
+      1,
+      'Board',
+      null,
+      'acme',
+      'Organization',
+      0,
+      'OPEN',
+      1,
+      '2025-01-01T00:00:00.000Z',
+      '2025-01-02T00:00:00.000Z',
+      null,
+      NOW,
     ]);
     expect(statements[1]!.params.at(-1)).toBe(NOW);
   });

@@ -39,7 +39,11 @@ interface ServiceChild {
 
 // The service as a child on `port`, once it says it listens; null when another process took the port.
 async function spawnService(env: NodeJS.ProcessEnv, port: number, output: string[]): Promise<ServiceChild | null> {
-  const child: ChildProcess = spawn(process.execPath, ['src/index.js'], { cwd: SERVICE_DIR, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child: ChildProcess = spawn(process.execPath, ['src/index.js'], {
+    cwd: SERVICE_DIR,
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   const from = output.length;
   child.stdout!.on('data', (d) => output.push(String(d)));
   child.stderr!.on('data', (d) => output.push(String(d)));
@@ -81,7 +85,13 @@ export async function startWorkspaceService(allowedOrigin: string, attempt = 1):
     QUORVEL_TERMINAL_PROXY_PORT: String(await freePort()),
     TMUX_TMPDIR: path.join(home, 'tmux'),
   };
-  for (const name of ['XDG_DATA_HOME', 'QUORVEL_DB_PATH', 'QUORVEL_DATA_DIR', 'QUORVEL_GITHUB_CLIENT_ID', 'QUORVEL_CODEHOST_FIXTURE']) {
+  for (const name of [
+    'XDG_DATA_HOME',
+    'QUORVEL_DB_PATH',
+    'QUORVEL_DATA_DIR',
+    'QUORVEL_GITHUB_CLIENT_ID',
+    'QUORVEL_CODEHOST_FIXTURE',
+  ]) {
     delete env[name];
   }
   let current: ServiceChild | null;

@@ -113,7 +113,9 @@ describe('adding a GitHub account from the accounts page', () => {
     const page = await mountPage(AccountsSettings, fake);
     await click(addButton());
     page.unmount();
-    answer({ body: { userCode: 'BCDF-GHJK', verificationUri: 'http://localhost/device', deviceCode: 'd1', expiresIn: 900, interval: 5 } });
+    answer({
+      body: { userCode: 'BCDF-GHJK', verificationUri: 'http://localhost/device', deviceCode: 'd1', expiresIn: 900, interval: 5 },
+    });
     await wait(30_000);
     expect(polls).toBe(0);
     expect(useAccountsStore().deviceFlow.active).toBe(false);

@@ -12,7 +12,12 @@ const stored = (key: string) => JSON.parse(fake.settings.get(key) ?? 'null');
 beforeEach(() => {
   fake = settingsFake();
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-  for (const [key, value] of Object.entries({ theme: 'light', editorFontSize: 18, recentReposEnabled: true, recentReposCount: 7 })) {
+  for (const [key, value] of Object.entries({
+    theme: 'light',
+    editorFontSize: 18,
+    recentReposEnabled: true,
+    recentReposCount: 7,
+  })) {
     fake.settings.set(key, JSON.stringify(value));
   }
 });
@@ -57,7 +62,7 @@ describe('GeneralSettings', () => {
     page.unmount();
   });
 
-  it('writes the font size under the code editor\'s key, and the editors follow it', async () => {
+  it("writes the font size under the code editor's key, and the editors follow it", async () => {
     const page = await mountPage(GeneralSettings, fake);
     const slider = page.get('[data-test="font-size"]');
     await slider.trigger('keydown', { key: 'ArrowRight', keyCode: 39 });

@@ -56,7 +56,7 @@ describe('the server check', () => {
     page.unmount();
   });
 
-  it('gives up after 5000 ms with the platform\'s time-out text', async () => {
+  it("gives up after 5000 ms with the platform's time-out text", async () => {
     // The platform's time-out signal, on the test's clock.
     const timeouts: number[] = [];
     vi.spyOn(AbortSignal, 'timeout').mockImplementation((ms: number) => {
@@ -84,8 +84,18 @@ describe('the server check', () => {
 
 describe('the product account', () => {
   it.each([
-    ['with a GitHub login', { email: 'a@example.test', metadata: { github_login: 'alice' }, createdAt: '2026-01-05T12:00:00Z' }, '@alice', 'January 5, 2026'],
-    ['without a GitHub login', { email: 'a@example.test', metadata: null, createdAt: '2026-03-14T12:00:00Z' }, 'a@example.test', 'March 14, 2026'],
+    [
+      'with a GitHub login',
+      { email: 'a@example.test', metadata: { github_login: 'alice' }, createdAt: '2026-01-05T12:00:00Z' },
+      '@alice',
+      'January 5, 2026',
+    ],
+    [
+      'without a GitHub login',
+      { email: 'a@example.test', metadata: null, createdAt: '2026-03-14T12:00:00Z' },
+      'a@example.test',
+      'March 14, 2026',
+    ],
     ['without a creation time', { email: 'a@example.test', metadata: { github_login: 'alice' } }, '@alice', '-'],
   ])('signed in %s', async (_name, user, handle, since) => {
     signIn(user);
@@ -122,7 +132,7 @@ describe('the product account', () => {
 describe('auto-connect', () => {
   beforeEach(() => linkCredential(fake, 5001, 'alice', 'user', 'alice-token'));
 
-  it('stops connecting after a failure and shows the store\'s error; the next showing tries again', async () => {
+  it("stops connecting after a failure and shows the store's error; the next showing tries again", async () => {
     fake.routes.set('POST /auth/github-register', { status: 401, body: { success: false, error: 'Invalid GitHub token' } });
     const first = await mountPage(QuorvelSettings, fake);
     expect(bodyText()).not.toContain('Connecting to Quorvel...');

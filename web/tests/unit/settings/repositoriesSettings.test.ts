@@ -36,8 +36,18 @@ describe('removing an imported folder', () => {
   };
   it.each<[string, Reply | (() => Reply), string[], string[]]>([
     ['deletes the container, then the record', { body: { success: true } }, [], []],
-    ['drops the record of a container that is already gone', { status: 404, body: { error: 'Container not found: c-1' } }, [], []],
-    ['keeps the record when the service refuses', { status: 500, body: { error: 'Folder is busy' } }, ['notes'], ['Folder is busy']],
+    [
+      'drops the record of a container that is already gone',
+      { status: 404, body: { error: 'Container not found: c-1' } },
+      [],
+      [],
+    ],
+    [
+      'keeps the record when the service refuses',
+      { status: 500, body: { error: 'Folder is busy' } },
+      ['notes'],
+      ['Folder is busy'],
+    ],
     ['keeps the record when the request fails', failed, ['notes'], ['Failed to fetch']],
   ])('%s', async (_name, answer, left, shown) => {
     importedFolder(fake, 'c-1', 'notes', 'c-1');
@@ -66,8 +76,18 @@ describe('removing an imported folder', () => {
 describe('deleting a cloned repository', () => {
   it.each<[string, Reply, string[], string[]]>([
     ['removes the environment', { body: { success: true } }, [], []],
-    ['removes an environment whose container is already gone', { status: 404, body: { error: 'Container not found: env-1' } }, [], []],
-    ['keeps the row when the container could not be deleted', { status: 500, body: { error: 'Permission denied' } }, ['alice/notes'], ['Permission denied']],
+    [
+      'removes an environment whose container is already gone',
+      { status: 404, body: { error: 'Container not found: env-1' } },
+      [],
+      [],
+    ],
+    [
+      'keeps the row when the container could not be deleted',
+      { status: 500, body: { error: 'Permission denied' } },
+      ['alice/notes'],
+      ['Permission denied'],
+    ],
   ])('%s', async (_name, answer, left, shown) => {
     clonedRepository(fake, 'env-1', 'alice/notes');
     fake.routes.set('DELETE /containers/env-1', answer);
@@ -87,15 +107,29 @@ describe('remote repositories', () => {
   const repo = (id: number, fullName: string): GitHubRepository => {
     const [owner, name] = fullName.split('/') as [string, string];
     return {
-      id, name, fullName, private: id % 2 === 0, fork: false, archived: false, description: `About ${name}`,
-      cloneUrl: '', sshUrl: '', htmlUrl: '', defaultBranch: 'main', updatedAt: '2026-01-05T12:00:00Z',
-      owner: { login: owner, avatarUrl: '', type: 'User' }, isShared: false,
+      id,
+      name,
+      fullName,
+      private: id % 2 === 0,
+      fork: false,
+      archived: false,
+      description: `About ${name}`,
+      cloneUrl: '',
+      sshUrl: '',
+      htmlUrl: '',
+      defaultBranch: 'main',
+      updatedAt: '2026-01-05T12:00:00Z',
+      owner: { login: owner, avatarUrl: '', type: 'User' },
+      isShared: false,
     };
   };
   const accountLines = () =>
-    vi.mocked(console.log).mock.calls.map(([line]) => String(line)).filter((line) => line.startsWith('[RepositoriesSettings] Account '));
+    vi
+      .mocked(console.log)
+      .mock.calls.map(([line]) => String(line))
+      .filter((line) => line.startsWith('[RepositoriesSettings] Account '));
 
-  it('lists each account\'s repositories by owner login in any case, logging only when the lists change', async () => {
+  it("lists each account's repositories by owner login in any case, logging only when the lists change", async () => {
     linkCredential(fake, 5001, 'alice', 'user', 'alice-token');
     linkCredential(fake, 6001, 'acme', 'organization', 'alice-token');
     const page = await mountPage(RepositoriesSettings, fake);

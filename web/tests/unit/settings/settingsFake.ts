@@ -94,8 +94,7 @@ export function settingsFake(): SettingsFake {
       gate = new Promise((resolve) => (release = resolve));
       return release;
     },
-    calls: () =>
-      fake.fetch.requests.map((r) => `${r.method} ${new URL(r.url).pathname}`).filter((c) => !c.includes(' /db/')),
+    calls: () => fake.fetch.requests.map((r) => `${r.method} ${new URL(r.url).pathname}`).filter((c) => !c.includes(' /db/')),
   };
   fake.fetch = installRecordingFetch((req) => route(fake, req, () => gate));
   return fake;

@@ -11,7 +11,14 @@ vi.mock('../../../workspace/notify', () => ({ notifyFailure: (message: string) =
 let fake: SettingsFake;
 
 const sub = (path: string, status: string, extra: Partial<SubmoduleInfo> = {}): SubmoduleInfo => ({
-  name: path, path, url: `file:///bare/${path}.git`, branch: '', status: status as SubmoduleInfo['status'], ahead: 0, behind: 0, ...extra,
+  name: path,
+  path,
+  url: `file:///bare/${path}.git`,
+  branch: '',
+  status: status as SubmoduleInfo['status'],
+  ahead: 0,
+  behind: 0,
+  ...extra,
 });
 const LIST = '/git/p1/submodules';
 
@@ -38,14 +45,27 @@ const actions = () => fake.calls().filter((c) => c.startsWith('POST '));
 describe('SubrepoSettings', () => {
   it('shows each status with its colour, icon and label, an unknown one as it is, and the counts above 0', async () => {
     serve([
-      sub('a', 'clean'), sub('b', 'dirty'), sub('c', 'ahead', { ahead: 2 }), sub('d', 'behind', { behind: 3 }),
-      sub('e', 'diverged', { ahead: 1, behind: 1 }), sub('f', 'uninitialized'), sub('g', 'detached'),
+      sub('a', 'clean'),
+      sub('b', 'dirty'),
+      sub('c', 'ahead', { ahead: 2 }),
+      sub('d', 'behind', { behind: 3 }),
+      sub('e', 'diverged', { ahead: 1, behind: 1 }),
+      sub('f', 'uninitialized'),
+      sub('g', 'detached'),
     ]);
     const page = await mountPage(SubrepoSettings, fake);
-    const shown = ['a', 'b', 'c', 'd', 'e', 'f', 'g'].map((p) => [badge(p)!.className.match(/bg-(\w+)/)![1], badge(p)!.textContent!.trim()]);
+    const shown = ['a', 'b', 'c', 'd', 'e', 'f', 'g'].map((p) => [
+      badge(p)!.className.match(/bg-(\w+)/)![1],
+      badge(p)!.textContent!.trim(),
+    ]);
     expect(shown).toEqual([
-      ['green', 'checkClean'], ['orange', 'editModified'], ['blue', 'arrow_upwardAhead'], ['purple', 'arrow_downwardBehind'],
-      ['red', 'sync_problemDiverged'], ['grey', 'hourglass_emptyNot initialized'], ['grey', 'helpdetached'],
+      ['green', 'checkClean'],
+      ['orange', 'editModified'],
+      ['blue', 'arrow_upwardAhead'],
+      ['purple', 'arrow_downwardBehind'],
+      ['red', 'sync_problemDiverged'],
+      ['grey', 'hourglass_emptyNot initialized'],
+      ['grey', 'helpdetached'],
     ]);
     expect(page.get('[data-submodule="c"] [data-test="submodule-counts"]').text()).toBe('2 ahead');
     expect(page.get('[data-submodule="d"] [data-test="submodule-counts"]').text()).toBe('3 behind');
@@ -68,8 +88,16 @@ describe('SubrepoSettings', () => {
   });
 
   it.each<[string, Reply, string[]]>([
-    ['a refusal with its stderr', { body: { success: false, error: 'git push failed', stderr: ' ! [rejected] HEAD -> main (non-fast-forward)\n' } }, ['! [rejected] HEAD -> main (non-fast-forward)']],
-    ['a refusal without stderr by its error', { body: { success: false, error: 'Submodule not initialized: a', stderr: '' } }, ['Submodule not initialized: a']],
+    [
+      'a refusal with its stderr',
+      { body: { success: false, error: 'git push failed', stderr: ' ! [rejected] HEAD -> main (non-fast-forward)\n' } },
+      ['! [rejected] HEAD -> main (non-fast-forward)'],
+    ],
+    [
+      'a refusal without stderr by its error',
+      { body: { success: false, error: 'Submodule not initialized: a', stderr: '' } },
+      ['Submodule not initialized: a'],
+    ],
     ['a failed request by its message', { status: 500, body: { error: 'Project not found' } }, ['Project not found']],
     ['nothing for a success', { body: { success: true, stderr: 'Everything up-to-date' } }, []],
   ])('shows %s', async (_name, answer, shown) => {
@@ -94,7 +122,9 @@ describe('SubrepoSettings', () => {
     const page = await mountPage(SubrepoSettings, fake);
     await click(buttonNamed('Fetch All'));
     expect(actions()).toEqual(Array(3).fill(`POST ${LIST}/fetch`));
-    expect(fake.fetch.requests.filter((r) => r.url.endsWith('/fetch')).map((r) => (r.body as { submodulePath: string }).submodulePath)).toEqual(['a', 'b', 'c']);
+    expect(
+      fake.fetch.requests.filter((r) => r.url.endsWith('/fetch')).map((r) => (r.body as { submodulePath: string }).submodulePath),
+    ).toEqual(['a', 'b', 'c']);
     expect(notified).toEqual(['fatal: a is unreachable', 'Request failed for c']);
     expect(page.get('[data-test="fetch-all"]').classes()).not.toContain('q-btn--loading');
     page.unmount();
@@ -102,7 +132,9 @@ describe('SubrepoSettings', () => {
 
   it('initialises all submodules and shows a refusal', async () => {
     serve([sub('a', 'uninitialized')]);
-    fake.routes.set(`POST ${LIST}/init`, { body: { success: false, error: 'git submodule failed', stderr: "fatal: repository 'x' does not exist" } });
+    fake.routes.set(`POST ${LIST}/init`, {
+      body: { success: false, error: 'git submodule failed', stderr: "fatal: repository 'x' does not exist" },
+    });
     const page = await mountPage(SubrepoSettings, fake);
     await click(buttonNamed('Initialize All Submodules'));
     expect(notified).toEqual(["fatal: repository 'x' does not exist"]);

@@ -45,7 +45,12 @@ describe('createEnvironment', () => {
     expect(clone!.body).toEqual({ url: notes.cloneUrl, branch: 'main', token: 'alice-token' });
     expect(seen).toEqual(['Cloning repository...', 'cloning']);
     expect(rowStatuses()).toEqual(['creating', 'cloning', 'running']);
-    expect(env).toMatchObject({ containerStatus: 'running', containerId: env.id, repoFullName: 'alice/notes', gitBranch: 'main' });
+    expect(env).toMatchObject({
+      containerStatus: 'running',
+      containerId: env.id,
+      repoFullName: 'alice/notes',
+      gitBranch: 'main',
+    });
     expect(fake.environmentRows.get(env.id)).toMatchObject({ container_status: 'running', container_id: env.id, error: null });
     expect([store.currentOperation, store.isLoading]).toEqual([null, false]);
   });
@@ -69,14 +74,26 @@ describe('createEnvironment', () => {
     const store = useEnvironmentsStore();
     const old = new Date('2026-01-01T00:00:00Z');
     store.environments = [
-      { id: 'env-1', name: 'notes', containerStatus: status, gitBranch: 'main', repoFullName: 'alice/notes', settings: {}, createdAt: old, updatedAt: old, lastAccessedAt: old },
+      {
+        id: 'env-1',
+        name: 'notes',
+        containerStatus: status,
+        gitBranch: 'main',
+        repoFullName: 'alice/notes',
+        settings: {},
+        createdAt: old,
+        updatedAt: old,
+        lastAccessedAt: old,
+      },
     ];
     const env = await store.createEnvironment(notes);
     expect(env.id).toBe('env-1');
     expect(env.containerStatus).toBe(status);
     expect(env.lastAccessedAt!.getTime()).toBeGreaterThan(old.getTime());
     expect(fake.calls()).toEqual([]);
-    expect(fake.statements.map((s) => s.sql)).toEqual([expect.stringMatching(/^UPDATE environments SET updated_at = \?, last_accessed_at = \?/)]);
+    expect(fake.statements.map((s) => s.sql)).toEqual([
+      expect.stringMatching(/^UPDATE environments SET updated_at = \?, last_accessed_at = \?/),
+    ]);
   });
 
   it('lets a second call for the same repository join the creation still running', async () => {
@@ -106,7 +123,17 @@ describe('container calls by environment id', () => {
   const seed = (store: ReturnType<typeof useEnvironmentsStore>, status: string) => {
     const now = new Date();
     store.environments = [
-      { id: 'env-1', name: 'n', containerId: 'c-other', containerStatus: status, gitBranch: 'main', repoFullName: 'a/n', settings: {}, createdAt: now, updatedAt: now },
+      {
+        id: 'env-1',
+        name: 'n',
+        containerId: 'c-other',
+        containerStatus: status,
+        gitBranch: 'main',
+        repoFullName: 'a/n',
+        settings: {},
+        createdAt: now,
+        updatedAt: now,
+      },
     ];
   };
 

@@ -42,7 +42,10 @@ function apply(fake: FakeWorkspace, stmt: Stmt): Row[] {
   } else if (sql.startsWith('UPDATE environments SET')) {
     const id = params[params.length - 1] as string;
     const row = fake.environmentRows.get(id);
-    const columns = /SET (.*) WHERE/.exec(sql)![1]!.split(', ').map((part) => part.replace(' = ?', ''));
+    const columns = /SET (.*) WHERE/
+      .exec(sql)![1]!
+      .split(', ')
+      .map((part) => part.replace(' = ?', ''));
     if (row) columns.forEach((column, i) => (row[column] = params[i]));
   } else if (sql.startsWith('INSERT OR REPLACE INTO git_credentials')) {
     const row = rowOf(GIT_CREDENTIAL_COLUMNS, params);
@@ -96,9 +99,7 @@ export function fakeWorkspace(): FakeWorkspace {
     routes: new Map(),
     statements: [],
     calls: () =>
-      fake.fetch.requests
-        .map((r) => `${r.method} ${new URL(r.url).pathname}`)
-        .filter((call) => !call.includes(' /db/')),
+      fake.fetch.requests.map((r) => `${r.method} ${new URL(r.url).pathname}`).filter((call) => !call.includes(' /db/')),
   };
   fake.fetch = installRecordingFetch((req) => route(fake, req));
   return fake;

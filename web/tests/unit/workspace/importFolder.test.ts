@@ -104,7 +104,11 @@ describe('importing a scan', () => {
     expect(imported).toEqual({ id: 'c-1', name: 'sample', containerId: 'c-1' });
     const batches = fake.fetch.requests.filter((r) => r.url.endsWith('/files/c-1/bulk'));
     expect(batches.map((r) => (r.body as { files: unknown[] }).files.length)).toEqual([50, 50, 20]);
-    expect((batches[0]!.body as { files: unknown[] }).files[1]).toEqual({ path: 'f1.txt', content: btoa('file 1'), encoding: 'base64' });
+    expect((batches[0]!.body as { files: unknown[] }).files[1]).toEqual({
+      path: 'f1.txt',
+      content: btoa('file 1'),
+      encoding: 'base64',
+    });
     expect(fake.fetch.requests[0]!.body).toEqual({ name: 'sample', type: 'local-import' });
     expect(steps.filter(([, text]) => text).map(([, text]) => text)).toEqual([
       'Creating container...',

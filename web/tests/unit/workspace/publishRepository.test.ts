@@ -64,7 +64,12 @@ describe('publishRepository', () => {
   });
 
   it('adds a typed address as it stands', async () => {
-    const published = await publishRepository(form({ tab: 'remote', remoteUrl: ' file:///x.git' }), { environmentId: 'env-1' }, [], report);
+    const published = await publishRepository(
+      form({ tab: 'remote', remoteUrl: ' file:///x.git' }),
+      { environmentId: 'env-1' },
+      [],
+      report,
+    );
     expect(published).toEqual({ remoteUrl: ' file:///x.git' });
     expect(fake.calls()).toEqual(['POST /git/env-1/remote', 'POST /git/env-1/push']);
     expect(steps[0]).toEqual([0.3, undefined]);
@@ -73,7 +78,13 @@ describe('publishRepository', () => {
   it.each([
     ['an owner not linked', form({ owner: 'bob' }), [ALICE], undefined, 'Account not found'],
     ['an owner without a token', form(), [{ ...ALICE, token: '' }], undefined, 'No token available for this account'],
-    ['a remote the service refuses', form({ tab: 'remote', remoteUrl: '-x' }), [], { status: 400, body: { error: 'Invalid remote URL' } }, 'Invalid remote URL'],
+    [
+      'a remote the service refuses',
+      form({ tab: 'remote', remoteUrl: '-x' }),
+      [],
+      { status: 400, body: { error: 'Invalid remote URL' } },
+      'Invalid remote URL',
+    ],
   ])('fails for %s', async (_name, fields, accounts, remoteAnswer, text) => {
     if (remoteAnswer) fake.routes.set('POST /git/env-1/remote', remoteAnswer);
     await expect(publishRepository(fields, { environmentId: 'env-1' }, accounts, report)).rejects.toThrow(text);

@@ -32,7 +32,13 @@ describe('the recent list', () => {
   it('marks local folders with the owner "local"', async () => {
     const now = new Date();
     await addRecentLocalFolder(ctx, {
-      id: 'c1', name: 'sample', path: 'container://c1', isGitRepo: true, containerId: 'c1', addedAt: now, lastAccessedAt: now,
+      id: 'c1',
+      name: 'sample',
+      path: 'container://c1',
+      isGitRepo: true,
+      containerId: 'c1',
+      addedAt: now,
+      lastAccessedAt: now,
     });
     expect(stored()).toEqual([
       { path: 'local:container://c1', name: 'sample', ownerId: 'local', ownerName: 'Local', accessedAt: expect.any(String) },

@@ -45,11 +45,49 @@ const present = (id: number, name: string) => ({ ...listedRepo(id, `alice/${name
 describe('fetchRepos', () => {
   it.each<Case>([
     { name: 'fresh cache: no request', cached: [[1, 'alice/cached', MINUTE]], answer: 'ok', requests: 0, ids: [1], error: null },
-    { name: 'stale cache: the listing replaces it', cached: [[1, 'alice/cached', 10 * MINUTE]], answer: 'ok', requests: 1, ids: [2, 3], error: null },
-    { name: 'force: no cache read before the request', cached: [[1, 'alice/cached', MINUTE]], answer: 'ok', force: true, requests: 1, ids: [2, 3], error: null },
-    { name: 'failure with a cache: the cache stands in', cached: [[1, 'alice/cached', 10 * MINUTE]], answer: 'fail', requests: 1, ids: [1], error: null },
-    { name: 'failure without a cache: list unchanged, error kept', present: [present(9, 'old')], answer: 'fail', requests: 1, ids: [9], error: 'boom' },
-    { name: 'append keeps the entry already present', present: [present(2, 'mine')], answer: 'ok', force: true, append: true, requests: 1, ids: [2, 3], error: null },
+    {
+      name: 'stale cache: the listing replaces it',
+      cached: [[1, 'alice/cached', 10 * MINUTE]],
+      answer: 'ok',
+      requests: 1,
+      ids: [2, 3],
+      error: null,
+    },
+    {
+      name: 'force: no cache read before the request',
+      cached: [[1, 'alice/cached', MINUTE]],
+      answer: 'ok',
+      force: true,
+      requests: 1,
+      ids: [2, 3],
+      error: null,
+    },
+    {
+      name: 'failure with a cache: the cache stands in',
+      cached: [[1, 'alice/cached', 10 * MINUTE]],
+      answer: 'fail',
+      requests: 1,
+      ids: [1],
+      error: null,
+    },
+    {
+      name: 'failure without a cache: list unchanged, error kept',
+      present: [present(9, 'old')],
+      answer: 'fail',
+      requests: 1,
+      ids: [9],
+      error: 'boom',
+    },
+    {
+      name: 'append keeps the entry already present',
+      present: [present(2, 'mine')],
+      answer: 'ok',
+      force: true,
+      append: true,
+      requests: 1,
+      ids: [2, 3],
+      error: null,
+    },
   ])('$name', async ({ cached = [], present: initial = [], answer, force, append, requests, ids, error }) => {
     for (const [id, name, age] of cached) cache(id, name, age);
     fake.routes.set(

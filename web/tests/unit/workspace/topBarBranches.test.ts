@@ -1,5 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { announceWorkingCopyChange, onWorkingCopyChange, type EnvironmentRecord, type WorkingCopyChange } from '../../../services';
+import {
+  announceWorkingCopyChange,
+  onWorkingCopyChange,
+  type EnvironmentRecord,
+  type WorkingCopyChange,
+} from '../../../services';
 import { createTopBarContext, type TopBarContext } from '../../../workspace/topbar/context';
 import { followCommits, loadBranches, switchBranch } from '../../../workspace/topbar/branches';
 import { syncLabel } from '../../../workspace/topbar/sync';
@@ -41,7 +46,12 @@ const switchBodies = () => fake.fetch.requests.filter((r) => r.url.endsWith('/gi
 describe('choosing a branch', () => {
   it.each([
     ['a local branch', { name: 'feature', isRemote: false }, { branch: 'feature', remote: false }, 'feature'],
-    ['a remote branch, through its tracking branch', { name: 'origin/topic', isRemote: true }, { branch: 'origin/topic', remote: true }, 'topic'],
+    [
+      'a remote branch, through its tracking branch',
+      { name: 'origin/topic', isRemote: true },
+      { branch: 'origin/topic', remote: true },
+      'topic',
+    ],
   ])('moves the working copy to %s, and the label follows the working copy', async (_name, chosen, body, landed) => {
     fake.routes.set('POST /git/env-1/switch', () => {
       current = landed;
@@ -57,7 +67,16 @@ describe('choosing a branch', () => {
   });
 
   it.each([
-    ['a switch git refuses, with its own text', { body: { success: false, error: 'error: Your local changes to the following files would be overwritten by checkout:\n\tREADME.md' } }, 'error: Your local changes to the following files would be overwritten by checkout:\n\tREADME.md'],
+    [
+      'a switch git refuses, with its own text',
+      {
+        body: {
+          success: false,
+          error: 'error: Your local changes to the following files would be overwritten by checkout:\n\tREADME.md',
+        },
+      },
+      'error: Your local changes to the following files would be overwritten by checkout:\n\tREADME.md',
+    ],
     ['a refusal without a text', { body: { success: false } }, 'Failed to switch branch'],
     ['a failed request', { status: 404, body: { error: 'No such branch: feature' } }, 'No such branch: feature'],
   ])('shows %s and keeps the label on the branch the working copy is on', async (_name, answer, text) => {
@@ -89,7 +108,9 @@ describe('after a commit', () => {
     const stop = followCommits(ctx);
     await loadBranches(ctx, 'env-1');
     expect(syncLabel(ctx.global.currentBranch)).toBe('Fetch Origin');
-    fake.routes.set('GET /git/env-1/branches', { body: { local: ['main'], remote: ['origin/main'], current: 'main', ahead: 1, behind: 0 } });
+    fake.routes.set('GET /git/env-1/branches', {
+      body: { local: ['main'], remote: ['origin/main'], current: 'main', ahead: 1, behind: 0 },
+    });
     announceWorkingCopyChange('other-env', 'commit');
     announceWorkingCopyChange('env-1', 'switch');
     expect(fake.calls()).toEqual(['GET /git/env-1/branches']);

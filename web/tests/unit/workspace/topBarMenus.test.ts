@@ -30,7 +30,12 @@ beforeEach(() => {
 });
 
 const shown = () => ctx.global.availableRepositories.map((e) => [e.path, e.ownerId]);
-const entry = (path: string, ownerId?: string): RepositoryEntry => ({ path, name: path.split('/')[1]!, isGitRepo: true, ownerId });
+const entry = (path: string, ownerId?: string): RepositoryEntry => ({
+  path,
+  name: path.split('/')[1]!,
+  isGitRepo: true,
+  ownerId,
+});
 
 describe('opening the repository menu', () => {
   it('lists every account under All Owners, each with its own repositories', async () => {
@@ -109,7 +114,7 @@ describe('answers that come after another owner was chosen', () => {
     expect(shown()).toEqual([]);
   });
 
-  it('a project list of an owner left behind is dropped, the current owner\'s stays', async () => {
+  it("a project list of an owner left behind is dropped, the current owner's stays", async () => {
     linkAccounts(ALICE, ACME);
     const project = (owner: string) => [{ id: `P_${owner}`, number: 1, title: `Board of ${owner}`, closed: false }];
     const release = holdListings('GET /github/projects', 'alice', project);

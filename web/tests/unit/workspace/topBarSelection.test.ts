@@ -20,15 +20,32 @@ beforeEach(() => {
   ctx.global.currentOwner = { id: ALICE.id, login: 'alice', name: 'Alice Example', type: 'user' };
   fake.routes.set('POST /containers', (req) => ({ body: { containerId: (req.body as { projectId: string }).projectId } }));
   fake.routes.set('GET /git/*/branches', BRANCHES);
-  fake.routes.set('GET /git/*/status', { body: { staged: [], unstaged: [], untracked: [], remoteUrl: 'file:///bare/alice/notes.git' } });
+  fake.routes.set('GET /git/*/status', {
+    body: { staged: [], unstaged: [], untracked: [], remoteUrl: 'file:///bare/alice/notes.git' },
+  });
 });
 
 function environment(status: string): EnvironmentRecord {
   const now = new Date();
-  return { id: 'env-1', name: 'notes', containerStatus: status, gitBranch: 'main', repoFullName: 'alice/notes', settings: {}, createdAt: now, updatedAt: now };
+  return {
+    id: 'env-1',
+    name: 'notes',
+    containerStatus: status,
+    gitBranch: 'main',
+    repoFullName: 'alice/notes',
+    settings: {},
+    createdAt: now,
+    updatedAt: now,
+  };
 }
 
-const notes = { path: 'alice/notes', name: 'notes', isGitRepo: true, remoteUrl: 'file:///bare/alice/notes.git', ownerId: ALICE.id };
+const notes = {
+  path: 'alice/notes',
+  name: 'notes',
+  isGitRepo: true,
+  remoteUrl: 'file:///bare/alice/notes.git',
+  ownerId: ALICE.id,
+};
 
 describe('selectRepository', () => {
   it('starts a stopped environment, then selects it with its branches', async () => {
@@ -36,7 +53,11 @@ describe('selectRepository', () => {
     fake.routes.set('POST /containers/env-1/start', { body: { success: true } });
     await selectRepository(ctx, notes);
     expect(fake.calls()).toEqual(['POST /containers/env-1/start', 'GET /git/env-1/status', 'GET /git/env-1/branches']);
-    expect(ctx.global.currentRepository).toMatchObject({ path: 'alice/notes', environmentId: 'env-1', remoteUrl: notes.remoteUrl });
+    expect(ctx.global.currentRepository).toMatchObject({
+      path: 'alice/notes',
+      environmentId: 'env-1',
+      remoteUrl: notes.remoteUrl,
+    });
     expect(ctx.global.availableBranches.map((b) => [b.name, b.isRemote, b.ahead])).toEqual([
       ['main', false, 1],
       ['dev', false, 0],
@@ -65,7 +86,13 @@ describe('selectRepository', () => {
 
   it('keeps the selection after a failed clone and shows the failure', async () => {
     fake.routes.set('POST /git/*/clone', { status: 500, body: { error: 'boom' } });
-    ctx.global.currentRepository = { path: 'alice/other', name: 'other', isGitRepo: true, remoteUrl: 'x', environmentId: 'env-0' };
+    ctx.global.currentRepository = {
+      path: 'alice/other',
+      name: 'other',
+      isGitRepo: true,
+      remoteUrl: 'x',
+      environmentId: 'env-0',
+    };
     await selectRepository(ctx, notes);
     expect(ctx.global.currentRepository.path).toBe('alice/other');
     expect(ctx.environments.environments[0]).toMatchObject({ containerStatus: 'error', error: 'boom' });
@@ -75,7 +102,17 @@ describe('selectRepository', () => {
 
   it('selects a local folder entry from the recent list without any container call', async () => {
     const now = new Date();
-    ctx.state.localFolders = [{ id: 'c1', name: 'sample', path: 'container://c1', isGitRepo: false, containerId: 'c1', addedAt: now, lastAccessedAt: now }];
+    ctx.state.localFolders = [
+      {
+        id: 'c1',
+        name: 'sample',
+        path: 'container://c1',
+        isGitRepo: false,
+        containerId: 'c1',
+        addedAt: now,
+        lastAccessedAt: now,
+      },
+    ];
     await selectRepository(ctx, { path: 'local:container://c1', name: 'sample', ownerId: 'local' });
     expect(fake.calls()).toEqual([]);
     expect(ctx.global.currentRepository).toMatchObject({ path: 'local:container://c1', environmentId: 'c1', isGitRepo: false });

@@ -17,7 +17,9 @@ beforeEach(() => {
   pollTimes = [];
   fake.routes.set('POST /auth/github/device', () => {
     started = Date.now();
-    return { body: { userCode: 'BCDF-GHJK', verificationUri: 'http://localhost/device', deviceCode: 'd1', expiresIn: 900, interval: 5 } };
+    return {
+      body: { userCode: 'BCDF-GHJK', verificationUri: 'http://localhost/device', deviceCode: 'd1', expiresIn: 900, interval: 5 },
+    };
   });
   fake.routes.set('GET /github/orgs', { body: [] });
   fake.routes.set('POST /auth/github-register', { body: { success: true, accessToken: 'q', user: { id: 'q1' } } });
@@ -35,7 +37,11 @@ function answerPolls(...answers: object[]): void {
 
 describe('adding a GitHub account from the owner menu', () => {
   it('polls one interval after the start, waits longer after a slow-down, and selects the new account', async () => {
-    answerPolls({ success: false, slowDown: true }, { success: false }, { success: true, accessToken: 'alice-token', user: USER });
+    answerPolls(
+      { success: false, slowDown: true },
+      { success: false },
+      { success: true, accessToken: 'alice-token', user: USER },
+    );
     const signIn = createSignIn(ctx);
     await signIn.start();
     expect([ctx.state.signInVisible, ctx.state.connecting]).toEqual([true, true]);

@@ -44,7 +44,16 @@ beforeEach(() => {
   const now = new Date().toISOString();
   fake.localRepositoryRows = [
     { id: 'c1', name: 'alpha', path: 'container://c1', is_git_repo: 1, container_id: 'c1', added_at: now, last_accessed_at: now },
-    { id: 'c2', name: 'gone', path: 'container://c2', is_git_repo: 1, remote_url: 'file:///x.git', container_id: 'c2', added_at: now, last_accessed_at: now },
+    {
+      id: 'c2',
+      name: 'gone',
+      path: 'container://c2',
+      is_git_repo: 1,
+      remote_url: 'file:///x.git',
+      container_id: 'c2',
+      added_at: now,
+      last_accessed_at: now,
+    },
   ];
 });
 

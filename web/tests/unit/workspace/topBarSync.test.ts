@@ -14,7 +14,9 @@ beforeEach(() => {
   fake = fakeWorkspace();
   ctx = createTopBarContext();
   ctx.global.currentRepository = { path: 'alice/notes', name: 'notes', isGitRepo: true, remoteUrl: 'u', environmentId: 'env-1' };
-  fake.routes.set('GET /git/env-1/branches', { body: { local: ['main'], remote: ['origin/main'], current: 'main', ahead: 0, behind: 0 } });
+  fake.routes.set('GET /git/env-1/branches', {
+    body: { local: ['main'], remote: ['origin/main'], current: 'main', ahead: 0, behind: 0 },
+  });
 });
 
 const pullBodies = () => fake.fetch.requests.filter((r) => r.url.endsWith('/git/env-1/pull')).map((r) => r.body);
@@ -35,10 +37,38 @@ describe('syncWithRemote', () => {
   });
 
   it.each([
-    ['a pull refused for another reason', { behind: 1 }, 'POST /git/env-1/pull', { body: { success: false, error: 'refusing to merge unrelated histories' } }, 'refusing to merge unrelated histories', 1],
-    ['a pull that fails after the autostash', { behind: 1 }, 'POST /git/env-1/pull', { body: { success: false, stderr: 'uncommitted' } }, 'uncommitted', 2],
-    ['a push answered without success or text', { ahead: 1 }, 'POST /git/env-1/push', { body: { success: false } }, 'Push failed', 0],
-    ['a fetch request that fails', {}, 'POST /git/env-1/fetch', { status: 500, body: { error: 'network down' } }, 'network down', 0],
+    [
+      'a pull refused for another reason',
+      { behind: 1 },
+      'POST /git/env-1/pull',
+      { body: { success: false, error: 'refusing to merge unrelated histories' } },
+      'refusing to merge unrelated histories',
+      1,
+    ],
+    [
+      'a pull that fails after the autostash',
+      { behind: 1 },
+      'POST /git/env-1/pull',
+      { body: { success: false, stderr: 'uncommitted' } },
+      'uncommitted',
+      2,
+    ],
+    [
+      'a push answered without success or text',
+      { ahead: 1 },
+      'POST /git/env-1/push',
+      { body: { success: false } },
+      'Push failed',
+      0,
+    ],
+    [
+      'a fetch request that fails',
+      {},
+      'POST /git/env-1/fetch',
+      { status: 500, body: { error: 'network down' } },
+      'network down',
+      0,
+    ],
   ])('shows %s', async (_name, counts, route, answer, text, pulls) => {
     fake.routes.set(route, answer);
     ctx.global.currentBranch = { name: 'main', ahead: 0, behind: 0, ...counts };

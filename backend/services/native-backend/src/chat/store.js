@@ -96,7 +96,17 @@ function createChatStore(db) {
         let seq = q.lastSeq.get(projectId, id).seq ?? -1;
         const added = [];
         for (const m of messages) {
-          const info = q.addMessage.run(projectId, id, m.id, seq + 1, m.type, m.content, m.timestamp, m.tool_calls, m.tool_results);
+          const info = q.addMessage.run(
+            projectId,
+            id,
+            m.id,
+            seq + 1,
+            m.type,
+            m.content,
+            m.timestamp,
+            m.tool_calls,
+            m.tool_results,
+          );
           if (info.changes) {
             seq += 1;
             added.push(m);

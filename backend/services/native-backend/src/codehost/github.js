@@ -30,7 +30,13 @@ function mapRepo(r) {
   };
 }
 
-const mapUser = (u) => ({ id: u.id, login: u.login, name: u.name || u.login, avatarUrl: u.avatar_url, email: u.email || undefined });
+const mapUser = (u) => ({
+  id: u.id,
+  login: u.login,
+  name: u.name || u.login,
+  avatarUrl: u.avatar_url,
+  email: u.email || undefined,
+});
 
 export function createGitHubCodeHost({ clientId, apiBase }) {
   const api = apiBase.replace(/\/+$/, '');
@@ -68,7 +74,13 @@ export function createGitHubCodeHost({ clientId, apiBase }) {
 
     async startDeviceFlow() {
       const d = await form('/login/device/code', { client_id: clientId, scope: SCOPES });
-      return { userCode: d.user_code, verificationUri: d.verification_uri, deviceCode: d.device_code, expiresIn: d.expires_in, interval: d.interval };
+      return {
+        userCode: d.user_code,
+        verificationUri: d.verification_uri,
+        deviceCode: d.device_code,
+        expiresIn: d.expires_in,
+        interval: d.interval,
+      };
     },
 
     async pollDeviceFlow(deviceCode) {
@@ -96,7 +108,12 @@ export function createGitHubCodeHost({ clientId, apiBase }) {
     },
 
     async listOrgs(token) {
-      return (await call(token, 'GET', '/user/orgs?per_page=100')).map((o) => ({ id: o.id, login: o.login, name: o.login, avatarUrl: o.avatar_url }));
+      return (await call(token, 'GET', '/user/orgs?per_page=100')).map((o) => ({
+        id: o.id,
+        login: o.login,
+        name: o.login,
+        avatarUrl: o.avatar_url,
+      }));
     },
 
     async listRepos(token, { owner, ownerType } = {}) {
@@ -104,7 +121,8 @@ export function createGitHubCodeHost({ clientId, apiBase }) {
       if (owner && ownerType === 'organization') p = `/orgs/${encodeURIComponent(owner)}/repos?per_page=100&sort=updated`;
       else if (owner) {
         const me = await call(token, 'GET', '/user');
-        if (me.login.toLowerCase() !== owner.toLowerCase()) p = `/users/${encodeURIComponent(owner)}/repos?per_page=100&sort=updated`;
+        if (me.login.toLowerCase() !== owner.toLowerCase())
+          p = `/users/${encodeURIComponent(owner)}/repos?per_page=100&sort=updated`;
       }
       return (await call(token, 'GET', p)).map(mapRepo);
     },

@@ -13,12 +13,15 @@ const hosts = new WeakMap();
 
 export function codeHostFor(config) {
   if (!hosts.has(config)) {
-    hosts.set(config, isOfflineCodeHost(config)
-      ? createOfflineCodeHost({
-          description: JSON.parse(fs.readFileSync(config.codeHostFixture || DEMO_FIXTURE, 'utf8')),
-          dataDir: config.dataDir,
-        })
-      : Promise.resolve(createGitHubCodeHost({ clientId: config.githubClientId, apiBase: config.githubApiBase })));
+    hosts.set(
+      config,
+      isOfflineCodeHost(config)
+        ? createOfflineCodeHost({
+            description: JSON.parse(fs.readFileSync(config.codeHostFixture || DEMO_FIXTURE, 'utf8')),
+            dataDir: config.dataDir,
+          })
+        : Promise.resolve(createGitHubCodeHost({ clientId: config.githubClientId, apiBase: config.githubApiBase })),
+    );
     // A failure surfaces in the requests that need the host, not as an unhandled rejection.
     hosts.get(config).catch(() => {});
   }

@@ -106,14 +106,21 @@ export async function createOfflineCodeHost({ description, dataDir }) {
 
     async listOrgs(token) {
       const user = authenticate(token);
-      return orgs.filter((o) => isMember(user, o)).map((o) => ({ id: o.id, login: o.login, name: o.name || o.login, avatarUrl: o.avatarUrl || '' }));
+      return orgs
+        .filter((o) => isMember(user, o))
+        .map((o) => ({ id: o.id, login: o.login, name: o.name || o.login, avatarUrl: o.avatarUrl || '' }));
     },
 
     async listRepos(token, { owner, ownerType: type } = {}) {
       const user = authenticate(token);
       let list;
       if (!owner) {
-        list = repos.filter((r) => r.owner === user.login || (r.collaborators || []).includes(user.login) || (orgOf(r.owner) && isMember(user, orgOf(r.owner))));
+        list = repos.filter(
+          (r) =>
+            r.owner === user.login ||
+            (r.collaborators || []).includes(user.login) ||
+            (orgOf(r.owner) && isMember(user, orgOf(r.owner))),
+        );
       } else if (type === 'organization' || orgOf(owner)) {
         list = repos.filter((r) => r.owner.toLowerCase() === owner.toLowerCase() && visible(user, r));
       } else if (owner.toLowerCase() === user.login.toLowerCase()) {
@@ -144,7 +151,8 @@ export async function createOfflineCodeHost({ description, dataDir }) {
 
     async createRepo(token, { name, description: text, private: isPrivate, org }) {
       const user = authenticate(token);
-      if (typeof name !== 'string' || !NAME.test(name) || name === '.' || name === '..') throw new HttpError(422, 'Invalid repository name');
+      if (typeof name !== 'string' || !NAME.test(name) || name === '.' || name === '..')
+        throw new HttpError(422, 'Invalid repository name');
       let owner = user.login;
       if (org !== undefined && org !== null && org !== '') {
         const o = orgOf(org);

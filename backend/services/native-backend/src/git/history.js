@@ -19,10 +19,10 @@ export function parseLog(text) {
 
 // → { ok, commits } ; a repository without commits has an empty history.
 export async function readLog(cwd, opts, limit) {
-  const res = await git(
-    ['log', `--max-count=${limit}`, `--format=%H${FIELD}%h${FIELD}%an${FIELD}%aI${FIELD}%B${RECORD}`],
-    { ...opts, cwd },
-  );
+  const res = await git(['log', `--max-count=${limit}`, `--format=%H${FIELD}%h${FIELD}%an${FIELD}%aI${FIELD}%B${RECORD}`], {
+    ...opts,
+    cwd,
+  });
   if (res.ok) return { ok: true, commits: parseLog(res.stdout) };
   if (/does not have any commits yet|unknown revision or path not in the working tree/.test(res.stderr)) {
     return { ok: true, commits: [] };
@@ -47,7 +47,10 @@ export function parseNameStatus(text) {
 }
 
 export async function readCommitFiles(cwd, opts, hash) {
-  const res = await git(['diff-tree', '--no-commit-id', '--root', '-r', '-M', '--name-status', '-z', hash, '--'], { ...opts, cwd });
+  const res = await git(['diff-tree', '--no-commit-id', '--root', '-r', '-M', '--name-status', '-z', hash, '--'], {
+    ...opts,
+    cwd,
+  });
   return res.ok ? { ok: true, files: parseNameStatus(res.stdout) } : { ok: false, res };
 }
 

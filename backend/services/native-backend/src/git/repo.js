@@ -34,7 +34,10 @@ function submoduleDir(root, declared) {
 // [{ name, path, url, branch, dir }] in file order.
 export async function declaredSubmodules(config, root) {
   if (!fs.existsSync(path.join(root, '.gitmodules'))) return [];
-  const res = await git(['config', '--file', '.gitmodules', '--null', '--get-regexp', '^submodule\\..*\\.(path|url|branch)$'], gitOptions(config, { cwd: root }));
+  const res = await git(
+    ['config', '--file', '.gitmodules', '--null', '--get-regexp', '^submodule\\..*\\.(path|url|branch)$'],
+    gitOptions(config, { cwd: root }),
+  );
   if (!res.ok) return [];
   const byName = new Map();
   for (const entry of res.stdout.split('\0')) {

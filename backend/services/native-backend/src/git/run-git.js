@@ -15,7 +15,8 @@ esac
 
 // Variables that would point git at another repository or configuration than the one we chose.
 // GIT_ALLOW_PROTOCOL and GIT_PROTOCOL_FROM_USER would undo the transport rules below.
-const INHERITED_GIT_VARS = /^GIT_(DIR|WORK_TREE|INDEX_FILE|OBJECT_DIRECTORY|ALTERNATE_OBJECT_DIRECTORIES|NAMESPACE|COMMON_DIR|CONFIG|CONFIG_PARAMETERS|CONFIG_COUNT|CONFIG_KEY_\d+|CONFIG_VALUE_\d+|ASKPASS|SSH_COMMAND|EXEC_PATH|ALLOW_PROTOCOL|PROTOCOL_FROM_USER)$/;
+const INHERITED_GIT_VARS =
+  /^GIT_(DIR|WORK_TREE|INDEX_FILE|OBJECT_DIRECTORY|ALTERNATE_OBJECT_DIRECTORIES|NAMESPACE|COMMON_DIR|CONFIG|CONFIG_PARAMETERS|CONFIG_COUNT|CONFIG_KEY_\d+|CONFIG_VALUE_\d+|ASKPASS|SSH_COMMAND|EXEC_PATH|ALLOW_PROTOCOL|PROTOCOL_FROM_USER)$/;
 
 let askpassPath = null;
 
@@ -50,14 +51,20 @@ function baseEnv(ceiling) {
 // user's own commit and push only (`hooks`); `allowFile` admits file:// for submodules too.
 function globalOptions({ token, allowFile, hooks }) {
   const opts = [
-    '-c', 'protocol.ext.allow=never',
-    '-c', `protocol.file.allow=${allowFile ? 'always' : 'user'}`,
-    '-c', 'core.fsmonitor=false',
-    '-c', 'core.pager=cat',
-    '-c', 'core.quotePath=false',
+    '-c',
+    'protocol.ext.allow=never',
+    '-c',
+    `protocol.file.allow=${allowFile ? 'always' : 'user'}`,
+    '-c',
+    'core.fsmonitor=false',
+    '-c',
+    'core.pager=cat',
+    '-c',
+    'core.quotePath=false',
     // A diff that finds a file's times changed would refresh them in the index, under
     // index.lock whatever GIT_OPTIONAL_LOCKS says, and a stage beside it would fail.
-    '-c', 'diff.autoRefreshIndex=false',
+    '-c',
+    'diff.autoRefreshIndex=false',
   ];
   if (!hooks) opts.push('-c', 'core.hooksPath=/dev/null');
   // With a token, no configured credential helper may see (and store) it.

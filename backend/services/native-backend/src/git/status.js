@@ -52,7 +52,10 @@ export async function readRemoteUrl(cwd, opts, remote = 'origin') {
 export async function aheadBehind(cwd, opts, base = '@{upstream}') {
   const res = await git(['rev-list', '--left-right', '--count', `HEAD...${base}`], { ...opts, cwd });
   if (!res.ok) return { ahead: 0, behind: 0, hasBase: false };
-  const [ahead, behind] = res.stdout.trim().split(/\s+/).map((n) => Number(n) || 0);
+  const [ahead, behind] = res.stdout
+    .trim()
+    .split(/\s+/)
+    .map((n) => Number(n) || 0);
   return { ahead, behind, hasBase: true };
 }
 

@@ -14,7 +14,13 @@ export function assertHash(value) {
 // A branch name; undefined, null and "" mean "not given".
 export function optionalBranch(value) {
   if (value === undefined || value === null || value === '') return undefined;
-  if (typeof value !== 'string' || !REF_NAME.test(value) || value.includes('..') || value.includes('@{') || value.endsWith('.lock')) {
+  if (
+    typeof value !== 'string' ||
+    !REF_NAME.test(value) ||
+    value.includes('..') ||
+    value.includes('@{') ||
+    value.endsWith('.lock')
+  ) {
     throw new HttpError(400, 'Invalid branch name');
   }
   return value;

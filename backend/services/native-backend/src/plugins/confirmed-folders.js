@@ -22,9 +22,7 @@ function realpathOrNull(p) {
 function readRecord(file) {
   try {
     const { folders } = JSON.parse(fs.readFileSync(file, 'utf8'));
-    return Array.isArray(folders)
-      ? folders.filter((f) => f && typeof f.path === 'string' && typeof f.real === 'string')
-      : [];
+    return Array.isArray(folders) ? folders.filter((f) => f && typeof f.path === 'string' && typeof f.real === 'string') : [];
   } catch (err) {
     if (err.code === 'ENOENT') return null;
     console.error(`Warning: ${file} is unreadable; no local plugin folder is confirmed: ${err.message}`);
@@ -56,7 +54,10 @@ export function createConfirmedFolders({ dataDir, initialFolders }) {
   const file = path.join(dataDir, FILE_NAME);
   let folders = readRecord(file);
   if (folders === null) {
-    folders = [...new Set(initialFolders())].map(entryFor).filter((e) => e.entry).map((e) => e.entry);
+    folders = [...new Set(initialFolders())]
+      .map(entryFor)
+      .filter((e) => e.entry)
+      .map((e) => e.entry);
     writeRecord(file, folders);
   }
 

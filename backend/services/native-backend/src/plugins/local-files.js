@@ -25,9 +25,12 @@ function folderOfRow(row, home) {
   } catch {
     settings = undefined;
   }
-  const folder = typeof settings?.localPath === 'string' && settings.localPath !== '' ? settings.localPath
-    : typeof row.source_url === 'string' && row.source_url.startsWith('local://') ? row.source_url.slice('local://'.length)
-    : undefined;
+  const folder =
+    typeof settings?.localPath === 'string' && settings.localPath !== ''
+      ? settings.localPath
+      : typeof row.source_url === 'string' && row.source_url.startsWith('local://')
+        ? row.source_url.slice('local://'.length)
+        : undefined;
   if (!folder) return undefined;
   try {
     return expandUserPath(home, folder);

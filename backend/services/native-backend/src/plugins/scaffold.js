@@ -48,11 +48,26 @@ const Context = {
 `;
 
 function files({ id, name, includeExample }) {
-  const manifest = { id, name, version: PLUGIN_VERSION, description: PLUGIN_DESCRIPTION, icon: PLUGIN_ICON, entry: 'dist/index.js' };
+  const manifest = {
+    id,
+    name,
+    version: PLUGIN_VERSION,
+    description: PLUGIN_DESCRIPTION,
+    icon: PLUGIN_ICON,
+    entry: 'dist/index.js',
+  };
   const features = {
     module: { id, name, version: PLUGIN_VERSION },
     features: includeExample
-      ? [{ id: `${id}-greeting`, name: 'Greeting', description: 'Show the greeting in the main view.', default: true, category: 'general' }]
+      ? [
+          {
+            id: `${id}-greeting`,
+            name: 'Greeting',
+            description: 'Show the greeting in the main view.',
+            default: true,
+            category: 'general',
+          },
+        ]
       : [],
   };
   const definition = { id, name, version: PLUGIN_VERSION, icon: PLUGIN_ICON };

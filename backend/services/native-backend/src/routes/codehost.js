@@ -32,7 +32,9 @@ export function register(app, { config }) {
 
   app.post('/github/repos', async (req, reply) => {
     const body = req.body || {};
-    const repo = await (await hostReady).createRepo(githubToken(req), {
+    const repo = await (
+      await hostReady
+    ).createRepo(githubToken(req), {
       name: body.name,
       description: optionalText(body.description, 'description'),
       private: body.private === true,

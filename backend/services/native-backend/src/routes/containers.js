@@ -69,7 +69,10 @@ export function register(app, { config, db }) {
 
   app.get('/containers/:id', async (req) => record(existingRow(req.params.id)));
 
-  for (const [action, status] of [['start', 'running'], ['stop', 'stopped']]) {
+  for (const [action, status] of [
+    ['start', 'running'],
+    ['stop', 'stopped'],
+  ]) {
     app.post(`/containers/:id/${action}`, async (req) => {
       const row = existingRow(req.params.id);
       if (status === 'running') ensureFolder(row.id);

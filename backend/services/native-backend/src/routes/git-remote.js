@@ -101,7 +101,9 @@ export function register(app, { config, db, tokens }) {
     const cwd = existingProjectRoot(config, req.params.p);
     // -u so that a first push (after publishing) also gives the branch its upstream.
     // The user's own push runs the repository's hooks, as git does.
-    return outcome(await git(['push', '-u', remote, branch], { ...opts, cwd, hooks: true, token: await credential(req, cwd, remote) }));
+    return outcome(
+      await git(['push', '-u', remote, branch], { ...opts, cwd, hooks: true, token: await credential(req, cwd, remote) }),
+    );
   });
 
   app.post('/git/:p/fetch', async (req, reply) => {

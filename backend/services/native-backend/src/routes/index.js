@@ -19,4 +19,24 @@ import * as site from './site.js';
 import * as plugins from './plugins.js';
 import * as terminals from './terminals.js';
 
-export const routeModules = [log, db, terminalToken, files, fileViewers, sqlite, containers, git, gitRemote, submodules, comments, codehost, product, wsFiles, chatHistory, tools, site, plugins, terminals];
+export const routeModules = [
+  log,
+  db,
+  terminalToken,
+  files,
+  fileViewers,
+  sqlite,
+  containers,
+  git,
+  gitRemote,
+  submodules,
+  comments,
+  codehost,
+  product,
+  wsFiles,
+  chatHistory,
+  tools,
+  site,
+  plugins,
+  terminals,
+];

@@ -4,13 +4,7 @@ import { bodyObject } from '../shared/json-body.js';
 import { HttpError, existingProjectRoot } from '../shared/paths.js';
 import { existing } from '../shared/file-ops.js';
 import { bindValues, prepare } from '../db/statements.js';
-import {
-  withSqliteFile,
-  listTables,
-  knownTable,
-  queryPage,
-  tableSchema,
-} from '../shared/sqlite-file.js';
+import { withSqliteFile, listTables, knownTable, queryPage, tableSchema } from '../shared/sqlite-file.js';
 import { runSelect } from '../shared/sqlite-select.js';
 
 const PAGE_LIMIT_DEFAULT = 100;

@@ -58,7 +58,7 @@ export function existingProjectRoot(config, id) {
 function realpathLoose(p) {
   let current = p;
   const rest = [];
-  for (let hops = 0; hops < 64; ) {
+  for (let hops = 0; hops < 64;) {
     try {
       const real = fs.realpathSync(current);
       return rest.length ? path.join(real, ...[...rest].reverse()) : real;

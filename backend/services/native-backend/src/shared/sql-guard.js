@@ -8,8 +8,16 @@ import { HttpError } from './paths.js';
 
 // Pragmas that take an argument only to name what they report on.
 const REPORTING_PRAGMAS = new Set([
-  'table_info', 'table_xinfo', 'table_list', 'index_info', 'index_xinfo', 'index_list',
-  'foreign_key_list', 'foreign_key_check', 'integrity_check', 'quick_check',
+  'table_info',
+  'table_xinfo',
+  'table_list',
+  'index_info',
+  'index_xinfo',
+  'index_list',
+  'foreign_key_list',
+  'foreign_key_check',
+  'integrity_check',
+  'quick_check',
 ]);
 
 export const OTHER_FILES = 'Statements that attach or write other database files are not allowed';

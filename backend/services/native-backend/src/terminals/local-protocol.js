@@ -38,7 +38,13 @@ export function parseStart(text) {
 export function classifyInput(text) {
   const msg = parseObject(text);
   if (msg && msg.type === 'ping' && hasExactly(msg, ['type'])) return { kind: 'ping' };
-  if (msg && msg.type === 'resize' && hasExactly(msg, ['type', 'cols', 'rows']) && isTerminalSize(msg.cols) && isTerminalSize(msg.rows)) {
+  if (
+    msg &&
+    msg.type === 'resize' &&
+    hasExactly(msg, ['type', 'cols', 'rows']) &&
+    isTerminalSize(msg.cols) &&
+    isTerminalSize(msg.rows)
+  ) {
     return { kind: 'resize', cols: msg.cols, rows: msg.rows };
   }
   return { kind: 'input' };

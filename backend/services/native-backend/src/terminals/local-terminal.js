@@ -15,10 +15,19 @@ export function localTerminalProtocol(config) {
       if (error) throw new Error(error);
       const root = existingProjectRoot(config, start.projectId);
       const tmuxSessionId = start.tmuxSessionId ?? newTmuxSessionId();
-      const proc = await attachProjectSession({ id: tmuxSessionId, projectId: start.projectId, root, cols: start.cols, rows: start.rows, name: start.name });
+      const proc = await attachProjectSession({
+        id: tmuxSessionId,
+        projectId: start.projectId,
+        root,
+        cols: start.cols,
+        rows: start.rows,
+        name: start.name,
+      });
       return { proc, tmuxSessionId };
     },
-    openedFrames: ({ tmuxSessionId }) => [json({ type: 'started', sessionId: crypto.randomUUID(), tmuxSessionId, persistent: true })],
+    openedFrames: ({ tmuxSessionId }) => [
+      json({ type: 'started', sessionId: crypto.randomUUID(), tmuxSessionId, persistent: true }),
+    ],
     countFrame: (count) => json({ type: 'clientCount', count }),
     errorFrame: (message) => json({ type: 'error', message }),
     outputFrames,

@@ -21,17 +21,18 @@ const TMUX_TIMEOUT_MS = 10000;
 // Field and record separators of the listing: a working directory may hold tabs or newlines.
 const FIELD = '\x1f';
 const RECORD = '\x1e';
-const LIST_FORMAT = [
-  '#{session_name}',
-  `#{${PROJECT_OPTION}}`,
-  `#{${SHELL_OPTION}}`,
-  '#{pane_current_path}',
-  '#{session_created}',
-  '#{session_activity}',
-  '#{pane_current_command}',
-  '#{session_attached}',
-  `#{${NAME_OPTION}}`,
-].join(FIELD) + RECORD;
+const LIST_FORMAT =
+  [
+    '#{session_name}',
+    `#{${PROJECT_OPTION}}`,
+    `#{${SHELL_OPTION}}`,
+    '#{pane_current_path}',
+    '#{session_created}',
+    '#{session_activity}',
+    '#{pane_current_command}',
+    '#{session_attached}',
+    `#{${NAME_OPTION}}`,
+  ].join(FIELD) + RECORD;
 const LIST_FIELDS = 9;
 
 export class TmuxError extends Error {}
@@ -86,9 +87,31 @@ const nameOption = (id, name) => ['set-option', '-t', exactPane(id), NAME_OPTION
 export async function createSession(id, { projectId, cwd, cols, rows, name }) {
   const shell = userShell();
   const result = await tmux(
-    'new-session', '-d', '-s', id, '-c', cwd, '-x', String(cols), '-y', String(rows), '--', shell, '-l',
-    ';', 'set-option', '-t', exactPane(id), PROJECT_OPTION, projectId,
-    ';', 'set-option', '-t', exactPane(id), SHELL_OPTION, path.basename(shell),
+    'new-session',
+    '-d',
+    '-s',
+    id,
+    '-c',
+    cwd,
+    '-x',
+    String(cols),
+    '-y',
+    String(rows),
+    '--',
+    shell,
+    '-l',
+    ';',
+    'set-option',
+    '-t',
+    exactPane(id),
+    PROJECT_OPTION,
+    projectId,
+    ';',
+    'set-option',
+    '-t',
+    exactPane(id),
+    SHELL_OPTION,
+    path.basename(shell),
     ...(name === undefined ? [] : [';', ...nameOption(id, name)]),
   );
   if (result.code === 0) return true;
@@ -121,7 +144,11 @@ function entryOf(fields) {
   entry.clientCount = Number(attached) || 0;
   const createdMs = secondsToMs(created);
   if (createdMs !== undefined) entry.created = createdMs;
-  entry.status = { isRunning: running, processName: running ? command : '', lastActivity: secondsToMs(activity) ?? createdMs ?? Date.now() };
+  entry.status = {
+    isRunning: running,
+    processName: running ? command : '',
+    lastActivity: secondsToMs(activity) ?? createdMs ?? Date.now(),
+  };
   return entry;
 }
 

@@ -21,5 +21,7 @@ export function availableTools(home, requested) {
 // The known mount equal to `m` ({hostPath, containerPath, readOnly}), or undefined.
 export function knownMount(m) {
   if (!m || typeof m !== 'object') return undefined;
-  return CREDENTIAL_TOOLS.find((t) => t.hostPath === m.hostPath && t.containerPath === m.containerPath && t.readOnly === m.readOnly);
+  return CREDENTIAL_TOOLS.find(
+    (t) => t.hostPath === m.hostPath && t.containerPath === m.containerPath && t.readOnly === m.readOnly,
+  );
 }

@@ -5,7 +5,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const PLUGIN_FIXTURES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..', '..', '..', 'tests', 'fixtures', 'plugins');
+export const PLUGIN_FIXTURES = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  '..',
+  '..',
+  '..',
+  '..',
+  '..',
+  'tests',
+  'fixtures',
+  'plugins',
+);
 
 // Copies a fixture plugin folder to `dest`; returns dest.
 export function copyFixturePlugin(name, dest) {
@@ -19,7 +29,15 @@ export function writeLocalFolderRow(svc, id, folder) {
   const now = new Date().toISOString();
   return svc.request('POST', '/db/execute', {
     sql: 'INSERT OR REPLACE INTO plugins (id, name, source, source_url, enabled, sandboxed, settings, installed_at, updated_at) VALUES (?, ?, ?, ?, 1, 1, ?, ?, ?)',
-    params: [id, id, 'local', `local://${folder}`, JSON.stringify({ sourceType: 'local', localPath: folder, status: 'pending' }), now, now],
+    params: [
+      id,
+      id,
+      'local',
+      `local://${folder}`,
+      JSON.stringify({ sourceType: 'local', localPath: folder, status: 'pending' }),
+      now,
+      now,
+    ],
   });
 }
 

@@ -25,13 +25,16 @@ export function freePort() {
   });
 }
 
-export async function waitForPort(port, child, stderr = () => "", timeoutMs = STARTUP_MS) {
+export async function waitForPort(port, child, stderr = () => '', timeoutMs = STARTUP_MS) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}: ${stderr().slice(-2000)}`);
     const ok = await new Promise((resolve) => {
       const s = net.connect(port, '127.0.0.1');
-      s.once('connect', () => { s.destroy(); resolve(true); });
+      s.once('connect', () => {
+        s.destroy();
+        resolve(true);
+      });
       s.once('error', () => resolve(false));
     });
     if (ok) return;
@@ -64,8 +67,12 @@ export async function startService({ env = {}, home } = {}, attempt = 1) {
   const child = spawn(process.execPath, ['src/index.js'], { cwd: serviceDir, env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
-  child.stdout.on('data', (d) => { out += d; });
-  child.stderr.on('data', (d) => { err += d; });
+  child.stdout.on('data', (d) => {
+    out += d;
+  });
+  child.stderr.on('data', (d) => {
+    err += d;
+  });
   // A free port can be taken by another test's service between the probe and the bind: wait for our
   // own child to say it listens, and start again on other ports when its bind failed.
   const listening = `listening on 127.0.0.1:${port}`;
@@ -104,7 +111,11 @@ export async function startService({ env = {}, home } = {}, attempt = 1) {
             const buf = Buffer.concat(chunks);
             const text = buf.toString('utf8');
             let json;
-            try { json = JSON.parse(text); } catch { json = undefined; }
+            try {
+              json = JSON.parse(text);
+            } catch {
+              json = undefined;
+            }
             const h = new Headers();
             for (const [k, v] of Object.entries(res.headers)) h.set(k, Array.isArray(v) ? v.join(', ') : String(v));
             resolve({ status: res.statusCode, headers: h, text, json, body: buf });

@@ -30,7 +30,12 @@ function connect(url, { protocols, headers }) {
       reject(new Error(`HTTP ${res.statusCode}`));
     });
   });
-  client.whenClosed = (timeoutMs = DEADLINE_MS) => waitUntil(() => client.closed ?? undefined, () => 'close', timeoutMs);
+  client.whenClosed = (timeoutMs = DEADLINE_MS) =>
+    waitUntil(
+      () => client.closed ?? undefined,
+      () => 'close',
+      timeoutMs,
+    );
   return client;
 }
 
@@ -51,12 +56,22 @@ export function localTerminal(port, { headers = {} } = {}) {
   client.output = () => client.frames.filter((f) => typeof f === 'string').join('');
   client.controls = controls;
   client.start = (msg) =>
-    client.ws.send(JSON.stringify({ type: 'start', projectId: 'p1', repoName: 'repo', tmuxSessionId: null, cols: 80, rows: 24, ...msg }));
+    client.ws.send(
+      JSON.stringify({ type: 'start', projectId: 'p1', repoName: 'repo', tmuxSessionId: null, cols: 80, rows: 24, ...msg }),
+    );
   client.type = (text) => client.ws.send(text);
   client.control = (type, pred = () => true, timeoutMs = DEADLINE_MS) =>
-    waitUntil(() => controls().find((m) => m.type === type && pred(m)), () => `a "${type}" message in ${JSON.stringify(client.frames.slice(-5))}`, timeoutMs);
+    waitUntil(
+      () => controls().find((m) => m.type === type && pred(m)),
+      () => `a "${type}" message in ${JSON.stringify(client.frames.slice(-5))}`,
+      timeoutMs,
+    );
   client.waitOutput = (text, timeoutMs = DEADLINE_MS) =>
-    waitUntil(() => client.output().includes(text), () => `"${text}" in ${JSON.stringify(client.output().slice(-300))}`, timeoutMs);
+    waitUntil(
+      () => client.output().includes(text),
+      () => `"${text}" in ${JSON.stringify(client.output().slice(-300))}`,
+      timeoutMs,
+    );
   return client;
 }
 
@@ -65,14 +80,29 @@ export function proxyTerminal(port, path, { token, protocols = ['tty'], headers 
   const query = token === undefined ? '' : `?token=${encodeURIComponent(token)}&cols=80&rows=24`;
   const client = connect(`ws://127.0.0.1:${port}${path}${query}`, { protocols, headers });
   const binary = () => client.frames.filter((f) => Buffer.isBuffer(f));
-  client.outputFrames = () => binary().filter((f) => f[0] === 0x30).map((f) => f.subarray(1));
+  client.outputFrames = () =>
+    binary()
+      .filter((f) => f[0] === 0x30)
+      .map((f) => f.subarray(1));
   client.output = () => Buffer.concat(client.outputFrames()).toString('utf8');
-  client.counts = () => binary().filter((f) => f[0] === 0x63).map((f) => JSON.parse(f.subarray(1).toString('utf8')).count);
+  client.counts = () =>
+    binary()
+      .filter((f) => f[0] === 0x63)
+      .map((f) => JSON.parse(f.subarray(1).toString('utf8')).count);
   client.handshake = (cols = 80, rows = 24) => client.ws.send(Buffer.from(JSON.stringify({ columns: cols, rows })));
   client.type = (text) => client.ws.send(Buffer.concat([Buffer.from('0'), Buffer.from(text, 'utf8')]));
   client.waitOutput = (text, timeoutMs = DEADLINE_MS) =>
-    waitUntil(() => client.output().includes(text), () => `"${text}" in ${JSON.stringify(client.output().slice(-300))}`, timeoutMs);
-  client.waitCount = (n, timeoutMs = DEADLINE_MS) => waitUntil(() => client.counts().at(-1) === n, () => `count ${n} in ${client.counts()}`, timeoutMs);
+    waitUntil(
+      () => client.output().includes(text),
+      () => `"${text}" in ${JSON.stringify(client.output().slice(-300))}`,
+      timeoutMs,
+    );
+  client.waitCount = (n, timeoutMs = DEADLINE_MS) =>
+    waitUntil(
+      () => client.counts().at(-1) === n,
+      () => `count ${n} in ${client.counts()}`,
+      timeoutMs,
+    );
   return client;
 }
 
