@@ -8,6 +8,7 @@ import { createPinia, setActivePinia } from 'pinia';
 import { installRecordingFetch, type RecordingFetch } from '../../tests/unit/services/recordingFetch';
 import { useGlobalStore } from '../../app/stores/global';
 import { useCodeModuleStore } from './codeStore';
+import { provideCodeSessions } from '../sharedSessions';
 import CodeMain from './CodeMain.vue';
 import { DiffViewer, JsonTableViewer, MarkdownRichEditor } from './pane/paneViews';
 
@@ -61,6 +62,8 @@ beforeEach(async () => {
   shell.gate = Promise.resolve();
   Object.assign(window, { __ZELVO__: {} });
   store = useCodeModuleStore();
+  // As the code module does when it is registered: its terminal panes reach it through this.
+  provideCodeSessions(() => useCodeModuleStore());
   useGlobalStore().currentRepository = { path: ENV, name: 'repo', isGitRepo: true, environmentId: ENV };
 });
 afterEach(() => {
