@@ -374,7 +374,7 @@ test('Ctrl+Q with modified tabs asks once, naming them: Cancel keeps the window,
   await shell.press('ctrl+q');
   assert.deepEqual(await askedAbout(), ['src/app.ts', 'notes.txt']);
   await clickElement(`${QUESTION} [data-answer="save"]`);
-  await shell.stdout.waitFor('Stopping backend...', 30000);
+  await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
   assert.equal((await shell.exited).code, 0);
   assert.deepEqual([onDisk('src/app.ts'), onDisk('notes.txt')], [`${app}// before quitting`, `${notes}quit`]);
 });

@@ -96,16 +96,31 @@ describe('auto-save when the focus leaves', () => {
 });
 
 describe('one run at a time', () => {
-  it('a trigger during a run is dropped, and the next one after it saves again', async () => {
-    const { autoSave, saves } = setup({ mode: 'onFocusChange', saveMs: 300 });
+  it('triggers during a run make one more run after it while a file is still modified, none once all is saved', async () => {
+    const { autoSave, saves, state } = setup({ mode: 'onFocusChange', saveMs: 300 });
+    autoSave.focusLost();
+    await vi.advanceTimersByTimeAsync(100);
+    // Text typed while the save is on its way: two triggers, one more run.
+    autoSave.focusLost();
+    autoSave.focusLost();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(saves).toEqual([0, 300]);
+    // A trigger during a run whose save leaves nothing modified adds no run.
     autoSave.focusLost();
     await vi.advanceTimersByTimeAsync(100);
     autoSave.focusLost();
-    await vi.advanceTimersByTimeAsync(300);
-    expect(saves).toEqual([0]);
-    autoSave.focusLost();
-    await vi.advanceTimersByTimeAsync(300);
-    expect(saves).toEqual([0, 400]);
+    state.modified = false;
+    await vi.advanceTimersByTimeAsync(500);
+    expect(saves).toEqual([0, 300, 600]);
+  });
+
+  it('after a delay, keys typed while the save was on its way are saved too', async () => {
+    const { autoSave, saves } = setup({ mode: 'afterDelay', saveMs: 3000 });
+    autoSave.contentChanged();
+    await vi.advanceTimersByTimeAsync(1500);
+    autoSave.contentChanged();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(saves).toEqual([1000, 4000]);
   });
 
   it('a failed run is logged and the next trigger tries again', async () => {

@@ -1,5 +1,6 @@
-// Auto-save of the editing pane in the store's four modes. One run at a time: a trigger that comes
-// while a run is going is dropped. The mode is read each time a trigger happens.
+// Auto-save of the editing pane in the store's four modes. One run at a time: triggers that come while
+// a run is going make one more run after it, when a file is still modified (text typed while a save was
+// on its way is saved too). The mode is read each time a trigger happens.
 import { onBeforeUnmount, onMounted } from 'vue';
 import type { AutoSaveMode } from '../types';
 
@@ -14,17 +15,29 @@ export interface AutoSaveSources {
 export function createAutoSave(sources: AutoSaveSources) {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let running = false;
+  let again = false;
 
   async function run(): Promise<void> {
-    const environmentId = sources.environmentId();
-    if (!environmentId || running || !sources.hasModifiedFile()) return;
+    if (running) {
+      again = true;
+      return;
+    }
     running = true;
     try {
-      await sources.saveAll(environmentId);
+      for (
+        let environmentId = sources.environmentId();
+        environmentId && sources.hasModifiedFile();
+        environmentId = sources.environmentId()
+      ) {
+        again = false;
+        await sources.saveAll(environmentId);
+        if (!again) break;
+      }
     } catch (error) {
       console.error('[CodeMain] Auto-save error:', error);
     } finally {
       running = false;
+      again = false;
     }
   }
 
