@@ -409,7 +409,7 @@ test("the window manager's close asks too: Cancel keeps the window, Don't Save c
     await run.press('alt+F4');
     assert.deepEqual(await askedAbout(page), ['notes.txt']);
     await clickElement(`${QUESTION} [data-answer="discard"]`, { on: run, run: page });
-    await run.stdout.waitFor('Stopping backend...', 30000);
+    await run.stdout.waitFor('Stopping backend...', DEADLINE_MS);
     assert.equal((await run.exited).code, 0);
     assert.equal(fs.readFileSync(path.join(other.dir, 'notes.txt'), 'utf8'), 'notes\n');
   } finally {
@@ -426,8 +426,8 @@ test('a page that no longer answers does not keep the window open', { timeout: T
     await run.stdout.waitFor('[E2E] hanging', DEADLINE_MS);
 
     await run.press('alt+F4');
-    await run.stderr.waitFor('The page did not answer whether it may close (no answer within the deadline); closing', 30000);
-    await run.stdout.waitFor('Stopping backend...', 30000);
+    await run.stderr.waitFor('The page did not answer whether it may close (no answer within the deadline); closing', DEADLINE_MS);
+    await run.stdout.waitFor('Stopping backend...', DEADLINE_MS);
     assert.equal((await run.exited).code, 0);
   } finally {
     await endShell(other.shell);

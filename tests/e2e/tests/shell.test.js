@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, processGone, until, sleep, DEADLINE_MS, TEST_MS } from '../support/shell.js';
+import { ShellRun, isAlive, processGone, until, sleep, DEADLINE_MS, TEST_MS, STARTUP_MS } from '../support/shell.js';
 import { request, execute, evalInPage, screenshot as takeScreenshot } from '../support/http.js';
 
 const shotsDir = path.join(tmpdir(), 'quorvel-e2e-shots');
@@ -17,7 +17,7 @@ let servicePid;
 
 before(async () => {
   shell = await ShellRun.start({ env: { PORT: undefined } });
-  await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', 60000);
+  await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', STARTUP_MS);
 });
 
 after(async () => {

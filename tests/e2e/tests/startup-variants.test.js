@@ -60,12 +60,12 @@ test('without a service folder and with 9876 taken the window still opens', { ti
 test('Quit (Ctrl+Q) destroys main, so the service is stopped and reaped', { timeout: TEST_MS }, async () => {
   const shell = await ShellRun.start({ env: { PORT: undefined } });
   try {
-    await shell.stdout.waitFor('Backend ready on port 4446', 60000);
+    await shell.stdout.waitFor('Backend ready on port 4446', STARTUP_MS);
     const servicePid = shell.serviceChildPid();
     assert.ok(servicePid);
     // The service answers before the window exists; the menu with its Quit key comes with the set-up
     // hook, which prints this line on the main thread just before it builds the menu.
-    await shell.stdout.waitFor('[Automation] Plugin initialized', 60000);
+    await shell.stdout.waitFor('[Automation] Plugin initialized', STARTUP_MS);
     await shell.press('ctrl+q');
     await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
     const { code } = await shell.exited;

@@ -29,7 +29,7 @@ function listen(port) {
 // A shell that started the real service and has its event loop running.
 async function startedShell() {
   const shell = await ShellRun.start({ env: { PORT: undefined } });
-  await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', 60000);
+  await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', STARTUP_MS);
   const servicePid = shell.serviceChildPid();
   assert.ok(servicePid && isAlive(servicePid), 'the shell started the service');
   return { shell, servicePid };
@@ -140,7 +140,7 @@ test('a service that was running before the shell outlives the shell ended by a 
   const service = await listen(4446);
   const shell = await ShellRun.start({ env: { PORT: undefined } });
   try {
-    await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', 60000);
+    await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', STARTUP_MS);
     assert.equal(shell.stdout.lines[0], 'Backend already running on port 4446');
     shell.proc.kill('SIGTERM');
     const { code } = await shell.exited;
