@@ -61,10 +61,8 @@ test('file-change socket: subscribe, a new file arrives as an add event, errors,
   await s.next((m) => m.type === 'subscribed' && m.projectId === 'linked');
   fs.writeFileSync(path.join(target, 'through-link.txt'), 'x\n');
   const linked = await s.next((m) => m.type === 'fileChange' && m.events.some((e) => e.path === 'through-link.txt'));
-  assert.deepEqual(
-    linked.events.map((e) => e.path),
-    ['through-link.txt'],
-  );
+  // The write may come as an add and a change of the same path; every event names it as the project sees it.
+  assert.deepEqual([...new Set(linked.events.map((e) => e.path))], ['through-link.txt']);
 });
 
 // The HTTP checks answer a foreign Origin before any upgrade starts, so the upgrade's own check is
