@@ -237,6 +237,7 @@ describe('terminal tabs of the editing pane', () => {
     expect(here.name).toBe('Terminal: src');
     await waitLive(tabView(here.id));
     await expect.poll(typedCommands).toContain("cd 'src'\n");
+    await h.page.locator(`${tabView(here.id)} .xterm-screen`).click();
     await typeLine(h.page, 'echo "here: $PWD"');
     await expect.poll(() => viewText(tabView(here.id))).toContain(`here: ${h.service.home}/Quorvel/${ENV}/src`);
     expect((await activeTab()).command).toBeUndefined();
