@@ -20,8 +20,7 @@ unshare --net -- ip link set lo up 2>/dev/null && isolated=1
 min() { local m=$1; for v in "$@"; do ((v < m)) && m=$v; done; echo "$m"; }
 at_least_one() { ((${1} < 1)) && echo 1 || echo "$1"; }
 
-# Lanes: the end-to-end suite in one, everything else in order in the other, once there are cores enough
-# for both; a third lane (the page on its own) on a large machine.
+# Lanes: suites side by side once there are cores enough for two (see lane_of); a third on a large machine.
 lanes=1
 ((isolated && cores >= 6 && mem_gib >= 8)) && lanes=2
 ((isolated && cores >= 12 && mem_gib >= 16)) && lanes=3
@@ -72,10 +71,15 @@ run_lane() {
 }
 
 lane_of() {
-  case "$1" in
-    e2e) echo 0 ;;
-    lint | page) echo $((lanes - 1)) ;;
-    *) min 1 $((lanes - 1)) ;;
+  # Two lanes: the end-to-end files after the service and lint in one, native and the page in the other,
+  # which take about as long. Three: the end-to-end files, native and the service, lint and the page.
+  case "$lanes:$1" in
+    1:*) echo 0 ;;
+    2:e2e | 2:service | 2:lint) echo 0 ;;
+    2:*) echo 1 ;;
+    *:e2e) echo 0 ;;
+    *:lint | *:page) echo $((lanes - 1)) ;;
+    *) echo 1 ;;
   esac
 }
 
