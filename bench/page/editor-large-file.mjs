@@ -51,7 +51,7 @@ writeFileSync(
    import { createSwitches, editorExtensions } from ${JSON.stringify(join(webDir, 'modules/code/editor/editorExtensions.ts'))}
    const withParts = new URLSearchParams(location.search).has('parts')
    const parts = () => editorExtensions(createSwitches(), {
-     language: 'typescript', readonly: false, wordWrap: false, showMinimap: false, onSave() {}, onUpdate() {},
+     language: 'typescript', readonly: false, lineNumbers: true, tabSize: 2, wordWrap: false, showMinimap: false, onSave() {}, onUpdate() {},
    })
    let view = null
    window.bare = {
