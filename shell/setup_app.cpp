@@ -21,11 +21,12 @@ automation::EvaluateInMain main_window_evaluator(zelvo::AppHandle app) {
 }
 
 zelvo::Status setup_app(zelvo::AppHandle& app) {
+  // Said before the server's thread starts, so that its "listening" line always comes after.
+  std::cout << "[Automation] Plugin initialized - HTTP server starting on port "
+            << automation::AUTOMATION_PORT << std::endl;
   std::thread([evaluate = main_window_evaluator(app)] {
     automation::start_automation_server(evaluate);
   }).detach();
-  std::cout << "[Automation] Plugin initialized - HTTP server starting on port "
-            << automation::AUTOMATION_PORT << std::endl;
 
   if (std::optional<zelvo::Window> main = app.get_window("main"); main && main->is_single_page()) {
     (void)main->eval(DISABLE_AUTOCOMPLETE_SCRIPT);  // a failed evaluation is ignored
