@@ -48,10 +48,14 @@ test('terminals: type and read, reattach to a live shell, client counts, listing
   const { t: third } = await started(svc, { tmuxSessionId: hello.tmuxSessionId });
   for (const s of [second, third]) await s.control('clientCount', (m) => m.count === 2);
 
-  // A session the page names is made beside the running one.
-  const { t: named, started: made } = await started(svc, { tmuxSessionId: 'sess-1-pagemade' });
-  assert.equal(made.tmuxSessionId, 'sess-1-pagemade');
+  // A session the page names is made beside the running one. Keys sent right behind the start
+  // message, while the session is still being made, reach it once it is there.
+  const named = localTerminal(svc.port);
+  await named.opened;
+  named.start({ tmuxSessionId: 'sess-1-pagemade' });
   named.type('echo QV$((3+3))DONE\r');
+  const made = await named.control('started');
+  assert.equal(made.tmuxSessionId, 'sess-1-pagemade');
   await named.waitOutput('QV6DONE');
   named.ws.close();
   await named.whenClosed();

@@ -14,6 +14,8 @@ const toBuffer = (data) => (Buffer.isBuffer(data) ? data : Array.isArray(data) ?
 export function linkTerminal(socket, { protocol, attachments, live }) {
   let phase = 'waiting'; // waiting → opening → attached → ended
   let link = null;
+  // What the socket sends while its terminal is being opened goes to it once it is there.
+  const early = [];
   const send = (frame) => {
     if (socket.readyState === socket.OPEN) socket.send(frame);
   };
@@ -59,6 +61,7 @@ export function linkTerminal(socket, { protocol, attachments, live }) {
     if (link.tmuxSessionId) announce(attachments.add(link.tmuxSessionId, member));
     else member.tellCount(1);
     forwardOutput(link.proc, socket, protocol.outputFrames);
+    for (const frame of early.splice(0)) protocol.input(frame, terminal, send);
     link.proc.onExit(async ({ exitCode }) => {
       if (phase !== 'attached') return;
       phase = 'ended';
@@ -74,7 +77,8 @@ export function linkTerminal(socket, { protocol, attachments, live }) {
       phase = 'opening';
       return void open(frame).catch((err) => refuse(err.message));
     }
-    if (phase === 'attached') protocol.input(frame, terminal, send);
+    if (phase === 'opening') early.push(frame);
+    else if (phase === 'attached') protocol.input(frame, terminal, send);
   });
 
   socket.on('close', () => {
