@@ -6,7 +6,7 @@ import { markdownParser } from './parser';
 import { createTokenizer } from './reader/tokenizer';
 import { markdownSerializer } from './serializer';
 
-// Every example of the CommonMark specification is read and written; the written text, rendered
+// Every CommonMark example (the commonmark-spec package) is read and written; the written text, rendered
 // as HTML, must mean what the example means. Both texts are rendered by the reader's own
 // tokenizer, without the two rules that fit what was read to the model (so that what the model
 // drops shows), and with what the model holds by design taken as equal: a soft line break is a
