@@ -3,6 +3,7 @@
 // the child it is waiting for. A service the shell did not start is never touched.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import net from 'node:net';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -79,6 +80,10 @@ test('a service killed while the shell runs is started again from the page, and 
     await shell.ready();
     process.kill(servicePid, 'SIGKILL');
     assert.ok(await until(() => !isAlive(servicePid), DEADLINE_MS));
+    // Restarted only once its port is free, or the shell rightly finds a service running; should
+    // something hold the port, the listeners say what.
+    const free = await until(async () => !(await portAnswers(4446)), DEADLINE_MS);
+    assert.ok(free, `port 4446 still answers after the kill:\n${execFileSync('ss', ['-ltnp'], { encoding: 'utf8' })}`);
     const from = shell.stdout.lines.length;
     await evalInPage(
       "window.__ZELVO__.core.invoke('start_backend_cmd', {}).then((r) => console.log('[E2E] restarted ' + JSON.stringify(r)), (e) => console.log('[E2E] restart failed ' + e));",
