@@ -11,6 +11,7 @@ const PRELUDE = `
     for (const start = Date.now(); Date.now() - start < ms; await sleep(100)) {
       if (await check()) return true;
     }
+    console.warn('[E2E] a wait in the page ran out after ' + ms + ' ms: ' + String(check).slice(0, 160));
     return false;
   };
   // The first element matching the selector (and holding the text, when given), once it is there.

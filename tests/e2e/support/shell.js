@@ -33,6 +33,8 @@ class LineLog {
     this.partial = parts.pop();
     for (const line of parts) {
       this.lines.push(line);
+      // A wait in the page that gave up is worth seeing in the test's own output: the test may go on.
+      if (/^\[page:\w+\] \[E2E\] a wait in the page ran out/.test(line)) console.warn(line);
       for (const w of [...this.waiters]) if (w.test(line)) w.done(line);
     }
   }
@@ -168,6 +170,18 @@ export class ShellRun {
     return null;
   }
 
+  // Whether the shell ends within the time given. The timer is cleared either way: a pending one would keep
+  // the test's process alive until it fired.
+  async exitsWithin(ms = DEADLINE_MS) {
+    let timer;
+    const gaveUp = new Promise((resolve) => (timer = setTimeout(() => resolve(false), ms)));
+    try {
+      return await Promise.race([this.exited.then(() => true), gaveUp]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
   async stop() {
     if (this.proc.exitCode === null && this.proc.signalCode === null) {
       this.proc.kill('SIGKILL');
@@ -220,6 +234,7 @@ export async function until(predicate, timeoutMs = DEADLINE_MS, stepMs = 100) {
     if (await predicate()) return true;
     await sleep(stepMs);
   }
+  console.warn(`[e2e] a wait ran out after ${timeoutMs} ms: ${String(predicate).slice(0, 160)}`);
   return false;
 }
 

@@ -84,9 +84,11 @@ const PRELUDE = `
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          if (await check()) return true;
        }
+       console.warn('[E2E] a wait in the page ran out after ' + ms + ' ms: ' + String(check).slice(0, 160));
        return false;
      };
-     await until(() => pinia._s.get('browser') && document.querySelector('[data-module="browser"]'));
+     // The browser store is made when the module is first used: until a tab opens it may not be there yet.
+     await until(() => document.querySelector('[data-module="browser"]'));
      const browser = pinia._s.get('browser');
      // Types an address into the active tab's field and presses Enter.
      const typeAddress = (text) => {

@@ -291,7 +291,7 @@ test('a terminal handed back arrives as the split terminal; an event without bot
 
   const split = await inPage(`
     await ${emit({ tmuxSessionId: 'sess-back', environmentId: ENV, name: 'Back' })};
-    await until(() => store.splitViewEnabled && document.querySelector('[data-pane="split-terminal"] [data-placeholder="TerminalPane"]'));
+    await until(() => store.splitViewEnabled && document.querySelector('[data-pane="split-terminal"] .terminal-pane'));
     return [store.splitTerminalTmuxId, store.splitTerminalName];
   `);
   assert.deepEqual(split, ['sess-back', 'Back']);

@@ -133,7 +133,7 @@ after(async () => {
     try {
       shell.xdotool('windowactivate', '--sync', await shell.mainWindowId());
       shell.xdotool('key', '--clearmodifiers', 'alt+F4');
-      await Promise.race([shell.exited, new Promise((resolve) => setTimeout(resolve, DEADLINE_MS).unref())]);
+      await shell.exitsWithin(DEADLINE_MS);
     } catch {
       // stop() below kills what is left
     }

@@ -26,6 +26,7 @@ const PRELUDE = `
        for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 100))) {
          if (await check()) return true;
        }
+       console.warn('[E2E] a wait in the page ran out after ' + ms + ' ms: ' + String(check).slice(0, 160));
        return false;
      };
      await until(() => pinia._s.get('global') && document.querySelector('[data-overlay="terminal"]'));

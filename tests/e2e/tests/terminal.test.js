@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, isAlive, sleep, until, DEADLINE_MS, TEST_MS } from '../support/shell.js';
+import { ShellRun, isAlive, until, DEADLINE_MS, TEST_MS } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
 
 const ENV = 'e2e-env';
@@ -79,7 +79,7 @@ after(async () => {
     const id = await shell.mainWindowId();
     shell.xdotool('windowactivate', '--sync', id);
     shell.xdotool('key', '--clearmodifiers', 'alt+F4');
-    await Promise.race([shell.exited, sleep(DEADLINE_MS)]);
+    await shell.exitsWithin(DEADLINE_MS);
   }
   await shell?.stop();
   if (servicePid && isAlive(servicePid)) process.kill(servicePid, 'SIGKILL');

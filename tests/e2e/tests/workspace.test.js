@@ -83,7 +83,7 @@ after(async () => {
   const service = shell?.serviceChildPid();
   if (shell && shell.proc.exitCode === null) {
     await shell.press('ctrl+q').catch(() => {});
-    await Promise.race([shell.exited, sleep(DEADLINE_MS)]);
+    await shell.exitsWithin(DEADLINE_MS);
   }
   await shell?.stop();
   if (service && isAlive(service)) process.kill(service, 'SIGKILL');
