@@ -36,11 +36,14 @@ export async function createOfflineCodeHost({ description, dataDir }) {
   const repos = [...(description.repositories || []), ...created];
   await makeBareRepositories({ repositories: repos }, root);
 
-  const lastCommitDates = new Map();
-  for (const r of repos) {
-    const res = await git(['log', '-1', '--format=%cI'], { cwd: barePath(root, r.owner, r.name) });
-    lastCommitDates.set(`${r.owner}/${r.name}`, res.ok && res.stdout.trim() ? res.stdout.trim() : r.createdAt || null);
-  }
+  const lastCommitDates = new Map(
+    await Promise.all(
+      repos.map(async (r) => {
+        const res = await git(['log', '-1', '--format=%cI'], { cwd: barePath(root, r.owner, r.name) });
+        return [`${r.owner}/${r.name}`, res.ok && res.stdout.trim() ? res.stdout.trim() : r.createdAt || null];
+      }),
+    ),
+  );
 
   const byToken = (token) => users.find((u) => u.token && u.token === token);
   const orgOf = (login) => orgs.find((o) => o.login.toLowerCase() === String(login).toLowerCase());
