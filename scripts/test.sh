@@ -41,7 +41,7 @@ echo "Test plan: $cores cores, $mem_gib GiB free, $lanes lane(s)$( ((isolated)) 
 native="cd build && ctest --output-on-failure -j$native_jobs"
 service="cd backend/services/native-backend && node --test --test-concurrency=$service_jobs tests/"
 # The page was built by make; its own npm test builds it again for use on its own.
-page="cd web && npm run typecheck && npx vitest run --project unit --maxWorkers=$unit_workers && QUORVEL_BROWSER_JOBS=$browser_jobs node tests/browser/run-isolated.mjs"
+page="cd web && npm run typecheck && npx vitest run --project 'unit*' --maxWorkers=$unit_workers && QUORVEL_BROWSER_JOBS=$browser_jobs node tests/browser/run-isolated.mjs"
 # Lint of both packages (ESLint and Prettier, cached in node_modules/.cache): both run, either fails the step.
 lint="(cd backend/services/native-backend && npm run --silent lint); status=\$?; (cd web && npm run --silent lint) || status=1; exit \$status"
 e2e="cd tests/e2e && QUORVEL_E2E_JOBS=$e2e_jobs npm test"

@@ -1,6 +1,17 @@
 import { defineConfig, mergeConfig } from 'vitest/config';
 import viteConfig from './vite.config';
 
+const ZONED = ['chat/chatMessages.test.ts', 'chat/chatPanelHelpers.test.ts'];
+const unit = {
+  environment: 'happy-dom' as const,
+  include: ['**/*.test.ts'],
+  // Deadlines, not expectations: the first import of a large module graph on a loaded
+  // two-core machine takes a while.
+  testTimeout: 60_000,
+  hookTimeout: 120_000,
+  setupFiles: ['tests/unit/deadlines.ts'],
+};
+
 // Two kinds of tests: unit tests in happy-dom, and browser tests that drive the built
 // page (dist/spa) in Chromium against the real workspace service.
 export default mergeConfig(
@@ -11,16 +22,18 @@ export default mergeConfig(
         {
           extends: true,
           test: {
+            ...unit,
             name: 'unit',
-            environment: 'happy-dom',
-            include: ['**/*.test.ts'],
-            exclude: ['**/node_modules/**', 'tests/browser/**'],
-            // Deadlines, not expectations: the first import of a large module graph on a loaded
-            // two-core machine takes a while.
-            testTimeout: 60_000,
-            hookTimeout: 120_000,
-            setupFiles: ['tests/unit/deadlines.ts'],
+            // Threads start faster than processes; each file still gets fresh modules.
+            pool: 'threads',
+            exclude: ['**/node_modules/**', 'tests/browser/**', ...ZONED],
           },
+        },
+        {
+          extends: true,
+          // Files that pin the time zone (process.env.TZ) before anything reads the clock: a thread
+          // cannot change the zone of its process, so these run in processes of their own.
+          test: { ...unit, name: 'unit-zoned', pool: 'forks', include: ZONED },
         },
         {
           extends: true,

@@ -164,6 +164,27 @@ describe('a discovery run', () => {
     expect(target.sessions.value.map((s) => s.id)).toEqual(before.filter((id) => id !== 'popped-young'));
   });
 
+  it('drops a young session whose tmux session was there and is gone, but keeps one still waiting for its first', async () => {
+    const young = { createdAt: NOW - 2000, lastUsed: NOW - 2000 };
+    const { target, listings, discovery } = setUp([
+      // Closed by the user: its view is gone, its tmux session is being ended.
+      session({ id: 'closed', tmuxSessionId: 'c', state: 'disconnected', ...young }),
+      session({ id: 'connected-unlisted', tmuxSessionId: 'u', state: 'connected', ...young }),
+      // A pop-out whose window has not made its tmux session yet.
+      session({ id: 'waiting', tmuxSessionId: 'w', state: 'disconnected', ...young }),
+    ]);
+    listings.push([entry('c')], []);
+    await discovery.discoverTmuxSessions();
+    expect(target.sessions.value.map((s) => [s.id, s.state])).toEqual([
+      ['closed', 'disconnected'],
+      ['connected-unlisted', 'disconnected'],
+      ['waiting', 'disconnected'],
+    ]);
+    // Both seen backed (listed, or connected) go as soon as a listing no longer has them.
+    await discovery.discoverTmuxSessions();
+    expect(target.sessions.value.map((s) => s.id)).toEqual(['waiting']);
+  });
+
   it('leaves alone a session that changed while the listing was under way', async () => {
     const { target, listings, discovery } = setUp([
       session({ id: 'new', tmuxSessionId: 't', state: 'connecting', createdAt: NOW, lastUsed: NOW - 1 }),

@@ -48,6 +48,16 @@ function linkable(session: TerminalSession, key: string, entryId: string, now: n
   );
 }
 
+// The sessions (by id) each store has seen backed by tmux: listed by the service, or connected.
+// Only a session never seen so may still be waiting for its tmux session to be made.
+const backedByStore = new WeakMap<object, Set<string>>();
+
+function backedIds(target: DiscoveryTarget): Set<string> {
+  let ids = backedByStore.get(target.sessions);
+  if (!ids) backedByStore.set(target.sessions, (ids = new Set()));
+  return ids;
+}
+
 function remove(target: DiscoveryTarget, session: TerminalSession, line: string): void {
   console.log(line, session.id);
   target.sessions.value = target.sessions.value.filter((s) => s !== session);
@@ -60,6 +70,7 @@ function remove(target: DiscoveryTarget, session: TerminalSession, line: string)
  * so it is neither turned "disconnected" nor removed by this run.
  */
 export function reconcileSessions(target: DiscoveryTarget, list: TmuxSessionInfo[], requestedAt: number, now = Date.now()): void {
+  const backed = backedIds(target);
   const index = new Map<string, TerminalSession>();
   for (const session of target.sessions.value) if (session.tmuxSessionId) index.set(session.tmuxSessionId, session);
   const listed = new Set<string>();
@@ -68,6 +79,7 @@ export function reconcileSessions(target: DiscoveryTarget, list: TmuxSessionInfo
     listed.add(entry.id);
     const known = index.get(entry.id);
     if (known) {
+      backed.add(known.id);
       refresh(known, entry, true);
       continue;
     }
@@ -75,6 +87,7 @@ export function reconcileSessions(target: DiscoveryTarget, list: TmuxSessionInfo
     const link = target.sessions.value.find((s) => linkable(s, key, entry.id, now));
     if (link) {
       link.tmuxSessionId = entry.id;
+      backed.add(link.id);
       refresh(link, entry, false);
       index.set(entry.id, link);
       console.log('[Terminal] Linked tmux session to connecting frontend session:', entry.id, link.id);
@@ -83,16 +96,21 @@ export function reconcileSessions(target: DiscoveryTarget, list: TmuxSessionInfo
     const names = target.sessions.value.map((s) => s.name);
     target.sessions.value.push(adopted(entry, key, names, now));
     // The store's own (reactive) record from here on.
-    index.set(entry.id, target.sessions.value[target.sessions.value.length - 1]!);
+    const made = target.sessions.value[target.sessions.value.length - 1]!;
+    backed.add(made.id);
+    index.set(entry.id, made);
     console.log('[Terminal] Discovered tmux session:', entry.id, entry.name || '(unnamed)');
   }
 
   for (const session of [...target.sessions.value]) {
     if (!session.tmuxSessionId || listed.has(session.tmuxSessionId) || session.lastUsed >= requestedAt) continue;
-    if (session.state === 'connected' || session.state === 'connecting') session.state = 'disconnected';
-    // A session made moments ago may have no tmux session yet: its first view (a pop-out window on a
-    // slow machine) is still on its way. It goes once it is older than that.
-    else if (session.state !== 'error' && now - session.createdAt >= LINK_WINDOW_MS)
+    if (session.state === 'connected' || session.state === 'connecting') {
+      if (session.state === 'connected') backed.add(session.id);
+      session.state = 'disconnected';
+    }
+    // A session made moments ago and never seen backed may have no tmux session yet: its first view
+    // (a pop-out window on a slow machine) is still on its way. It goes once it is older than that.
+    else if (session.state !== 'error' && (backed.has(session.id) || now - session.createdAt >= LINK_WINDOW_MS))
       remove(target, session, '[Terminal] Removing stale session (no tmux backing):');
   }
 
