@@ -20,7 +20,8 @@ native: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$$(nproc)
 
-build: page native
+build: setup
+	@bash scripts/build.sh
 
 run: build
 	@bash scripts/run.sh
