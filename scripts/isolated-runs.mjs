@@ -2,7 +2,9 @@
 // service (4446) and the automation server (9876) never meet another copy of the application. Each
 // file's output is printed whole when it ends, with its time.
 import { spawn, spawnSync } from 'node:child_process'
+import { statSync } from 'node:fs'
 import { availableParallelism } from 'node:os'
+import { join } from 'node:path'
 
 /** True when this machine lets us make network namespaces (unshare --net and a loopback to bring up). */
 export function canIsolate() {
@@ -44,7 +46,10 @@ function runIsolated(label, argv, { cwd, env }) {
  */
 export async function runFilesIsolated(name, files, commandFor, { jobs, cwd, env = process.env }) {
   const failed = []
-  const queue = [...files]
+  // The longest files first, so that none starts late and runs on alone; a file's size tells its length
+  // well enough.
+  const size = (file) => statSync(join(cwd, file)).size
+  const queue = jobs > 1 ? [...files].sort((a, b) => size(b) - size(a)) : [...files]
   await Promise.all(
     Array.from({ length: Math.min(jobs, queue.length) }, async () => {
       for (let file = queue.shift(); file; file = queue.shift()) {

@@ -20,28 +20,33 @@ unshare --net -- ip link set lo up 2>/dev/null && isolated=1
 min() { local m=$1; for v in "$@"; do ((v < m)) && m=$v; done; echo "$m"; }
 at_least_one() { ((${1} < 1)) && echo 1 || echo "$1"; }
 
-# Lanes: suites side by side once there are cores enough for two (see lane_of); a third on a large machine.
+# Lanes: from six cores, three side by side: the end-to-end files, the browser files, and the rest
+# (native, service, lint, the page's types and unit tests) one after another. Below that, one.
 lanes=1
-((isolated && cores >= 6 && mem_gib >= 8)) && lanes=2
-((isolated && cores >= 12 && mem_gib >= 16)) && lanes=3
+((isolated && cores >= 6 && mem_gib >= 8)) && lanes=3
+# A shell under test or a browser file with its service keeps about one and a half cores busy, though
+# much of a file's time is spent waiting on the page, and needs about 1.5 GiB; the end-to-end and
+# browser lanes take a third of the cores each, and a file more than that share would strictly allow.
 share=$((cores / lanes))
-# A shell under test or a browser file with its service keeps about one and a half cores busy, and needs
-# about 1.5 GiB; a unit-test worker or a service test about one core.
-e2e_jobs=$(at_least_one "$(min 3 $((share * 2 / 3)) $((mem_gib * 2 / 3 / lanes)))")
-browser_jobs=$(at_least_one "$(min 3 $((share * 2 / 3)) $((mem_gib * 2 / 3 / lanes)))")
+e2e_jobs=$(at_least_one "$(min 3 $(((cores + 1) / 3)) $((mem_gib / 4)))")
+browser_jobs=$(at_least_one "$(min 3 $(((cores + 1) / 3)) $((mem_gib / 4)))")
 unit_workers=$(at_least_one "$(min 4 "$share")")
 service_jobs=$(at_least_one "$(min 4 "$share")")
+# Beside the other lanes the service tests, which mostly wait on git, take one more.
+((lanes == 3)) && service_jobs=$(min 4 $((share + 1)))
 native_jobs=$(at_least_one "$share")
+((lanes == 1)) && { e2e_jobs=1; browser_jobs=1; }
 ((isolated)) || { e2e_jobs=1; browser_jobs=1; }
 
 echo "Test plan: $cores cores, $mem_gib GiB free, $lanes lane(s)$( ((isolated)) || echo ', no network namespaces'):" \
-  "native -j$native_jobs, service $service_jobs at a time, page $unit_workers unit workers and $browser_jobs browser files," \
-  "e2e $e2e_jobs files at a time"
+  "native -j$native_jobs, service $service_jobs at a time, page $unit_workers unit workers, $browser_jobs browser files" \
+  "at a time, e2e $e2e_jobs files at a time"
 
 native="cd build && ctest --output-on-failure -j$native_jobs"
 service="cd backend/services/native-backend && node --test --test-concurrency=$service_jobs tests/"
 # The page was built by make; its own npm test builds it again for use on its own.
-page="cd web && npm run typecheck && npx vitest run --project 'unit*' --maxWorkers=$unit_workers && QUORVEL_BROWSER_JOBS=$browser_jobs node tests/browser/run-isolated.mjs"
+unit="cd web && npm run typecheck && npx vitest run --project 'unit*' --maxWorkers=$unit_workers"
+browser="cd web && QUORVEL_BROWSER_JOBS=$browser_jobs node tests/browser/run-isolated.mjs"
 # Lint of both packages (ESLint and Prettier, cached in node_modules/.cache): both run, either fails the step.
 lint="(cd backend/services/native-backend && npm run --silent lint); status=\$?; (cd web && npm run --silent lint) || status=1; exit \$status"
 e2e="cd tests/e2e && QUORVEL_E2E_JOBS=$e2e_jobs npm test"
@@ -49,7 +54,7 @@ e2e="cd tests/e2e && QUORVEL_E2E_JOBS=$e2e_jobs npm test"
 suites=()
 [ -d build ] && suites+=("native|$native")
 [ -f backend/services/native-backend/package.json ] && suites+=("service|$service")
-[ -f web/package.json ] && suites+=("lint|$lint" "page|$page")
+[ -f web/package.json ] && suites+=("lint|$lint" "unit|$unit" "browser|$browser")
 [ -f tests/e2e/package.json ] && suites+=("e2e|$e2e")
 
 report() {
@@ -71,15 +76,12 @@ run_lane() {
 }
 
 lane_of() {
-  # Two lanes: the end-to-end files after the service and lint in one, native and the page in the other,
-  # which take about as long. Three: the end-to-end files, native and the service, lint and the page.
+  # Three lanes: the end-to-end files, the browser files, and every other suite.
   case "$lanes:$1" in
     1:*) echo 0 ;;
-    2:e2e | 2:service | 2:lint) echo 0 ;;
-    2:*) echo 1 ;;
     *:e2e) echo 0 ;;
-    *:lint | *:page) echo $((lanes - 1)) ;;
-    *) echo 1 ;;
+    *:browser) echo 1 ;;
+    *) echo 2 ;;
   esac
 }
 
