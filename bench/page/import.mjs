@@ -89,12 +89,15 @@ await new Promise((done, fail) => {
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    // Loopback only, kept by the resolver rather than by request interception: an intercepted request
+    // hands its body to this script over the DevTools connection, which would make every batch the
+    // dialog posts cost several times what it costs the floor (which nothing intercepts).
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1'],
 })
 
 async function throughDialog() {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
-  await context.route('**/*', (route) => (new URL(route.request().url()).hostname.match(/^(127\.0\.0\.1|localhost)$/) ? route.continue() : route.abort()))
   const page = await context.newPage()
   await page.goto(origin + '/')
   // An owner first: the repository menu, where the import starts, needs one.

@@ -62,6 +62,33 @@ describe('late answers', () => {
     expect([...store.gitStatus.keys()]).toEqual(['two.ts']);
   });
 
+  it('init asks for the listing while the settings are read, and uses it once they are applied', async () => {
+    hold = (req) => req.url.endsWith('/db/query');
+    const init = store.init('p');
+    await settle();
+    expect(fetches.requests.filter((r) => r.url.includes('/files/p/tree'))).toHaveLength(1);
+    expect(store.fileTree).toBeNull();
+    held.forEach((h) => h.release());
+    await init;
+    expect([store.fileTree?.path, store.isInitialized, store.error]).toEqual(['.', true, null]);
+  });
+
+  it('a listing that fails while the settings are read is reported as the failed init, once they are in', async () => {
+    hold = (req) => req.url.endsWith('/db/query');
+    fetches.reply(async (req) => {
+      if (hold(req)) await new Promise<void>((release) => held.push({ req, release }));
+      return req.url.includes('/tree') ? { status: 500, body: { error: 'disk gone' } } : { body: answer(req) };
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const init = store.init('p');
+    await settle();
+    await settle();
+    expect(store.error).toBeNull();
+    held.forEach((h) => h.release());
+    await init;
+    expect([store.fileTree, store.isInitialized, store.isLoadingTree, store.error]).toEqual([null, false, false, 'disk gone']);
+  });
+
   it('each awaited status refresh shows its own answer, unless a newer one is already shown', async () => {
     await store.init('one');
     hold = (req) => req.url.endsWith('/status');

@@ -83,9 +83,12 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     return stillWanted() && files.owner.epoch() === epoch;
   }
 
+  // The project's listing, hidden files included, as the tree asks for it.
+  const requestTree = (projectId: string) => filesApi.getFileTree(projectId, '/', true);
+
   // The tree of the listing, unless a later listing was asked for or the project changed meanwhile.
-  async function loadTree(projectId: string, turn: RequestTurn): Promise<boolean> {
-    const { entries } = await filesApi.getFileTree(projectId, '/', true);
+  async function loadTree(turn: RequestTurn, listing: ReturnType<typeof requestTree>): Promise<boolean> {
+    const { entries } = await listing;
     if (!turn.accept()) return false;
     fileTree.value = buildFileTree(entries ?? []);
     return true;
@@ -106,6 +109,11 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     currentProjectId.value = projectId;
     isLoadingTree.value = true;
     error.value = null;
+    // The listing is asked for together with the settings, which do not change it; it is used once
+    // they are applied, as before, so only the wait for it is shared.
+    const treeTurn = begin('tree');
+    const listing = requestTree(projectId);
+    listing.catch(() => {}); // a failure is met where the listing is used, or not at all
     try {
       const [openPaths, activeFile, expanded, showHidden, autoSave, autoSaveDelay] = await Promise.all([
         getSetting(codeProjectKey(projectId, 'open-files')),
@@ -123,7 +131,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
       state.autoSaveDelay.value =
         typeof autoSaveDelay === 'number' && autoSaveDelay > 0 ? autoSaveDelay : DEFAULT_AUTO_SAVE_DELAY;
 
-      await loadTree(projectId, begin('tree'));
+      await loadTree(treeTurn, listing);
       if (!stillWanted()) return;
       await deps.refreshGitStatus(projectId);
       if (!stillWanted()) return;
@@ -163,7 +171,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     isLoadingTree.value = true;
     error.value = null;
     try {
-      if (await loadTree(projectId, turn)) await deps.refreshGitStatus(projectId);
+      if (await loadTree(turn, requestTree(projectId))) await deps.refreshGitStatus(projectId);
     } catch (err) {
       console.error('[CodeStore] Failed to refresh file tree:', err);
       if (turn.accept()) error.value = messageOf(err, 'Failed to refresh file tree');

@@ -1,14 +1,15 @@
 // The tree listing: its order and entry rules on a small tree, and the same listing when a large tree is
-// shared out over the walker threads.
+// sent in many chunks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { listTreeJson } from '../src/shared/file-tree/index.js';
+import { text } from 'node:stream/consumers';
+import { treeJsonStream } from '../src/shared/file-tree/index.js';
 import { makeTree } from './helpers/fixtures.js';
 
-const list = async (root, options) => JSON.parse(await listTreeJson(root, '.', options)).entries;
+const list = async (root, options) => JSON.parse(await text(treeJsonStream(root, '.', options))).entries;
 const short = (entries) => entries.map((e) => `${e.type[0]} ${e.path} <${e.parent}`);
 
 function tempDir(t) {
@@ -83,7 +84,14 @@ test('a large, uneven tree comes out whole and in order', async (t) => {
   for (let i = 0; i < 40; i++) for (let j = 0; j < 30; j++) spec[`wide/w${i}/f${j}.txt`] = '';
   for (let i = 0; i < 200; i++) spec[`deep/${'n/'.repeat(i % 25)}leaf${i}.txt`] = '';
   for (let i = 0; i < 3; i++) for (let j = 0; j < 1500; j++) spec[`zz${i}/file${j}`] = '';
-  Object.assign(spec, { 'odd/quote".txt': '', 'odd/back\\slash': '', 'odd/ünï©ødé 😀.md': '', 'odd/.hidden/x': '' });
+  Object.assign(spec, {
+    'odd/quote".txt': '',
+    'odd/back\\slash': '',
+    'odd/tab\there': '',
+    'odd/new\nline': '',
+    'odd/ünï©ødé 😀.md': '',
+    'odd/.hidden/x': '',
+  });
   makeTree(root, spec);
 
   for (const showHidden of [false, true]) {

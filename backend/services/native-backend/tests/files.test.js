@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { gunzipSync } from 'node:zlib';
 import { startService } from './helpers/server.js';
 import { makeProject } from './helpers/fixtures.js';
 
@@ -50,6 +51,22 @@ test('files endpoints on a small tree', async (t) => {
 
     const sub = await get('/files/proj/tree?path=%2Fsrc');
     assert.deepEqual(names(sub.json.entries), ['d ./src/lib <./src', 'f ./src/lib/util.js <./src/lib', 'f ./src/main.js <./src']);
+  });
+
+  await t.test('tree: compressed for a client that takes gzip, the same text once decoded', async () => {
+    const plain = await get('/files/proj/tree?showHidden=true');
+    assert.equal(plain.headers.get('content-encoding'), null);
+    for (const accept of ['gzip, deflate', 'br, GZIP']) {
+      const packed = await svc.request('GET', '/files/proj/tree?showHidden=true', undefined, { 'Accept-Encoding': accept });
+      assert.equal(packed.status, 200);
+      assert.equal(packed.headers.get('content-encoding'), 'gzip');
+      assert.match(packed.headers.get('vary'), /Accept-Encoding/);
+      assert.equal(gunzipSync(packed.body).toString('utf8'), plain.text);
+    }
+    // An error is answered as before, plainly.
+    const missing = await svc.request('GET', '/files/proj/tree?path=nope', undefined, { 'Accept-Encoding': 'gzip' });
+    assert.equal(missing.status, 404);
+    assert.ok(missing.json.error);
   });
 
   await t.test('stat, read, write, mkdir', async () => {

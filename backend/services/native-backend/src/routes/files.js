@@ -3,7 +3,8 @@
 import { bearerCheck } from '../shared/auth.js';
 import { bodyObject } from '../shared/json-body.js';
 import { HttpError, existingProjectRoot, resolveInside, toDotPath } from '../shared/paths.js';
-import { listTreeJson } from '../shared/file-tree/index.js';
+import { treeJsonStream } from '../shared/file-tree/index.js';
+import { sendCompressed } from '../shared/compressed-answer.js';
 import {
   existing,
   readFileLimited,
@@ -29,7 +30,7 @@ export function register(app, { config, tokens }) {
     const { abs } = existing(root, rel, { kind: 'directory' });
     const showHidden = req.query.showHidden === 'true' || req.query.showHidden === '1';
     reply.type('application/json; charset=utf-8');
-    return reply.send(await listTreeJson(abs, toDotPath(root, abs), { showHidden }));
+    return sendCompressed(req, reply, treeJsonStream(abs, toDotPath(root, abs), { showHidden }));
   });
 
   app.get('/files/:p/stat', async (req) => {

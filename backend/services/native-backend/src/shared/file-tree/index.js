@@ -1,45 +1,28 @@
-// GET /files/{p}/tree as JSON bytes. A small tree is walked on the request's thread; a large one is cut
-// into stretches of the listing that the walker threads take on in parallel, joined in order.
-import { walkFolders } from './walk.js';
-import { walkElsewhere, WORKER_COUNT } from './workers.js';
+// GET /files/{p}/tree as a stream of JSON bytes, {"entries": [...]}, written while the tree is walked.
+// The answer of a large tree is never held whole: it goes out in chunks of moderate size, whose memory
+// is reused from chunk to chunk, instead of one buffer of many megabytes that is built, copied and
+// touched afresh on every request.
+import { Readable } from 'node:stream';
+import { walkTree } from './walk.js';
 
-// Entries walked here before the walker threads are asked to help.
-const HERE_BUDGET = 2000;
-// Entries a walker writes before it hands the rest back to be shared out again.
-const STRETCH_BUDGET = 1000;
+// Text gathered before it is sent on as one chunk.
+const CHUNK_CHARS = 64 * 1024;
 
-// Cuts a list of folders into up to `parts` stretches that follow each other.
-function cut(folders, parts) {
-  const size = Math.ceil(folders.length / parts);
-  const stretches = [];
-  for (let i = 0; i < folders.length; i += size) stretches.push(folders.slice(i, i + size));
-  return stretches;
+function* jsonChunks(start, startDot, options) {
+  let text = '{"entries":[';
+  let first = true;
+  for (const members of walkTree(start, startDot, options)) {
+    text += first ? members : `,${members}`;
+    first = false;
+    if (text.length >= CHUNK_CHARS) {
+      yield Buffer.from(text);
+      text = '';
+    }
+  }
+  yield Buffer.from(`${text}]}`);
 }
 
-// The listings of the folders and everything below them, as pieces in order.
-async function walkRest(folders, showHidden) {
-  if (!folders.length) return [];
-  const stretches = cut(folders, WORKER_COUNT).map(async (stretch) => {
-    const { bytes, rest } = await walkElsewhere(stretch, { showHidden, budget: STRETCH_BUDGET });
-    return [bytes, ...(await walkRest(rest, showHidden))];
-  });
-  return (await Promise.all(stretches)).flat();
-}
-
-const OPEN = Buffer.from('{"entries":[');
-const CLOSE = Buffer.from(']}');
-const COMMA = Buffer.from(',');
-
-// start is an absolute folder inside root; startDot is its "./"-form ("." for root). The answer body
-// {"entries": [...]}.
-export async function listTreeJson(start, startDot, { showHidden = false } = {}) {
-  const here = walkFolders([[start, startDot]], { showHidden, budget: HERE_BUDGET });
-  const pieces = [here.bytes, ...(await walkRest(here.rest, showHidden))].filter((p) => p.length > 0);
-  const body = [OPEN];
-  pieces.forEach((piece, i) => {
-    if (i > 0) body.push(COMMA);
-    body.push(piece);
-  });
-  body.push(CLOSE);
-  return Buffer.concat(body);
+// start is an absolute folder inside root; startDot is its "./"-form ("." for root).
+export function treeJsonStream(start, startDot, { showHidden = false } = {}) {
+  return Readable.from(jsonChunks(start, startDot, { showHidden }), { objectMode: false });
 }

@@ -21,16 +21,15 @@ function entryType(dir, dirent) {
   }
 }
 
-// Walks the folders (each [absolute path, "./"-form]) and their subfolders in listing order until about
-// `budget` entries are written. Returns the entries written, as JSON text without brackets (bytes), and
-// the folders still to walk, in the order their listings follow.
-export function walkFolders(folders, { showHidden = false, budget = Infinity } = {}) {
-  const pending = folders.slice().reverse(); // the next folder is last
-  const pieces = [];
-  let written = 0;
-  // Entry objects are reused from folder to folder: a large tree makes far less garbage.
+// Walks the folder (absolute path, and its "./"-form: "." for the root) and everything below it in
+// listing order, yielding each listed folder's own entries as JSON text: the members of the array,
+// comma-separated, without brackets.
+export function* walkTree(start, startDot, { showHidden = false } = {}) {
+  const pending = [[start, startDot]]; // the next folder is last
+  // Entry objects are reused from folder to folder: a large tree makes far less garbage, and
+  // JSON.stringify of plain objects of one shape is the fastest way to write them.
   const reused = [];
-  while (pending.length && written < budget) {
+  while (pending.length) {
     const [dir, dot] = pending.pop();
     let dirents;
     try {
@@ -53,12 +52,7 @@ export function walkFolders(folders, { showHidden = false, budget = Infinity } =
       count++;
       if (d.isDirectory() && !OPAQUE_DIRS.has(d.name)) subfolders.push([path.join(dir, d.name), entryPath]);
     }
-    if (count > 0) {
-      const list = count === reused.length ? reused : reused.slice(0, count);
-      pieces.push(Buffer.from((written > 0 ? ',' : '') + JSON.stringify(list).slice(1, -1)));
-      written += count;
-    }
     for (let i = subfolders.length - 1; i >= 0; i--) pending.push(subfolders[i]);
+    if (count > 0) yield JSON.stringify(count === reused.length ? reused : reused.slice(0, count)).slice(1, -1);
   }
-  return { bytes: Buffer.concat(pieces), rest: pending.reverse() };
 }
