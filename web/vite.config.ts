@@ -3,6 +3,7 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import { quasar, transformAssetUrls } from '@quasar/vite-plugin';
 import { buildSettingDefines } from './vite/buildSettings';
+import { bootPreload } from './vite/bootPreload';
 import { pagecanvasAsset } from './vite/pagecanvasAsset';
 
 const webDir = fileURLToPath(new URL('.', import.meta.url));
@@ -19,6 +20,7 @@ export default defineConfig({
     vue({ template: { transformAssetUrls } }),
     quasar({ sassVariables: false, autoImportComponentCase: 'combined' }),
     pagecanvasAsset(fileURLToPath(new URL('./automation/pagecanvas-entry.ts', import.meta.url))),
+    bootPreload(fileURLToPath(new URL('./app/boot/', import.meta.url))),
   ],
   resolve: {
     alias: [

@@ -2,7 +2,6 @@
 // module and their own settings.
 import type { Pinia } from 'pinia';
 import { useGlobalStore } from '../app/stores/global';
-import { useCodeModuleStore } from '../modules/code/codeStore';
 import { setActiveModule } from '../modules/host/moduleRegistry';
 import { useAccountsStore } from '../services/stores/accounts';
 import { getPluginSettings, savePluginSettings } from './settingsCalls';
@@ -35,6 +34,8 @@ export function createPluginApi(pinia: Pinia): QuorvelPluginApi {
         console.warn('[PluginAPI] No project selected');
         return;
       }
+      // The code module's store is a chunk of its own, which the page's start does not wait for.
+      const { useCodeModuleStore } = await import('../modules/code/codeStore');
       const code = useCodeModuleStore(pinia);
       // The code module's tabs belong to its current project; a tab of another one would save there.
       if (code.currentProjectId !== project) {

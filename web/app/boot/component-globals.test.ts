@@ -1,11 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createApp, defineComponent, h, resolveComponent } from 'vue';
+import { createApp, defineComponent } from 'vue';
 import { QBtnDropdown, QInput, Quasar } from 'quasar';
 import { mount } from '@vue/test-utils';
 import componentGlobals from './component-globals';
 import disableAutocomplete from './disable-autocomplete';
 import { kebabName, kitComponents } from '../components/kitComponents';
 import { defaultInputAutocompleteOff } from '../components/inputAutocomplete';
+import { kitComponentsRegistered, registerKitComponents } from '../components/globalComponents';
+import { runBundle } from '../../plugins/loader/bundle';
 
 describe('component registry', () => {
   it.each([
@@ -17,11 +19,13 @@ describe('component registry', () => {
     expect(kebabName(name)).toBe(kebab);
   });
 
-  it('registers 95 kit components under both names', () => {
+  it('registers 95 kit components under both names once their chunk is in, without holding up the boot', async () => {
     const log = vi.spyOn(console, 'log').mockImplementation(() => {});
     const app = createApp({ render: () => null });
-    componentGlobals({ app });
+    expect(componentGlobals({ app })).toBeUndefined();
     const registered = app._context.components;
+    expect(registered).toEqual({});
+    await kitComponentsRegistered();
     expect(Object.keys(kitComponents)).toHaveLength(95);
     expect(Object.keys(registered)).toHaveLength(190);
     for (const [name, component] of Object.entries(kitComponents)) {
@@ -32,15 +36,41 @@ describe('component registry', () => {
     log.mockRestore();
   });
 
-  it('lets a plugin template resolve a component by either name', () => {
+  it('lets a plugin template resolve a component by either name', async () => {
     vi.spyOn(console, 'log').mockImplementation(() => {});
-    const Plugin = defineComponent({
-      render: () => [h(resolveComponent('q-btn-dropdown') as never), h(resolveComponent('QBtnDropdown') as never)],
-    });
+    const app = createApp({ render: () => null });
+    componentGlobals({ app });
+    const Plugin = (await runBundle(
+      'exports.default = Vue.defineComponent({ render: () => [Vue.h(Vue.resolveComponent("q-btn-dropdown")), Vue.h(Vue.resolveComponent("QBtnDropdown"))] });',
+      'plugin.js',
+    )) as ReturnType<typeof defineComponent>;
     const wrapper = mount(Plugin, {
-      global: { plugins: [Quasar, { install: (app) => componentGlobals({ app }) }] },
+      global: { plugins: [Quasar], components: app._context.components },
     });
     expect(wrapper.findAllComponents(QBtnDropdown)).toHaveLength(2);
+  });
+
+  it('runs plugin code only once the components are registered', async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    let arrive!: () => void;
+    const arrived = new Promise<void>((resolve) => (arrive = resolve));
+    const app = createApp({ render: () => null });
+    void registerKitComponents(app, async () => (await arrived, { kebabName, kitComponents }));
+    Object.assign(globalThis, { registeredNow: () => Object.keys(app._context.components).length });
+    const ran = runBundle('exports.default = registeredNow();', 'count.js');
+    // Everything else the plugin needs is in; only the components' chunk is still on its way.
+    await import('../../plugins/loader/libraries');
+    await new Promise((resolve) => setTimeout(resolve));
+    arrive();
+    expect(await ran).toBe(190);
+  });
+
+  it('lets plugins run when the components cannot be loaded', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const failure = new Error('chunk missing');
+    void registerKitComponents(createApp({ render: () => null }), () => Promise.reject(failure));
+    expect(await runBundle('exports.default = 7;', 'seven.js')).toBe(7);
+    expect(error).toHaveBeenCalledWith('[Boot] Boot error:', failure);
   });
 });
 

@@ -1,12 +1,7 @@
 import type { BootContext } from './context';
-import { kebabName, kitComponents } from '../components/kitComponents';
+import { registerKitComponents } from '../components/globalComponents';
 
-// Registers every kit component under its own name and its kebab-case form.
+// Registers every kit component under its own name and its kebab-case form, without holding up the mount.
 export default function componentGlobals({ app }: Pick<BootContext, 'app'>): void {
-  const entries = Object.entries(kitComponents);
-  for (const [name, component] of entries) {
-    app.component(name, component);
-    app.component(kebabName(name), component);
-  }
-  console.log(`[ComponentGlobals] Registered ${entries.length} components for plugin access`);
+  void registerKitComponents(app);
 }

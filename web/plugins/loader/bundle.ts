@@ -1,5 +1,6 @@
 // A plugin's compiled bundle: reading it, its SHA-256, and running it into a module definition.
 import { markRaw, type Component } from 'vue';
+import { kitComponentsRegistered } from '../../app/components/globalComponents';
 import type { ModuleDefinition } from '../../modules/host/types';
 import { entryFile } from '../manifest';
 import { fetchPluginFile } from '../sources';
@@ -33,10 +34,11 @@ export async function bundleHashOf(source: PluginSource, manifest: PluginManifes
 
 /**
  * Runs a bundle as the body of (exports, require, Vue, Pinia, Quasar) and gives what it puts
- * in `exports.default`. `require` knows the three libraries by their package names.
+ * in `exports.default`. `require` knows the three libraries by their package names. The kit's components
+ * are registered under their global names before it runs.
  */
 export async function runBundle(code: string, file: string): Promise<unknown> {
-  const { pluginLibraries } = await import('./libraries');
+  const [{ pluginLibraries }] = await Promise.all([import('./libraries'), kitComponentsRegistered()]);
   const known: Record<string, unknown> = { ...pluginLibraries };
   const require = (name: string): unknown => {
     if (Object.prototype.hasOwnProperty.call(known, name)) return known[name];

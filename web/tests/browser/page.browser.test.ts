@@ -12,6 +12,9 @@ afterAll(async () => {
   await h?.close();
 });
 
+const preloadsOf = (html: string) =>
+  [...html.matchAll(/<link rel="modulepreload" crossorigin="" href="\/assets\/([^"]+)">/g)].map((m) => m[1]!);
+
 const mounted = () => h.page.waitForFunction(() => (document.querySelector('#q-app')?.childElementCount ?? 0) > 0);
 
 describe('start page', () => {
@@ -51,6 +54,14 @@ describe('start page', () => {
     });
   });
 
+  it('names the boot steps as preloads, to be fetched with the main chunk', () => {
+    const preloads = preloadsOf(readFileSync(join(h.servedDir, 'index.html'), 'utf8'));
+    const steps = ['native-console', 'component-globals', 'plugin-api', 'link-interceptor', 'disable-autocomplete', 'automation'];
+    expect(steps.filter((step) => !preloads.some((file) => file.startsWith(`${step}.`)))).toEqual([]);
+    // nothing the first view leaves for later
+    expect(preloads.filter((file) => /^(MainLayout|kitComponents|codeStore|TerminalPopup)\./.test(file))).toEqual([]);
+  });
+
   it('names every built file assets/<name>.<8 hex>.<ext>, the renderer included', () => {
     const files = readdirSync(join(h.servedDir, 'assets'));
     expect(files.filter((name) => !/^[^/]+\.[0-9a-f]{8}\.[a-z0-9]+$/.test(name))).toEqual([]);
@@ -64,13 +75,24 @@ describe('boot in a plain browser', () => {
     await mounted();
     await h.service.waitForLine('[page:log] [Boot] Native console boot file loaded, isZelvo=false, __ZELVO__ in window=false');
     expect(h.consoleLines).toContain('log: [Boot] Native console boot file starting, isZelvo=false, __ZELVO__=false');
-    expect(h.consoleLines).toContain('log: [ComponentGlobals] Registered 95 components for plugin access');
+    // registered from a chunk of their own, which the mount does not wait for
+    await expect.poll(() => h.consoleLines).toContain('log: [ComponentGlobals] Registered 95 components for plugin access');
     await expect.poll(() => h.consoleLines).toContain('log: [Boot] Log endpoint responded: 200');
     // forwarding is off: nothing but the boot post reached the service
     expect(h.service.stdout.filter((line) => line.startsWith('[page:'))).toEqual([
       '[page:log] [Boot] Native console boot file loaded, isZelvo=false, __ZELVO__ in window=false',
     ]);
     expect(await h.page.evaluate(() => '__ZELVO_AUTOMATION__' in window)).toBe(false);
+    // every preload is fetched, and no chunk a second time
+    const fetched = await h.page.evaluate(() =>
+      performance
+        .getEntriesByType('resource')
+        .filter((entry) => new URL(entry.name).pathname.startsWith('/assets/'))
+        .map((entry) => entry.name.split('/').pop()!),
+    );
+    const preloads = preloadsOf(readFileSync(join(h.servedDir, 'index.html'), 'utf8'));
+    expect(preloads.filter((file) => !fetched.includes(file))).toEqual([]);
+    expect(fetched.filter((file, index) => fetched.indexOf(file) !== index)).toEqual([]);
     await h.page.screenshot({ path: join(shotsDir, 'home-plain-browser.png') });
   });
 });
