@@ -26,11 +26,11 @@ import {
   rectangularSelection,
   type ViewUpdate,
 } from '@codemirror/view';
-import { showMinimap } from '@replit/codemirror-minimap';
 import { checkerFor } from './editorCheckers';
 import { editorKeymap } from './editorKeymap';
 import { grammarFor } from './editorLanguages';
 import { editorTheme } from './editorTheme';
+import { minimap as minimapOf } from './minimap';
 
 export interface EditorSwitches {
   readonly history: Compartment;
@@ -59,12 +59,7 @@ export const tabWidth = (size: number): Extension => [EditorState.tabSize.of(siz
 export const wrapping = (on: boolean): Extension => (on ? EditorView.lineWrapping : []);
 
 // Blocks for the text, the overlay of the visible part always shown, line 1 marked in the gutter.
-const MINIMAP = showMinimap.of({
-  create: () => ({ dom: document.createElement('div') }),
-  displayText: 'blocks',
-  showOverlay: 'always',
-  gutters: [{ 1: '#444' }],
-});
+const MINIMAP = minimapOf({ marks: { 1: '#444' } });
 
 export const minimap = (on: boolean): Extension => (on ? MINIMAP : []);
 
