@@ -262,6 +262,18 @@ describe('looks', () => {
   });
 });
 
+describe('tooltips', () => {
+  it("a JSON error's message shows on the page in the dark theme when the pointer is over it", async () => {
+    await typeInto('{\n  "a": nothing\n}', 'json');
+    const mark = page.locator('.cm-lintPoint-error, .cm-lintRange-error').first();
+    await mark.waitFor();
+    await mark.hover();
+    const tip = page.locator('.cm-tooltip');
+    await tip.waitFor();
+    expect([await tip.isVisible(), await colourOf('.cm-tooltip', 'background-color')]).toEqual([true, 'rgb(53, 58, 66)']);
+  });
+});
+
 describe('the minimap', () => {
   // Whether each of the first `rows` rows of the minimap's canvas has a block drawn right of its
   // gutter, sampled at the middle of the row.

@@ -24,6 +24,7 @@ import {
   keymap,
   lineNumbers,
   rectangularSelection,
+  tooltips,
   type ViewUpdate,
 } from '@codemirror/view';
 import { checkerFor } from './editorCheckers';
@@ -96,6 +97,9 @@ export function editorExtensions(switches: EditorSwitches, setup: EditorSetup): 
     Prec.high(editorTheme),
     grammarFor(setup.language),
     checkerFor(setup.language),
+    // The editor is laid out on its own (see its component's style), which would hold its tooltips
+    // inside its edges; they are shown on the page instead.
+    tooltips({ parent: document.body }),
     keymap.of(editorKeymap(setup.onSave)),
     switches.wrapping.of(wrapping(setup.wordWrap)),
     switches.minimap.of(minimap(setup.showMinimap)),
