@@ -76,6 +76,7 @@ class MinimapView implements PluginValue {
   private diagnostics: Map<number, string> | null = null;
   private width = 0;
   private drag: { y: number; top: number } | null = null;
+  private idle: (() => void) | null = null;
   private readonly measureRequest = {
     key: this,
     read: (view: EditorView) => this.measure(view),
@@ -98,15 +99,30 @@ class MinimapView implements PluginValue {
   update(update: ViewUpdate): void {
     if (update.docChanged || changesFolds(update)) this.folds = null;
     if (update.docChanged || changesDiagnostics(update)) this.diagnostics = null;
-    if (
+    if (update.viewportChanged || update.geometryChanged) this.schedule();
+    else if (
       update.docChanged ||
-      update.viewportChanged ||
-      update.geometryChanged ||
       update.selectionSet ||
       update.transactions.some((tr) => tr.effects.length > 0) ||
       syntaxTree(update.startState) !== syntaxTree(update.state)
     ) {
+      this.scheduleWhenIdle();
+    }
+  }
+
+  // Typing redraws the minimap once the page is idle, so that key presses never wait for it.
+  private scheduleWhenIdle(): void {
+    if (this.idle) return;
+    const run = () => {
+      this.idle = null;
       this.schedule();
+    };
+    if ('requestIdleCallback' in window) {
+      const id = window.requestIdleCallback(run, { timeout: 200 });
+      this.idle = () => window.cancelIdleCallback(id);
+    } else {
+      const id = setTimeout(run, 50);
+      this.idle = () => clearTimeout(id);
     }
   }
 
@@ -120,6 +136,7 @@ class MinimapView implements PluginValue {
   }
 
   destroy(): void {
+    this.idle?.();
     this.endDrag();
     this.dom.remove();
   }
