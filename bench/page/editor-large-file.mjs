@@ -159,8 +159,8 @@ async function openPane(context, minimap) {
     )
   await open()
   // The editor options last as long as the pane, over every file it opens.
-  // The minimap reads the whole document on every change, which on a loaded machine takes longer than
-  // the default 30 s a step.
+  // Generous deadlines: on a loaded machine a step over a 5 MB document may take longer than the
+  // default 30 s.
   if (minimap) {
     await page.getByRole('button', { name: 'Show Minimap' }).click({ timeout: 600_000 })
     await page.locator('.cm-minimap-gutter').waitFor({ timeout: 600_000 })

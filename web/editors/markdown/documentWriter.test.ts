@@ -58,3 +58,43 @@ describe('the editor’s document writer', () => {
     expect(writer.serialize(edited)).toBe(markdownSerializer.serialize(edited));
   });
 });
+
+describe('the editor’s document writer over a run of edits', () => {
+  // Each edit is made on the document the one before left, and written by the same writer.
+  const run = (text: string, edits: Array<(state: EditorState) => Transaction>) => {
+    const writer = new DocumentWriter(true);
+    let state = EditorState.create({ doc: markdownParser.parse(text) });
+    const written = [writer.serialize(state.doc)];
+    const fresh = [markdownSerializer.serialize(state.doc)];
+    for (const edit of edits) {
+      state = state.apply(edit(state));
+      written.push(writer.serialize(state.doc));
+      fresh.push(markdownSerializer.serialize(state.doc));
+    }
+    expect(written).toEqual(fresh);
+  };
+  const lastBlock = (s: EditorState) => s.doc.childCount - 1;
+
+  it('typing in the first, the last and blocks far apart, blocks removed and added, writes what a fresh writer writes', () => {
+    run(TEXT, [
+      (s) => s.tr.insertText('A', textPos(s, 'See')),
+      (s) => s.tr.insertText('B', textPos(s, 'middle')),
+      (s) => s.tr.insertText('C', textPos(s, 'See')),
+      (s) => s.tr.insertText('D', blockRange(s, lastBlock(s))[1] - 2),
+      (s) => s.tr.delete(...blockRange(s, 3)),
+      (s) => s.tr.insert(s.doc.content.size, s.schema.nodes.paragraph.create(null, s.schema.text('the end'))),
+      (s) => s.tr.insertText('E', textPos(s, 'the end')),
+      (s) => s.tr.delete(0, s.doc.content.size),
+    ]);
+  });
+
+  it('changes spread over more text than it puts between kept ends still write what a fresh writer writes', () => {
+    const long = Array.from({ length: 200 }, (_, i) => `paragraph ${i} ${'words '.repeat(200)}`).join('\n\n');
+    run(long, [
+      (s) => s.tr.insertText('first ', 1),
+      (s) => s.tr.insertText('last ', blockRange(s, lastBlock(s))[0] + 1),
+      (s) => s.tr.insertText('again ', 1),
+      (s) => s.tr.insertText('middle ', blockRange(s, 100)[0] + 1),
+    ]);
+  });
+});

@@ -64,13 +64,57 @@ function placeOf(block: Node, previous: Previous): string {
   return previous.node.type === block.type && previous.marker ? previous.marker : 'after';
 }
 
+// The largest text of changed blocks put between the kept ends of the base text before the base is
+// written afresh.
+const CHANGED_LIMIT = 1 << 16;
+
+/** A document's text and where each of its blocks' texts starts in it. */
+class BaseText {
+  readonly starts: number[] = [];
+
+  constructor(
+    readonly blocks: readonly WrittenBlock[],
+    readonly text: string,
+  ) {
+    let at = 0;
+    for (const block of blocks) {
+      this.starts.push(at);
+      at += block.text.length + 1;
+    }
+  }
+
+  /**
+   * The text of `blocks` joined with line breaks, as this text with the blocks between its first
+   * and its last changed one put in; null when they are too many. The result is made of pieces of
+   * this text, so it costs as much as the changed blocks, not the document.
+   */
+  with(blocks: readonly WrittenBlock[]): string | null {
+    const most = Math.min(this.blocks.length, blocks.length);
+    let head = 0;
+    while (head < most && this.blocks[head] === blocks[head]) head++;
+    let tail = 0;
+    while (tail < most - head && this.blocks[this.blocks.length - 1 - tail] === blocks[blocks.length - 1 - tail]) tail++;
+    const changed = blocks.slice(head, blocks.length - tail).map((block) => block.text);
+    if (changed.reduce((length, text) => length + text.length, 0) > CHANGED_LIMIT) return null;
+    const pieces: string[] = [];
+    if (head > 0) pieces.push(this.text.slice(0, this.starts[head - 1]! + this.blocks[head - 1]!.text.length));
+    pieces.push(...changed);
+    if (tail > 0) pieces.push(this.text.slice(this.starts[this.blocks.length - tail]!));
+    let text = pieces[0] ?? '';
+    for (let i = 1; i < pieces.length; i++) text = text + '\n' + pieces[i]!;
+    return text;
+  }
+}
+
 /**
  * Writes documents of `markdownSchema`. With `keep`, the text of each top-level block is kept for
  * as long as the block and what it depends on are unchanged, for a writer that runs after every
- * change of one document.
+ * change of one document; and a document's whole text is kept as a base that the next documents
+ * are made from, with only the blocks that changed since put in, until those grow too large.
  */
 export class DocumentWriter {
   readonly #kept: WeakMap<Node, WrittenBlock> | null;
+  #base = new BaseText([], '');
 
   constructor(keep: boolean) {
     this.#kept = keep ? new WeakMap() : null;
@@ -81,7 +125,7 @@ export class DocumentWriter {
     if (!this.#kept) return writeAtOnce(doc);
     const labels = definedLabels(doc);
     const signature = [...labels].sort().join('\n');
-    const parts: string[] = [];
+    const blocks: WrittenBlock[] = [];
     let previous: Previous = null;
     doc.forEach((block, _offset, index) => {
       const place = placeOf(block, previous);
@@ -92,10 +136,13 @@ export class DocumentWriter {
       }
       // A block that writes nothing leaves no separator, and the block before stays the previous one.
       if (!written.text) return;
-      parts.push(written.text);
+      blocks.push(written);
       previous = { node: block, marker: written.marker };
     });
-    return parts.join('\n');
+    const text = this.#base.with(blocks);
+    if (text !== null) return text;
+    this.#base = new BaseText(blocks, blocks.map((block) => block.text).join('\n'));
+    return this.#base.text;
   }
 }
 

@@ -30,6 +30,7 @@ vi.mock('./pane/paneViews', async () => ({
   SqliteViewer: (await import('../../editors/viewers/SqliteViewer.vue')).default,
   DiffViewer: (await import('../../editors/viewers/DiffViewer.vue')).default,
   TerminalPane: (await import('../terminal/panes/TerminalPane.vue')).default,
+  preloadSourceCodeEditor: () => undefined,
 }));
 const notices = vi.hoisted(() => ({ notifyFailure: vi.fn(), notifySuccess: vi.fn() }));
 vi.mock('./notices', () => notices);

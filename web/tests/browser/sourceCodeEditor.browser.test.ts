@@ -261,3 +261,56 @@ describe('looks', () => {
     });
   });
 });
+
+describe('tooltips', () => {
+  it("a JSON error's message shows on the page in the dark theme when the pointer is over it", async () => {
+    await typeInto('{\n  "a": nothing\n}', 'json');
+    const mark = page.locator('.cm-lintPoint-error, .cm-lintRange-error').first();
+    await mark.waitFor();
+    await mark.hover();
+    const tip = page.locator('.cm-tooltip');
+    await tip.waitFor();
+    expect([await tip.isVisible(), await colourOf('.cm-tooltip', 'background-color')]).toEqual([true, 'rgb(53, 58, 66)']);
+  });
+});
+
+describe('the minimap', () => {
+  // Whether each of the first `rows` rows of the minimap's canvas has a block drawn right of its
+  // gutter, sampled at the middle of the row.
+  const paintedRows = (rows: number) =>
+    page.evaluate((count) => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.cm-minimap-gutter canvas')!;
+      const rowHeight = document.querySelector<HTMLElement>('.cm-line')!.getBoundingClientRect().height / 4;
+      const top = parseFloat(getComputedStyle(document.querySelector('.cm-content')!).paddingTop) / 4;
+      const pixels = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+      return Array.from({ length: count }, (_, row) => {
+        const y = Math.floor(top + (row + 0.5) * rowHeight);
+        for (let x = 10; x < canvas.width; x++) if (pixels[(y * canvas.width + x) * 4 + 3]! > 0) return true;
+        return false;
+      });
+    }, rows);
+
+  it('draws a block row for each line with text, and a typed line gets its row', async () => {
+    await typeInto('alpha beta\n\ngamma\n\n'.repeat(2000));
+    await setProps({ showMinimap: true });
+    await expect.poll(() => paintedRows(8)).toEqual([true, false, true, false, true, false, true, false]);
+    await page.keyboard.press('Control+Home');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.type('delta');
+    await expect.poll(() => paintedRows(4)).toEqual([true, true, true, false]);
+  });
+
+  it('a press low on the minimap scrolls the editor there and moves the overlay with it', async () => {
+    await typeInto('line of text\n'.repeat(3000));
+    await setProps({ showMinimap: true });
+    const where = () =>
+      page.evaluate(() => ({
+        scrolled: document.querySelector('.cm-scroller')!.scrollTop > 0,
+        overlayMoved: parseFloat((document.querySelector('.cm-minimap-overlay') as HTMLElement).style.top) > 0,
+      }));
+    expect(await where()).toEqual({ scrolled: false, overlayMoved: false });
+    const box = (await page.locator('.cm-minimap-inner').boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.9);
+    await expect.poll(where).toEqual({ scrolled: true, overlayMoved: true });
+  });
+});

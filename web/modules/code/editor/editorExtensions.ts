@@ -24,13 +24,14 @@ import {
   keymap,
   lineNumbers,
   rectangularSelection,
+  tooltips,
   type ViewUpdate,
 } from '@codemirror/view';
-import { showMinimap } from '@replit/codemirror-minimap';
 import { checkerFor } from './editorCheckers';
 import { editorKeymap } from './editorKeymap';
 import { grammarFor } from './editorLanguages';
 import { editorTheme } from './editorTheme';
+import { minimap as minimapOf } from './minimap';
 
 export interface EditorSwitches {
   readonly history: Compartment;
@@ -59,12 +60,7 @@ export const tabWidth = (size: number): Extension => [EditorState.tabSize.of(siz
 export const wrapping = (on: boolean): Extension => (on ? EditorView.lineWrapping : []);
 
 // Blocks for the text, the overlay of the visible part always shown, line 1 marked in the gutter.
-const MINIMAP = showMinimap.of({
-  create: () => ({ dom: document.createElement('div') }),
-  displayText: 'blocks',
-  showOverlay: 'always',
-  gutters: [{ 1: '#444' }],
-});
+const MINIMAP = minimapOf({ marks: { 1: '#444' } });
 
 export const minimap = (on: boolean): Extension => (on ? MINIMAP : []);
 
@@ -101,6 +97,9 @@ export function editorExtensions(switches: EditorSwitches, setup: EditorSetup): 
     Prec.high(editorTheme),
     grammarFor(setup.language),
     checkerFor(setup.language),
+    // The editor is laid out on its own (see its component's style), which would hold its tooltips
+    // inside its edges; they are shown on the page instead.
+    tooltips({ parent: document.body }),
     keymap.of(editorKeymap(setup.onSave)),
     switches.wrapping.of(wrapping(setup.wordWrap)),
     switches.minimap.of(minimap(setup.showMinimap)),
