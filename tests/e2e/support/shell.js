@@ -130,6 +130,24 @@ export class ShellRun {
     return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: this.display }, encoding: 'utf8' }).trim();
   }
 
+  // Activates the window and waits until the window manager has made it the active one: a click sent
+  // before that may land in the window that was on top.
+  async activate(id, timeoutMs = DEADLINE_MS) {
+    const active = () => {
+      try {
+        return Number(this.xdotool('getactivewindow')) === Number(id);
+      } catch {
+        return false;
+      }
+    };
+    const done = await until(() => {
+      if (active()) return true;
+      this.xdotool('windowactivate', '--sync', String(id));
+      return active();
+    }, timeoutMs);
+    if (!done) throw new Error(`window ${id} never became the active one`);
+  }
+
   // The X window id of the main window, once it is mapped.
   async mainWindowId(timeoutMs = DEADLINE_MS) {
     const deadline = Date.now() + timeoutMs;

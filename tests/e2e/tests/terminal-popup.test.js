@@ -180,7 +180,7 @@ test('shown in both windows, the session takes the size of the one in use: no fi
     const r = document.querySelector('[data-pane="split-terminal"] .xterm-screen').getBoundingClientRect();
     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), pageHeight: window.innerHeight };`);
   const frame = geometry(main);
-  shell.xdotool('windowactivate', '--sync', main);
+  await shell.activate(main);
   // The page fills the window below its menu bar.
   shell.xdotool('mousemove', '--window', main, String(target.x), String(target.y + frame.height - target.pageHeight), 'click', '1');
   assert.ok(await until(() => windowSize() === mainSize), `the window follows the main view: ${windowSize()} of ${clientSizes()}`);
@@ -193,7 +193,7 @@ test('shown in both windows, the session takes the size of the one in use: no fi
 
   // Into the pop-out again: it sizes the window once more.
   const [popup] = windowsTitled(`Terminal: ${NAME}`);
-  shell.xdotool('windowactivate', '--sync', popup);
+  await shell.activate(popup);
   shell.xdotool('mousemove', '--window', popup, '200', '300', 'click', '1');
   assert.ok(await until(() => windowSize() === popupSize), `the window follows the pop-out: ${windowSize()}`);
   screenshot('popup-in-use');
