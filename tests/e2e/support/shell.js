@@ -65,8 +65,10 @@ class LineLog {
   }
 }
 
-// A fresh X server on a display number it picks itself, and openbox on it.
-async function startDisplay() {
+// A fresh X server on a display number it picks itself, and openbox on it. A window manager that ends
+// or never announces itself (seen once on a loaded machine) is tried again on a new display; what fails
+// is stopped, so no X server outlives the test and keeps its process alive.
+async function startDisplay(attempt = 1) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
@@ -79,7 +81,15 @@ async function startDisplay() {
     xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
   });
   const env = { ...process.env, DISPLAY: display };
-  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
+  const wm = spawn('openbox', [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  let ended = null;
+  wm.stderr.setEncoding('utf8').on('data', (d) => (said += d));
+  wm.on('exit', (code, signal) => (ended = signal ?? code));
+  const stop = () => {
+    wm.kill('SIGKILL');
+    xvfb.kill('SIGKILL');
+  };
   // The window manager is ready once it has announced itself on the root window.
   const announced = () => {
     try {
@@ -88,8 +98,14 @@ async function startDisplay() {
       return false;
     }
   };
-  if (!(await until(announced, DEADLINE_MS))) throw new Error('the window manager never started');
-  return { display, stop: () => { wm.kill('SIGKILL'); xvfb.kill('SIGKILL'); } };
+  if ((await until(() => ended !== null || announced(), DEADLINE_MS)) && ended === null) return { display, stop };
+  stop();
+  const why = `openbox on ${display} ${ended !== null ? `ended (${ended})` : 'never announced itself'}: ${said.trim().slice(-500)}`;
+  if (attempt < 3) {
+    console.warn(`[e2e] ${why}; starting another display`);
+    return startDisplay(attempt + 1);
+  }
+  throw new Error(`the window manager never started: ${why}`);
 }
 
 export class ShellRun {
