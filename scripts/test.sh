@@ -24,12 +24,12 @@ at_least_one() { ((${1} < 1)) && echo 1 || echo "$1"; }
 # (native, service, lint, the page's types and unit tests) one after another. Below that, one.
 lanes=1
 ((isolated && cores >= 6 && mem_gib >= 8)) && lanes=3
-# A shell under test or a browser file with its service keeps about one and a half cores busy, though
-# much of a file's time is spent waiting on the page, and needs about 1.5 GiB; the end-to-end and
-# browser lanes take a third of the cores each, and a file more than that share would strictly allow.
+# A shell under test or a browser file with its service keeps about one and a half cores busy and
+# needs about 1.5 GiB; the end-to-end and browser lanes take a third of the cores each. Three files of
+# each at once on eight cores overloaded the machine (windows that never came, keys that were lost).
 share=$((cores / lanes))
-e2e_jobs=$(at_least_one "$(min 3 $(((cores + 1) / 3)) $((mem_gib / 4)))")
-browser_jobs=$(at_least_one "$(min 3 $(((cores + 1) / 3)) $((mem_gib / 4)))")
+e2e_jobs=$(at_least_one "$(min 3 "$share" $((mem_gib / 4)))")
+browser_jobs=$(at_least_one "$(min 3 "$share" $((mem_gib / 4)))")
 unit_workers=$(at_least_one "$(min 4 "$share")")
 service_jobs=$(at_least_one "$(min 4 "$share")")
 # Beside the other lanes the service tests, which mostly wait on git, take one more.
