@@ -60,6 +60,7 @@ function backedIds(target: DiscoveryTarget): Set<string> {
 
 function remove(target: DiscoveryTarget, session: TerminalSession, line: string): void {
   console.log(line, session.id);
+  backedIds(target).delete(session.id);
   target.sessions.value = target.sessions.value.filter((s) => s !== session);
   target.tiledSessionIds.value = target.tiledSessionIds.value.filter((id) => id !== session.id);
 }
