@@ -180,9 +180,10 @@ describe('a discovery run', () => {
       ['connected-unlisted', 'disconnected'],
       ['waiting', 'disconnected'],
     ]);
-    // Both seen backed (listed, or connected) go as soon as a listing no longer has them.
+    // The one seen in a listing goes as soon as a listing no longer has it; the two never listed may
+    // still be waiting for theirs.
     await discovery.discoverTmuxSessions();
-    expect(target.sessions.value.map((s) => s.id)).toEqual(['waiting']);
+    expect(target.sessions.value.map((s) => s.id)).toEqual(['connected-unlisted', 'waiting']);
   });
 
   it('leaves alone a session that changed while the listing was under way', async () => {

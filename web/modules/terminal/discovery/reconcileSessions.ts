@@ -48,7 +48,7 @@ function linkable(session: TerminalSession, key: string, entryId: string, now: n
   );
 }
 
-// The sessions (by id) each store has seen backed by tmux: listed by the service, or connected.
+// The sessions (by id) each store has seen in a listing of the service, so backed by tmux.
 // Only a session never seen so may still be waiting for its tmux session to be made.
 const backedByStore = new WeakMap<object, Set<string>>();
 
@@ -105,10 +105,7 @@ export function reconcileSessions(target: DiscoveryTarget, list: TmuxSessionInfo
 
   for (const session of [...target.sessions.value]) {
     if (!session.tmuxSessionId || listed.has(session.tmuxSessionId) || session.lastUsed >= requestedAt) continue;
-    if (session.state === 'connected' || session.state === 'connecting') {
-      if (session.state === 'connected') backed.add(session.id);
-      session.state = 'disconnected';
-    }
+    if (session.state === 'connected' || session.state === 'connecting') session.state = 'disconnected';
     // A session made moments ago and never seen backed may have no tmux session yet: its first view
     // (a pop-out window on a slow machine) is still on its way. It goes once it is older than that.
     else if (session.state !== 'error' && (backed.has(session.id) || now - session.createdAt >= LINK_WINDOW_MS))
