@@ -52,10 +52,40 @@ async function editFile(file, on = shell, run = inPage) {
   return shown;
 }
 
+// Where the page's own coordinates start in the main window, found from where two real pointer moves land
+// in it: the page also sees moves it makes up itself at the pointer's old place (after a dialog comes or
+// goes), so the pair of moves 60, 30 apart is what counts. The web process folds moves that come close
+// together into one, so the second goes only once the first has been seen; a pair that was folded all the
+// same is tried again.
+async function pageOrigin(id, on, run) {
+  await run(`
+    window.__pointer = [];
+    if (!window.__pointerWatched) window.addEventListener('mousemove', (e) => window.__pointer.push([e.clientX, e.clientY]), true);
+    window.__pointerWatched = true;
+    return true;`);
+  const deadline = Date.now() + DEADLINE_MS;
+  while (Date.now() < deadline) {
+    on.xdotool('mousemove', '--window', id, '100', '100');
+    await run(`for (let t = 0; t < 20 && !window.__pointer.length; t++) await sleep(100); return true;`);
+    on.xdotool('mousemove', '--window', id, '160', '130');
+    const landed = await run(`
+      const pair = () => {
+        const seen = window.__pointer;
+        for (let j = 1; j < seen.length; j++)
+          for (let i = 0; i < j; i++) if (seen[j][0] - seen[i][0] === 60 && seen[j][1] - seen[i][1] === 30) return seen[j];
+        return null;
+      };
+      for (let t = 0; t < 20 && !pair(); t++) await sleep(100);
+      const landed = pair();
+      window.__pointer = [];
+      return landed;`);
+    if (landed) return { x: 160 - landed[0], y: 130 - landed[1] };
+  }
+  throw new Error('no pair of pointer moves reached the page');
+}
+
 // Clicks the first element matching the selector with the real pointer (button 1, or 2 for the middle
-// one), at its middle, once it has stopped moving. The page's own coordinates are found from where two real pointer moves land in
-// it: the page also sees moves it makes up itself at the pointer's old place (after a dialog comes or
-// goes), so the pair of moves 60, 30 apart is what counts.
+// one), at its middle, once it has stopped moving.
 async function clickElement(selector, { double = false, button = 1, on = shell, run = inPage } = {}) {
   const spot = await run(`
     const el = await find(${JSON.stringify(selector)});
@@ -72,24 +102,9 @@ async function clickElement(selector, { double = false, button = 1, on = shell, 
   `);
   const id = await on.mainWindowId();
   on.xdotool('windowactivate', '--sync', id);
-  await run(`
-    window.__pointer = [];
-    if (!window.__pointerWatched) window.addEventListener('mousemove', (e) => window.__pointer.push([e.clientX, e.clientY]), true);
-    window.__pointerWatched = true;
-    return true;`);
-  on.xdotool('mousemove', '--window', id, '100', '100');
-  on.xdotool('mousemove', '--window', id, '160', '130');
-  const [px, py] = await run(`
-    let landed = null;
-    await until(() => {
-      const seen = window.__pointer;
-      for (let j = 1; j < seen.length; j++)
-        for (let i = 0; i < j; i++) if (seen[j][0] - seen[i][0] === 60 && seen[j][1] - seen[i][1] === 30) return (landed = seen[j]);
-      return false;
-    });
-    return landed;`);
-  const x = spot.x + 160 - px;
-  const y = spot.y + 130 - py;
+  const origin = await pageOrigin(id, on, run);
+  const x = spot.x + origin.x;
+  const y = spot.y + origin.y;
   on.xdotool('mousemove', '--window', id, String(x), String(y), 'click', ...(double ? ['--repeat', '2', '--delay', '80'] : []), String(button));
 }
 
@@ -421,9 +436,16 @@ test('a page that no longer answers does not keep the window open', { timeout: T
   const other = await shellWithTypedNotes('stuck');
   try {
     const { shell: run } = other;
-    // The page's script runs for ever from its next turn on.
-    await evalInPage('setTimeout(() => { for (;;) {} }, 200); console.log("[E2E] hanging");');
-    await run.stdout.waitFor('[E2E] hanging', DEADLINE_MS);
+    // The page's script runs for ever from its next turn on. Its line is posted by a request that has
+    // been answered before the loop starts, so a close asked for after the line meets a page that hangs.
+    await evalInPage(`setTimeout(() => {
+      const post = new XMLHttpRequest();
+      post.open('POST', 'http://127.0.0.1:4446/log', false);
+      post.setRequestHeader('Content-Type', 'application/json');
+      post.send(JSON.stringify({ level: 'log', message: '[E2E] hanging' }));
+      for (;;) {}
+    }, 0);`);
+    await run.stdout.waitFor('[page:log] [E2E] hanging', DEADLINE_MS);
 
     await run.press('alt+F4');
     await run.stderr.waitFor('The page did not answer whether it may close (no answer within the deadline); closing', DEADLINE_MS);

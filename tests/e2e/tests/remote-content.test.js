@@ -9,7 +9,7 @@ import http from 'node:http';
 import { mkdtempSync, writeFileSync, readFileSync, existsSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ShellRun, until, DEADLINE_MS } from '../support/shell.js';
+import { ShellRun, until, sleep, DEADLINE_MS } from '../support/shell.js';
 import { evalInPage } from '../support/http.js';
 
 // What the attacker's pages send back, by name: /report/<name>?<value>.
@@ -166,10 +166,15 @@ async function showFrame(mode, { click = true } = {}) {
      document.body.appendChild(f);`,
   );
   await reported('ready');
-  if (click) {
-    await shell.clickPage(300, 280);
-    assert.equal(await reported('clicked'), mode);
+  if (!click) return;
+  // The frame has run its script, but on a loaded machine it may not take clicks yet: a click that
+  // reached nothing is given again, a few pixels over, so that the pointer moves in between.
+  const deadline = Date.now() + DEADLINE_MS;
+  for (let attempt = 0; !reports.has('clicked') && Date.now() < deadline; attempt++) {
+    await shell.clickPage(300 + 10 * (attempt % 2), 280);
+    for (const waited = Date.now(); !reports.has('clicked') && Date.now() - waited < 3000; ) await sleep(100);
   }
+  assert.equal(await reported('clicked', 0), mode);
 }
 
 const windowsNamedQuorvel = () => {

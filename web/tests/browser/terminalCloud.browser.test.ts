@@ -6,7 +6,6 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { Locator, Page } from 'playwright-core';
 import { shotsDir, startPageHarness, type PageHarness, DEADLINE_MS } from './harness';
 import {
-  activeMatchTop,
   addTerminal,
   arrangement,
   clickLink,
@@ -20,6 +19,7 @@ import {
   sentFrames,
   typeLine,
   waitConnected,
+  waitForActiveMatch,
   waitForPaneText,
 } from './terminalHelpers';
 
@@ -235,17 +235,15 @@ describe('terminal overlay in cloud mode', () => {
     await h.page.waitForFunction(() => document.activeElement?.closest('[data-find-bar]') !== null);
     expect(await h.page.locator('[data-search-bar="terminal"]').count()).toBe(0);
     await h.page.keyboard.type('needle');
-    const first = await activeMatchTop(h.page, one, null);
+    await waitForActiveMatch(h.page, one, 'needle-1');
     await h.page.keyboard.press('Enter');
-    const second = await activeMatchTop(h.page, one, first);
-    expect(first).not.toBeNull();
-    expect(second).toBeGreaterThan(first!);
+    await waitForActiveMatch(h.page, one, 'needle-2');
     await h.page.keyboard.press('Shift+Enter');
-    expect(await activeMatchTop(h.page, one, second)).toBe(first);
+    await waitForActiveMatch(h.page, one, 'needle-1');
     await shot(h.page, 'find-bar');
     await h.page.keyboard.press('Escape');
     await bar.waitFor({ state: 'detached' });
-    expect(await activeMatchTop(h.page, one, first)).toBeNull();
+    await waitForActiveMatch(h.page, one, null);
     // The terminal has the keyboard again: nothing reached the shell of the keys above.
     await h.page.waitForFunction((id) => document.activeElement?.closest(`[data-pane="${id}"] .terminal-instance`) !== null, one);
 

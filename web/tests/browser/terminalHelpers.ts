@@ -178,24 +178,27 @@ export function arrangement(page: Page): Promise<string[]> {
 }
 
 /**
- * The top of a pane's current search match (the widget selects it), or null without one. A step
- * moves the match: given the top before the step, this waits until it has changed.
+ * Waits until a pane's current search match (the widget selects it) is on the row that shows `text`, or,
+ * for null, until no match is selected. The widget redraws its selection as it goes, so a moment without
+ * one, or with the match of a shorter search typed on the way, is no answer.
  */
-export async function activeMatchTop(page: Page, sessionId: string, before?: number | null): Promise<number | null> {
-  const current = ([id]: readonly [string, number | null | undefined]) => {
-    const selected = document.querySelector(`[data-pane="${id}"] .xterm-selection div`);
-    return selected ? selected.getBoundingClientRect().top : null;
-  };
-  if (before === undefined) await page.waitForTimeout(150);
-  else {
-    const moved = ([id, was]: readonly [string, number | null | undefined]) => {
+export async function waitForActiveMatch(page: Page, sessionId: string, text: string | null): Promise<void> {
+  await page.waitForFunction(
+    ([id, wanted]) => {
       const selected = document.querySelector(`[data-pane="${id}"] .xterm-selection div`);
-      return (selected ? selected.getBoundingClientRect().top : null) !== was;
-    };
-    // A loaded machine may take a while to search; a selection that never moves is still answered.
-    await page.waitForFunction(moved, [sessionId, before] as const, { timeout: DEADLINE_MS }).catch(() => undefined);
-  }
-  return page.evaluate(current, [sessionId, before] as const);
+      if (wanted === null || !selected) return wanted === null && !selected;
+      const row = [...document.querySelectorAll(`[data-pane="${id}"] .xterm-rows > div`)].find((r) =>
+        r.textContent?.includes(wanted),
+      );
+      if (!row) return false;
+      const match = selected.getBoundingClientRect();
+      const line = row.getBoundingClientRect();
+      const middle = match.top + match.height / 2;
+      return middle > line.top && middle < line.bottom;
+    },
+    [sessionId, text] as const,
+    { timeout: DEADLINE_MS },
+  );
 }
 
 /** Whether each pane highlights search matches. */
