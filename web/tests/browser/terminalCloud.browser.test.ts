@@ -259,7 +259,7 @@ describe('terminal overlay in cloud mode', () => {
         ids.map((id) => document.querySelector(`[data-pane="${id}"] .xterm-selection div`) !== null).join() === 'true,true,false',
       [one, two, three],
     );
-    expect(await highlighted()).toEqual([true, true, false]);
+    await expect.poll(highlighted).toEqual([true, true, false]);
     await shot(h.page, 'module-search');
     // Emptying the input leaves the highlights until the bar is closed.
     await h.page.keyboard.press('Control+a');
@@ -267,7 +267,7 @@ describe('terminal overlay in cloud mode', () => {
     expect(await highlighted()).toEqual([true, true, false]);
     await h.page.keyboard.press('Escape');
     await h.page.locator('[data-search-bar="terminal"]').waitFor({ state: 'detached' });
-    expect(await highlighted()).toEqual([false, false, false]);
+    await expect.poll(highlighted).toEqual([false, false, false]);
   });
 
   it('opens a file link in the code module; a missing file only notifies', async () => {
