@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the npm packages of every Node project in the repository from their lock files,
-# only where node_modules is missing or older than the lock file.
+# Installs the npm packages of the Node projects named (every one in the repository when none is) from
+# their lock files, only where node_modules is missing or older than the lock file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/node-env.sh
-for dir in backend/services/native-backend web tests/e2e bench; do
+dirs=("$@")
+[ ${#dirs[@]} -gt 0 ] || dirs=(backend/services/native-backend web tests/e2e bench)
+for dir in "${dirs[@]}"; do
   [ -f "$dir/package-lock.json" ] || continue
   # A project without packages has nothing to install (npm ci would leave no stamp and run every time).
   grep -q '"node_modules/' "$dir/package-lock.json" || continue
