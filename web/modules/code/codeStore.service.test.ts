@@ -2,7 +2,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFailed, onTestFinished, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspaceService';
 import { canonicalPath } from './paths';
@@ -640,6 +640,12 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
   describe('file changes on the /ws/files socket', () => {
     it('a file made on disk joins the tree and an open tab follows a change on disk', async () => {
       vi.mocked(page.fileWatcher.subscribe).mockRestore();
+      // The store's and the watcher's own lines, silenced above, tell what arrived when this fails.
+      onTestFailed(() => {
+        const text = (value: unknown) => (typeof value === 'string' ? value : JSON.stringify(value));
+        const lines = vi.mocked(console.log).mock.calls.map((call) => call.map(text).join(' '));
+        process.stdout.write(`${lines.filter((line) => /^\[(CodeStore|FileWatcher)\]/.test(line)).join('\n')}\n`);
+      });
       const P = unique('watched');
       const dir = workingCopy(P, { 'src/main.ts': 'main\n' });
       const store = freshStore();
