@@ -55,8 +55,8 @@ export const useCodeModuleStore = defineStore('code-module', () => {
   });
   const session = createSession(state, begin, {
     files,
-    refreshGitStatus: git.refreshGitStatus,
-    fetchSubmodules: submodules.fetchSubmodules,
+    askGitStatus: git.askGitStatus,
+    askSubmodules: submodules.askSubmodules,
     startWatching: changes.startWatching,
     stopWatching: changes.stopWatching,
     closeSplitTerminal: tabs.closeSplitTerminal,

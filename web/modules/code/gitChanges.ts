@@ -69,15 +69,25 @@ export function createGitChanges(
   });
 
   // A failed status request leaves the status as it was, without a word.
-  async function refreshGitStatus(projectId: string): Promise<void> {
+  /**
+   * Asks for the status at once; the function returned waits for the answer and shows it, so that a
+   * caller can have it on its way while it waits for something else first.
+   */
+  function askGitStatus(projectId: string): () => Promise<void> {
     const turn = begin('status');
-    try {
-      const answer = await gitApi.getStatus(projectId);
-      if (turn.accept()) gitStatus.value = mergeStatus(answer);
-    } catch {
-      // the last status stays
-    }
+    const answer = gitApi.getStatus(projectId);
+    answer.catch(() => {}); // met below, or never when the caller gave up
+    return async () => {
+      try {
+        const status = await answer;
+        if (turn.accept()) gitStatus.value = mergeStatus(status);
+      } catch {
+        // the last status stays
+      }
+    };
   }
+
+  const refreshGitStatus = (projectId: string): Promise<void> => askGitStatus(projectId)();
 
   async function refreshAllGitStatus(projectId: string): Promise<void> {
     await refreshGitStatus(projectId);
@@ -150,6 +160,7 @@ export function createGitChanges(
   return {
     changedFiles,
     activeChangedFiles,
+    askGitStatus,
     refreshGitStatus,
     refreshAllGitStatus,
     stageFile,

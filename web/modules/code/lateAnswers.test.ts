@@ -73,6 +73,34 @@ describe('late answers', () => {
     expect([store.fileTree?.path, store.isInitialized, store.error]).toEqual(['.', true, null]);
   });
 
+  it('init asks for the git status and the submodules with the listing, and shows the status once the tree is in', async () => {
+    hold = (req) => req.url.includes('/files/p/tree');
+    const init = store.init('p');
+    await settle();
+    const asked = (part: string) => fetches.requests.filter((r) => new URL(r.url).pathname === `/git/p/${part}`).length;
+    expect([asked('status'), asked('submodules')]).toEqual([1, 1]);
+    expect([store.fileTree, store.gitStatus.size]).toEqual([null, 0]);
+    held.forEach((h) => h.release());
+    await init;
+    expect([store.fileTree?.path, [...store.gitStatus.keys()], store.isInitialized]).toEqual(['.', ['p.ts'], true]);
+  });
+
+  it("a status refreshed while init waits for the listing is not replaced by init's older answer", async () => {
+    hold = (req) => req.url.includes('/files/p/tree') || req.url.endsWith('/git/p/status');
+    const init = store.init('p');
+    await settle();
+    const [tree, olderStatus] = held;
+    hold = () => false;
+    fetches.reply(async (req) => ({
+      body: req.url.endsWith('/status') ? { staged: [], unstaged: [{ path: 'newer.ts', status: 'M' }] } : answer(req),
+    }));
+    await store.refreshGitStatus('p');
+    tree!.release();
+    olderStatus!.release();
+    await init;
+    expect([...store.gitStatus.keys()]).toEqual(['newer.ts']);
+  });
+
   it('a listing that fails while the settings are read is reported as the failed init, once they are in', async () => {
     hold = (req) => req.url.endsWith('/db/query');
     fetches.reply(async (req) => {

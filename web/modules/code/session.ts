@@ -28,8 +28,9 @@ interface SessionDeps {
     clearFileTabs(nextProject: string | null): void;
     openFile(projectId: string, path: string, activate?: boolean): Promise<OpenFile>;
   };
-  refreshGitStatus(projectId: string): Promise<void>;
-  fetchSubmodules(projectId: string): Promise<void>;
+  /** Ask at once; the function returned shows the answer (see the code store's git part). */
+  askGitStatus(projectId: string): () => Promise<void>;
+  askSubmodules(projectId: string): () => Promise<void>;
   startWatching(projectId: string): Promise<void>;
   stopWatching(): void;
   closeSplitTerminal(): void;
@@ -109,11 +110,13 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     currentProjectId.value = projectId;
     isLoadingTree.value = true;
     error.value = null;
-    // The listing is asked for together with the settings, which do not change it; it is used once
-    // they are applied, as before, so only the wait for it is shared.
+    // The listing, the git status and the submodules are asked for together with the settings, which
+    // change none of them; each is used in its turn, as before, so only the waits for them are shared.
     const treeTurn = begin('tree');
     const listing = requestTree(projectId);
     listing.catch(() => {}); // a failure is met where the listing is used, or not at all
+    const showStatus = deps.askGitStatus(projectId);
+    const showSubmodules = deps.askSubmodules(projectId);
     try {
       const [openPaths, activeFile, expanded, showHidden, autoSave, autoSaveDelay] = await Promise.all([
         getSetting(codeProjectKey(projectId, 'open-files')),
@@ -133,9 +136,9 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
 
       await loadTree(treeTurn, listing);
       if (!stillWanted()) return;
-      await deps.refreshGitStatus(projectId);
+      await showStatus();
       if (!stillWanted()) return;
-      await deps.fetchSubmodules(projectId);
+      await showSubmodules();
       if (!stillWanted()) return;
       void deps.startWatching(projectId);
 
@@ -170,8 +173,10 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     const turn = begin('tree');
     isLoadingTree.value = true;
     error.value = null;
+    // The status is asked for with the listing and shown after it, as in init.
+    const showStatus = deps.askGitStatus(projectId);
     try {
-      if (await loadTree(turn, requestTree(projectId))) await deps.refreshGitStatus(projectId);
+      if (await loadTree(turn, requestTree(projectId))) await showStatus();
     } catch (err) {
       console.error('[CodeStore] Failed to refresh file tree:', err);
       if (turn.accept()) error.value = messageOf(err, 'Failed to refresh file tree');

@@ -49,20 +49,27 @@ export function createSubmodules(state: CodeState, begin: AnswerGuard) {
     }
   }
 
-  async function fetchSubmodules(projectId: string): Promise<void> {
+  /** Asks for the list at once; the function returned waits for it and shows it (see `askGitStatus`). */
+  function askSubmodules(projectId: string): () => Promise<void> {
     const turn = begin('submodules');
-    try {
-      const { submodules: list } = await submodulesApi.list(projectId);
-      if (!turn.accept()) return;
-      submodules.value = list ?? [];
-      await Promise.all(
-        submodules.value.filter((s) => s.status === 'dirty').map((s) => refreshSubmoduleStatus(projectId, s.path)),
-      );
-    } catch (err) {
-      console.error('[CodeStore] Failed to fetch submodules:', err);
-      if (turn.accept()) submodules.value = [];
-    }
+    const answer = submodulesApi.list(projectId);
+    answer.catch(() => {}); // met below, or never when the caller gave up
+    return async () => {
+      try {
+        const { submodules: list } = await answer;
+        if (!turn.accept()) return;
+        submodules.value = list ?? [];
+        await Promise.all(
+          submodules.value.filter((s) => s.status === 'dirty').map((s) => refreshSubmoduleStatus(projectId, s.path)),
+        );
+      } catch (err) {
+        console.error('[CodeStore] Failed to fetch submodules:', err);
+        if (turn.accept()) submodules.value = [];
+      }
+    };
   }
+
+  const fetchSubmodules = (projectId: string): Promise<void> => askSubmodules(projectId)();
 
   function getSubmoduleByPath(path: string): SubmoduleInfo | undefined {
     const canonical = canonicalPath(path);
@@ -91,6 +98,7 @@ export function createSubmodules(state: CodeState, begin: AnswerGuard) {
     submodulePaths,
     submodulesWithChanges,
     refreshSubmoduleStatus,
+    askSubmodules,
     fetchSubmodules,
     getSubmoduleByPath,
     isSubmodule,
