@@ -5,14 +5,15 @@
 //   launch to a usable explorer (the repository chosen, its rows drawn) / the bare window's start plus the
 //   service's answer for the tree;
 //   expanding t/ until its rows are drawn / the service's answer for the tree of t/;
-//   opening the 7,000-line file until its first line is drawn / the service's answer for the file;
+//   opening the 7,000-line file until its first line is drawn / the service's answer for the file, and / a
+//   bare CodeMirror page (state and view only) in the bare window, reading and showing the same file;
 //   switching to the other repository until its rows are drawn / the service's answer for its tree.
 // Usage: node bench/shell/git-shaped-repo.mjs [runs]   (after the native build and `cd web && npm run build`)
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { answers, runIsolated, serveBuiltPage } from '../page/page-run.mjs';
+import { answers, runIsolated, serveBuiltPage, webDir, webRequire } from '../page/page-run.mjs';
 import {
   compileBareWindow, inShellPage, removeHome, launch, logLine, median, requireBuilt, root, shellBinary, sleep, startDisplay,
 } from './shell-bench.mjs';
@@ -73,12 +74,38 @@ const { stream, files, tEntries } = importStream();
 git(['fast-import', '--quiet'], { cwd: bare, input: stream });
 for (const env of [ENV_A, ENV_B]) git(['clone', '--quiet', `file://${bare}`, join(home, 'Quorvel', env)]);
 
+// The floor of opening the file: CodeMirror's state and view in the bare window, reading the file from the
+// service, shown until its first line is drawn; the median of a few opens is its result.
+const bareEditorDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-bare-editor-'));
+writeFileSync(
+  join(bareEditorDir, 'entry.js'),
+  `import { EditorView } from '@codemirror/view'
+   const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
+   const times = []
+   for (let i = 0; i < 5; i++) {
+     const started = performance.now()
+     const { content } = await (await fetch(new URLSearchParams(location.search).get('file'))).json()
+     const view = new EditorView({ doc: content, parent: document.getElementById('editor') })
+     while (!document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')) await frame()
+     times.push(performance.now() - started)
+     view.destroy()
+     await frame()
+   }
+   performance.mark('bench-result', { detail: String(times.sort((a, b) => a - b)[2]) })`,
+);
+await webRequire('esbuild').build({
+  entryPoints: [join(bareEditorDir, 'entry.js')], bundle: true, format: 'esm', minify: true,
+  outfile: join(bareEditorDir, 'bare.js'), nodePaths: [join(webDir, 'node_modules')], logLevel: 'warning',
+});
+writeFileSync(join(bareEditorDir, 'open.html'), `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;height:100%}
+  #editor{height:100%} .cm-editor{height:100%}</style></head><body><div id="editor"></div><script type="module" src="bare.js"></script></body></html>`);
+
 const bareWindow = compileBareWindow();
-const page = await serveBuiltPage();
+const page = await serveBuiltPage({ '/bare-editor/': bareEditorDir });
 const x = await startDisplay();
 const service = spawn(process.execPath, ['src/index.js'], {
   cwd: join(root, 'backend/services/native-backend'),
-  env: { ...process.env, HOME: home, XDG_DATA_HOME: dataDir, PORT: '4446', TMUX_TMPDIR: home },
+  env: { ...process.env, HOME: home, XDG_DATA_HOME: dataDir, PORT: '4446', TMUX_TMPDIR: home, QUORVEL_ALLOWED_ORIGINS: page.origin },
   stdio: ['ignore', 'pipe', 'inherit'],
 });
 let serviceLog = '';
@@ -104,7 +131,7 @@ const clickUntil = (path, done) => `const row = await (async () => { for (;;) { 
   while (!(${done})) await new Promise((r) => requestAnimationFrame(r));
   return performance.now() - started;`;
 
-const times = { launch: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFloor: [], swap: [], swapFloor: [] };
+const times = { launch: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFloor: [], openBare: [], swap: [], swapFloor: [] };
 try {
   for (let run = 0; run < runs; run++) {
     const window = launch(bareWindow.binary, [`${page.origin}/index.html`], { display: x.display });
@@ -114,6 +141,13 @@ try {
       await window.end();
     }
     times.tree.push(await serviceAnswer(treeOf(ENV_A)));
+    const file = encodeURIComponent(`http://127.0.0.1:4446/files/${ENV_A}/read?path=${BIG_FILE}`);
+    const editor = launch(bareWindow.binary, [`${page.origin}/bare-editor/open.html?file=${file}`], { display: x.display });
+    try {
+      times.openBare.push(Number((await logLine(editor, /^result (\d+(?:\.\d+)?)$/m, 60_000))[1]));
+    } finally {
+      await editor.end();
+    }
 
     const shell = launch(shellBinary, [], { display: x.display, home, env: { XDG_DATA_HOME: dataDir }, serviceLog: () => serviceLog });
     try {
@@ -146,12 +180,14 @@ try {
   row('launch to a usable explorer', m.launch, m.bare + m.tree, 'bare window start + service tree answer');
   row('expand t/', m.expand, m.expandFloor, "service's answer for t/");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openFloor, "service's answer for the file");
+  row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openBare, 'bare CodeMirror reading and showing it');
   row('switch repository', m.swap, m.swapFloor, "service's answer for the other tree");
 } finally {
   service.kill('SIGTERM');
   x.stop();
   page.close();
   bareWindow.remove();
+  rmSync(bareEditorDir, { recursive: true, force: true });
   await removeHome(home);
 }
 process.exit(0);
