@@ -21,14 +21,27 @@ function entryType(dir, dirent) {
   }
 }
 
+// The text of one folder's entries. JSON.stringify escapes a list of plain strings far faster than a
+// list of objects, so the folder's names are escaped in one call and each entry is put together from its
+// escaped name. The escaped list splits cleanly on '","': a quote inside a name is always escaped. The
+// prefix ends in "/", so escaping it apart from the name gives the text of the whole path.
+function entriesText(names, types, prefix, dot) {
+  const escaped = JSON.stringify(names).slice(2, -2).split('","');
+  const path = JSON.stringify(prefix).slice(1, -1);
+  const parent = JSON.stringify(dot);
+  const entries = new Array(escaped.length);
+  for (let i = 0; i < escaped.length; i++) {
+    const name = escaped[i];
+    entries[i] = `{"name":"${name}","path":"${path}${name}","type":"${types[i]}","parent":${parent}}`;
+  }
+  return entries.join(',');
+}
+
 // Walks the folder (absolute path, and its "./"-form: "." for the root) and everything below it in
 // listing order, yielding each listed folder's own entries as JSON text: the members of the array,
 // comma-separated, without brackets.
 export function* walkTree(start, startDot, { showHidden = false } = {}) {
   const pending = [[start, startDot]]; // the next folder is last
-  // Entry objects are reused from folder to folder: a large tree makes far less garbage, and
-  // JSON.stringify of plain objects of one shape is the fastest way to write them.
-  const reused = [];
   while (pending.length) {
     const [dir, dot] = pending.pop();
     let dirents;
@@ -39,20 +52,16 @@ export function* walkTree(start, startDot, { showHidden = false } = {}) {
     }
     dirents.sort(byName);
     const prefix = dot === '.' ? './' : `${dot}/`;
+    const names = [];
+    const types = [];
     const subfolders = [];
-    let count = 0;
     for (const d of dirents) {
       if (!showHidden && d.name.startsWith('.')) continue;
-      const entryPath = prefix + d.name;
-      const entry = reused[count] ?? (reused[count] = { name: '', path: '', type: '', parent: '' });
-      entry.name = d.name;
-      entry.path = entryPath;
-      entry.type = entryType(dir, d);
-      entry.parent = dot;
-      count++;
-      if (d.isDirectory() && !OPAQUE_DIRS.has(d.name)) subfolders.push([path.join(dir, d.name), entryPath]);
+      names.push(d.name);
+      types.push(entryType(dir, d));
+      if (d.isDirectory() && !OPAQUE_DIRS.has(d.name)) subfolders.push([path.join(dir, d.name), prefix + d.name]);
     }
     for (let i = subfolders.length - 1; i >= 0; i--) pending.push(subfolders[i]);
-    if (count > 0) yield JSON.stringify(count === reused.length ? reused : reused.slice(0, count)).slice(1, -1);
+    if (names.length > 0) yield entriesText(names, types, prefix, dot);
   }
 }
