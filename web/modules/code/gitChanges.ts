@@ -68,10 +68,10 @@ export function createGitChanges(
     return submoduleChanges.value.get(repo) ?? NO_CHANGES;
   });
 
-  // A failed status request leaves the status as it was, without a word.
   /**
    * Asks for the status at once; the function returned waits for the answer and shows it, so that a
-   * caller can have it on its way while it waits for something else first.
+   * caller can have it on its way while it waits for something else first. A failed request leaves the
+   * status as it was, without a word.
    */
   function askGitStatus(projectId: string): () => Promise<void> {
     const turn = begin('status');
