@@ -1,6 +1,6 @@
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import type { ConsoleMessage, Page, Request } from 'playwright-core';
 import { shotsDir, startPageHarness, type PageHarness } from './harness';
 import { inStores, makeWorkingCopy, openOnWorkingCopy, type WorkingCopy } from './codeFixture';
@@ -85,13 +85,16 @@ describe('changes', () => {
   it("shows git's message when it refuses a stage or a commit, in the console line and a notification", async () => {
     // Each line as the shell's console forwarding posts it: texts as they are, anything else as JSON.
     const forwarded: string[] = [];
-    h.page.on('console', async (message: ConsoleMessage) => {
+    const forward = async (message: ConsoleMessage) => {
       if (!message.text().startsWith('[ChangesView]')) return;
       const parts = await Promise.all(
         message.args().map((a) => a.evaluate((v) => (typeof v === 'string' ? v : JSON.stringify(v)))),
       );
       forwarded.push(parts.join(' '));
-    });
+    };
+    // Only this test's lines: a line of a later test could come as the page closes, with nothing to read.
+    h.page.on('console', forward);
+    onTestFinished(() => void h.page.off('console', forward));
     const line = (start: string) => forwarded.find((l) => l.startsWith(start)) ?? '';
 
     // Another program holds the index: the unstage fails and says so.
