@@ -222,6 +222,13 @@ export class ShellRun {
       await this.exited;
     }
     this.x.stop();
+    // The service's tmux server outlives a killed shell; its socket lies in the HOME removed below, and
+    // without it the server could never be reached again.
+    try {
+      execFileSync('tmux', ['-L', 'quorvel', 'kill-server'], { env: { ...process.env, TMUX_TMPDIR: this.home }, stdio: 'ignore' });
+    } catch {
+      // no server was running
+    }
     // The web processes may still write their caches for a moment after the shell has ended.
     for (let attempt = 1; ; attempt++) {
       try {

@@ -167,6 +167,15 @@ describe('a batch of changes', () => {
       requests: { tree: 0, status: 1, read: 0 },
     },
     {
+      name: 'unlink of an open file with unsaved edits keeps its tab and the edits, to be saved again',
+      open: ['docs/a.md'],
+      edit: 'my edit',
+      batches: [[['unlink', 'docs/a.md']]],
+      tree: { './': [{ 'docs/': [] }, { 'src/': ['main.ts'] }, 'README.md', 'x'] },
+      tabs: [['docs/a.md', 'my edit']],
+      requests: { tree: 0, status: 1, read: 0 },
+    },
+    {
       name: 'change of an open, unmodified file reloads its text',
       open: ['./src/main.ts'],
       disk: { 'src/main.ts': 'changed outside' },

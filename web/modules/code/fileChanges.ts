@@ -154,7 +154,9 @@ export function createFileChanges(state: CodeState, deps: FileChangeDeps) {
       } else if (event.type === 'unlink') {
         if (tree.remove(canonical)) treeChanged = true;
         const file = event.isDirectory ? undefined : deps.findFile(canonical);
-        if (file) deps.closeFile(file.path);
+        // A tab with unsaved edits stays: closing it would lose them, and saving writes the file again.
+        if (file?.isModified) console.log('[CodeStore] Keeping unsaved edits of deleted file:', canonical);
+        else if (file) deps.closeFile(file.path);
       } else if (event.type === 'change' && !event.isDirectory && projectId !== null && deps.findFile(canonical)) {
         void reloadFile(projectId, canonical);
       }
