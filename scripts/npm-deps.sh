@@ -12,7 +12,14 @@ for dir in "${dirs[@]}"; do
   grep -q '"node_modules/' "$dir/package-lock.json" || continue
   stamp="$dir/node_modules/.package-lock.json"
   if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
-    echo "npm ci in $dir"
-    (cd "$dir" && npm ci --no-audit --no-fund)
+    # A registry connection that drops mid-download fails the whole install; npm ci starts afresh
+    # each time, so trying again is safe.
+    for attempt in 1 2 3; do
+      echo "npm ci in $dir"
+      (cd "$dir" && npm ci --no-audit --no-fund) && break
+      [ "$attempt" -lt 3 ] || exit 1
+      echo "npm ci in $dir failed; trying again"
+      sleep $((attempt * 5))
+    done
   fi
 done
