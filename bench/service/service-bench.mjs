@@ -14,7 +14,7 @@ import { freePort, waitForPort, startService } from '../../backend/services/nati
 
 const ROUND_TRIPS = Number(process.env.BENCH_ROUND_TRIPS || 2000);
 const TREE_FILES = Number(process.env.BENCH_TREE_FILES || 100000);
-const TREE_RUNS = Number(process.env.BENCH_TREE_RUNS || 5);
+const TREE_RUNS = Number(process.env.BENCH_TREE_RUNS || 15);
 
 const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 

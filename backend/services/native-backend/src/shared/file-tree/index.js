@@ -8,10 +8,10 @@ import { walkTree } from './walk.js';
 // Text gathered before it is sent on as one chunk.
 const CHUNK_CHARS = 64 * 1024;
 
-function* jsonChunks(start, startDot, options) {
+async function* jsonChunks(start, startDot, options) {
   let text = '{"entries":[';
   let first = true;
-  for (const members of walkTree(start, startDot, options)) {
+  for await (const members of walkTree(start, startDot, options)) {
     text += first ? members : `,${members}`;
     first = false;
     if (text.length >= CHUNK_CHARS) {

@@ -37,19 +37,26 @@ function entriesText(names, types, prefix, dot) {
   return entries.join(',');
 }
 
+// How many of the folders next in line are read ahead. Their listings come from the thread pool side by
+// side while the text of the folder before them is written; a bounded window keeps a large tree's
+// listings from piling up in memory ahead of a slow reader.
+const READ_AHEAD = 32;
+
+// A folder's entries, or null when it cannot be read: unreadable folders are left out, not fatal.
+const readFolder = (dir) => fs.promises.readdir(dir, { withFileTypes: true }).catch(() => null);
+
 // Walks the folder (absolute path, and its "./"-form: "." for the root) and everything below it in
 // listing order, yielding each listed folder's own entries as JSON text: the members of the array,
 // comma-separated, without brackets.
-export function* walkTree(start, startDot, { showHidden = false } = {}) {
-  const pending = [[start, startDot]]; // the next folder is last
+export async function* walkTree(start, startDot, { showHidden = false } = {}) {
+  const pending = [{ dir: start, dot: startDot, listing: null }]; // the next folder is last
   while (pending.length) {
-    const [dir, dot] = pending.pop();
-    let dirents;
-    try {
-      dirents = fs.readdirSync(dir, { withFileTypes: true });
-    } catch {
-      continue; // unreadable folders are left out, not fatal
+    for (let i = pending.length - 1; i >= Math.max(0, pending.length - READ_AHEAD); i--) {
+      pending[i].listing ??= readFolder(pending[i].dir);
     }
+    const { dir, dot, listing } = pending.pop();
+    const dirents = await listing;
+    if (!dirents) continue;
     dirents.sort(byName);
     const prefix = dot === '.' ? './' : `${dot}/`;
     const names = [];
@@ -59,7 +66,9 @@ export function* walkTree(start, startDot, { showHidden = false } = {}) {
       if (!showHidden && d.name.startsWith('.')) continue;
       names.push(d.name);
       types.push(entryType(dir, d));
-      if (d.isDirectory() && !OPAQUE_DIRS.has(d.name)) subfolders.push([path.join(dir, d.name), prefix + d.name]);
+      if (d.isDirectory() && !OPAQUE_DIRS.has(d.name)) {
+        subfolders.push({ dir: path.join(dir, d.name), dot: prefix + d.name, listing: null });
+      }
     }
     for (let i = subfolders.length - 1; i >= 0; i--) pending.push(subfolders[i]);
     if (names.length > 0) yield entriesText(names, types, prefix, dot);
