@@ -19,7 +19,12 @@ export function jobCount(setting) {
 
 const quote = (text) => `'${text.replaceAll("'", "'\\''")}'`
 
-// One command in a namespace of its own; resolves to whether it passed.
+// The longest a file may run. Its tests have deadlines of their own; this only ends a file whose
+// process something keeps alive after them (a program it started and never stopped), which would
+// otherwise hold the whole run.
+const FILE_LIMIT_MS = Number(process.env.QUORVEL_FILE_LIMIT_MS) || 20 * 60_000
+
+// One command in a namespace of its own, in a process group of its own; resolves to whether it passed.
 function runIsolated(label, argv, { cwd, env }) {
   return new Promise((done) => {
     const started = Date.now()
@@ -27,15 +32,28 @@ function runIsolated(label, argv, { cwd, env }) {
       cwd,
       env,
       stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
     })
     const output = []
     child.stdout.on('data', (chunk) => output.push(chunk))
     child.stderr.on('data', (chunk) => output.push(chunk))
+    let stopped = false
+    const limit = setTimeout(() => {
+      stopped = true
+      output.push(Buffer.from(`\n[${label}] still running after ${FILE_LIMIT_MS / 1000} s: stopped with everything it started\n`))
+      try {
+        process.kill(-child.pid, 'SIGKILL')
+      } catch {
+        // it has just ended
+      }
+    }, FILE_LIMIT_MS)
     child.on('close', (code, signal) => {
+      clearTimeout(limit)
       process.stdout.write(`\n### ${label}\n${Buffer.concat(output).toString()}`)
       const seconds = ((Date.now() - started) / 1000).toFixed(0)
-      console.log(`### ${label}: ${code === 0 ? 'ok' : `FAILED (${signal ?? code})`} in ${seconds} s`)
-      done(code === 0)
+      const passed = code === 0 && !stopped
+      console.log(`### ${label}: ${passed ? 'ok' : `FAILED (${stopped ? 'stopped' : (signal ?? code)})`} in ${seconds} s`)
+      done(passed)
     })
   })
 }

@@ -98,14 +98,35 @@ async function startDisplay(attempt = 1) {
       return false;
     }
   };
-  if ((await until(() => ended !== null || announced(), DEADLINE_MS)) && ended === null) return { display, stop };
+  const announcedInTime = (await until(() => ended !== null || announced(), DEADLINE_MS)) && ended === null;
+  if (announcedInTime && (await warmKeyboard(env))) return { display, stop };
   stop();
-  const why = `openbox on ${display} ${ended !== null ? `ended (${ended})` : 'never announced itself'}: ${said.trim().slice(-500)}`;
+  const state = announcedInTime ? 'never answered the desktop switch' : ended !== null ? `ended (${ended})` : 'never announced itself';
+  const why = `openbox on ${display} ${state}: ${said.trim().slice(-500)}`;
   if (attempt < 3) {
     console.warn(`[e2e] ${why}; starting another display`);
     return startDisplay(attempt + 1);
   }
   throw new Error(`the window manager never started: ${why}`);
+}
+
+// The first key sent through XTEST moves the server's keyboard over to the XTEST device, which clients see
+// as a new keyboard map: the window manager lets go of its key bindings and takes them again, and a key
+// that arrives meanwhile (an Alt+F4 that should close a window) is lost. One key goes first, before any
+// test's, and a switch of desktops there and back, answered by the window manager after it has handled
+// the new map, waits until it holds its bindings again.
+async function warmKeyboard(env) {
+  const xdotool = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  const onDesktop = async (n) => {
+    xdotool('set_desktop', String(n));
+    return until(() => xdotool('get_desktop') === String(n), DEADLINE_MS, 20);
+  };
+  try {
+    xdotool('key', 'shift');
+    return (await onDesktop(1)) && (await onDesktop(0));
+  } catch {
+    return false;
+  }
 }
 
 export class ShellRun {
@@ -214,6 +235,16 @@ export class ShellRun {
     } finally {
       clearTimeout(timer);
     }
+  }
+
+  // The shell's exit status once it has ended by itself. A shell still running at the deadline fails the
+  // wait with its last lines, instead of holding the test, and with it the file's process, until the
+  // test's own time-out.
+  async exitStatus(ms = DEADLINE_MS) {
+    if (!(await this.exitsWithin(ms))) {
+      throw new Error(`the shell was still running after ${ms} ms; its last lines:\n${[...this.stdout.lines.slice(-10), ...this.stderr.lines.slice(-10)].join('\n')}`);
+    }
+    return this.exited;
   }
 
   async stop() {

@@ -390,7 +390,7 @@ test('Ctrl+Q with modified tabs asks once, naming them: Cancel keeps the window,
   assert.deepEqual(await askedAbout(), ['src/app.ts', 'notes.txt']);
   await clickElement(`${QUESTION} [data-answer="save"]`);
   await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
-  assert.equal((await shell.exited).code, 0);
+  assert.equal((await shell.exitStatus()).code, 0);
   assert.deepEqual([onDisk('src/app.ts'), onDisk('notes.txt')], [`${app}// before quitting`, `${notes}quit`]);
 });
 
@@ -425,7 +425,7 @@ test("the window manager's close asks too: Cancel keeps the window, Don't Save c
     assert.deepEqual(await askedAbout(page), ['notes.txt']);
     await clickElement(`${QUESTION} [data-answer="discard"]`, { on: run, run: page });
     await run.stdout.waitFor('Stopping backend...', DEADLINE_MS);
-    assert.equal((await run.exited).code, 0);
+    assert.equal((await run.exitStatus()).code, 0);
     assert.equal(fs.readFileSync(path.join(other.dir, 'notes.txt'), 'utf8'), 'notes\n');
   } finally {
     await endShell(other.shell);
@@ -450,7 +450,7 @@ test('a page that no longer answers does not keep the window open', { timeout: T
     await run.press('alt+F4');
     await run.stderr.waitFor('The page did not answer whether it may close (no answer within the deadline); closing', DEADLINE_MS);
     await run.stdout.waitFor('Stopping backend...', DEADLINE_MS);
-    assert.equal((await run.exited).code, 0);
+    assert.equal((await run.exitStatus()).code, 0);
   } finally {
     await endShell(other.shell);
   }

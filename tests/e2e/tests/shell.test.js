@@ -337,7 +337,7 @@ test('closing main stops and reaps the service even while an external window sta
 
   // Closing it ends the program normally.
   shell.xdotool('key', '--clearmodifiers', 'alt+F4');
-  const { code } = await shell.exited;
+  const { code } = await shell.exitStatus();
   assert.equal(code, 0);
   assert.equal(shell.stdout.lines.filter((l) => l === 'Stopping backend...').length, 1);
 });

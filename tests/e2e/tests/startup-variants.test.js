@@ -27,7 +27,7 @@ test('a service already on 4446 is used as it is, and an invalid PORT means 4446
     const id = await shell.mainWindowId();
     shell.xdotool('windowactivate', '--sync', id);
     shell.xdotool('key', '--clearmodifiers', 'alt+F4');
-    const { code } = await shell.exited;
+    const { code } = await shell.exitStatus();
     assert.equal(code, 0);
     assert.ok(!shell.stdout.has('Stopping backend...'), 'nothing to stop');
     assert.ok(service.listening, 'the service that was already running keeps running');
@@ -68,7 +68,7 @@ test('Quit (Ctrl+Q) destroys main, so the service is stopped and reaped', { time
     await shell.stdout.waitFor('[Automation] Plugin initialized', STARTUP_MS);
     await shell.press('ctrl+q');
     await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
-    const { code } = await shell.exited;
+    const { code } = await shell.exitStatus();
     assert.equal(code, 0);
     assert.ok(await until(() => processGone(servicePid), DEADLINE_MS), 'the service child is gone');
   } finally {

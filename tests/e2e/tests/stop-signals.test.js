@@ -63,7 +63,7 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
       }
       shell.proc.kill(signal);
       await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS);
-      const { code, signal: killedBy } = await shell.exited;
+      const { code, signal: killedBy } = await shell.exitStatus();
       assert.deepEqual({ code, killedBy }, { code: 0, killedBy: null });
       assert.equal(shell.stdout.lines.filter((l) => l === 'Stopping backend...').length, 1);
       await assertServiceGone(servicePid);
@@ -100,7 +100,7 @@ test('a service killed while the shell runs is started again from the page, and 
 
     shell.proc.kill('SIGTERM');
     await shell.stdout.waitFor('Stopping backend...', DEADLINE_MS, from);
-    assert.equal((await shell.exited).code, 0);
+    assert.equal((await shell.exitStatus()).code, 0);
     await assertServiceGone(restarted);
   } finally {
     await shell.stop();
@@ -130,7 +130,7 @@ test('a signal while the shell waits for its service stops that child and ends t
     await until(() => (childPid = shell.serviceChildPid()) !== null, DEADLINE_MS);
     assert.ok(childPid, 'the child was started');
     shell.proc.kill('SIGTERM');
-    const { code } = await shell.exited;
+    const { code } = await shell.exitStatus();
     assert.equal(code, 0);
     assert.equal(shell.stdout.lines.at(-1), 'Stopping backend...');
     assert.ok(!shell.stdout.has('[Automation]'), 'no window and no automation were started');
@@ -148,7 +148,7 @@ test('a service that was running before the shell outlives the shell ended by a 
     await shell.stdout.waitFor('[Automation] HTTP server listening on http://127.0.0.1:9876', STARTUP_MS);
     assert.equal(shell.stdout.lines[0], 'Backend already running on port 4446');
     shell.proc.kill('SIGTERM');
-    const { code } = await shell.exited;
+    const { code } = await shell.exitStatus();
     assert.equal(code, 0);
     assert.ok(!shell.stdout.has('Stopping backend...'), 'nothing to stop');
     assert.ok(service.listening && (await portAnswers(4446)), 'the service keeps running');
