@@ -114,7 +114,10 @@ const recordKeyTimes = (page) =>
     )
   })
 
-// Types `count` keys of a line of code at the start of the file, with a Backspace now and then.
+// Types `count` keys of a line of code at the start of the file, with a Backspace now and then. The
+// editor is left without the focus afterwards: every page of the run counts as focused, and a focused
+// editor's blinking cursor, with frames not held to the display rate, draws frames without pause and
+// takes the cores from the page being typed in.
 const LINE = 'let total = count + 1; '
 async function typeKeys(page, count, offset) {
   await page.locator('.cm-content').click({ position: { x: 5, y: 5 } })
@@ -125,6 +128,7 @@ async function typeKeys(page, count, offset) {
     await page.waitForTimeout(5)
   }
   await page.waitForTimeout(50)
+  await page.evaluate(() => document.activeElement?.blur())
 }
 
 // The built page with the environment selected, its pane's minimap switched as asked.
