@@ -6,7 +6,8 @@
 //   service's answer for the tree;
 //   expanding t/ until its rows are drawn / the service's answer for the tree of t/;
 //   opening the 7,000-line file until its first line is drawn / the service's answer for the file, and / a
-//   bare CodeMirror page (state and view only) in the bare window, reading and showing the same file;
+//   bare CodeMirror page (state and view only) in the bare window, reading and showing the same file, and /
+//   the same bare page with the code editor's own parts;
 //   switching to the other repository until its rows are drawn / the service's answer for its tree.
 // Usage: node bench/shell/git-shaped-repo.mjs [runs]   (after the native build and `cd web && npm run build`)
 import { execFileSync, spawn } from 'node:child_process';
@@ -75,17 +76,24 @@ git(['fast-import', '--quiet'], { cwd: bare, input: stream });
 for (const env of [ENV_A, ENV_B]) git(['clone', '--quiet', `file://${bare}`, join(home, 'Quorvel', env)]);
 
 // The floor of opening the file: CodeMirror's state and view in the bare window, reading the file from the
-// service, shown until its first line is drawn; the median of a few opens is its result.
+// service, shown until its first line is drawn; the median of a few opens is its result. With "parts" in
+// the query the view also carries the code editor's own parts and C grammar, without the pane around
+// them, which shows how much of the pane's time is the editor's parts.
 const bareEditorDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-bare-editor-'));
 writeFileSync(
   join(bareEditorDir, 'entry.js'),
   `import { EditorView } from '@codemirror/view'
+   import { createSwitches, editorExtensions } from ${JSON.stringify(join(webDir, 'modules/code/editor/editorExtensions.ts'))}
+   const query = new URLSearchParams(location.search)
+   const parts = () => query.has('parts') ? editorExtensions(createSwitches(), {
+     language: 'c', readonly: false, lineNumbers: true, tabSize: 2, wordWrap: false, showMinimap: false, onSave() {}, onUpdate() {},
+   }) : []
    const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
    const times = []
    for (let i = 0; i < 5; i++) {
      const started = performance.now()
-     const { content } = await (await fetch(new URLSearchParams(location.search).get('file'))).json()
-     const view = new EditorView({ doc: content, parent: document.getElementById('editor') })
+     const { content } = await (await fetch(query.get('file'))).json()
+     const view = new EditorView({ doc: content, extensions: parts(), parent: document.getElementById('editor') })
      while (!document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')) await frame()
      times.push(performance.now() - started)
      view.destroy()
@@ -131,7 +139,7 @@ const clickUntil = (path, done) => `const row = await (async () => { for (;;) { 
   while (!(${done})) await new Promise((r) => requestAnimationFrame(r));
   return performance.now() - started;`;
 
-const times = { launch: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFloor: [], openBare: [], swap: [], swapFloor: [] };
+const times = { launch: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFloor: [], openBare: [], openParts: [], swap: [], swapFloor: [] };
 try {
   for (let run = 0; run < runs; run++) {
     const window = launch(bareWindow.binary, [`${page.origin}/index.html`], { display: x.display });
@@ -142,11 +150,13 @@ try {
     }
     times.tree.push(await serviceAnswer(treeOf(ENV_A)));
     const file = encodeURIComponent(`http://127.0.0.1:4446/files/${ENV_A}/read?path=${BIG_FILE}`);
-    const editor = launch(bareWindow.binary, [`${page.origin}/bare-editor/open.html?file=${file}`], { display: x.display });
-    try {
-      times.openBare.push(Number((await logLine(editor, /^result (\d+(?:\.\d+)?)$/m, 60_000))[1]));
-    } finally {
-      await editor.end();
+    for (const [floor, query] of [['openBare', ''], ['openParts', '&parts']]) {
+      const editor = launch(bareWindow.binary, [`${page.origin}/bare-editor/open.html?file=${file}${query}`], { display: x.display });
+      try {
+        times[floor].push(Number((await logLine(editor, /^result (\d+(?:\.\d+)?)$/m, 60_000))[1]));
+      } finally {
+        await editor.end();
+      }
     }
 
     const shell = launch(shellBinary, [], { display: x.display, home, env: { XDG_DATA_HOME: dataDir }, serviceLog: () => serviceLog });
@@ -181,6 +191,7 @@ try {
   row('expand t/', m.expand, m.expandFloor, "service's answer for t/");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openFloor, "service's answer for the file");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openBare, 'bare CodeMirror reading and showing it');
+  row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openParts, "the same with the editor's parts");
   row('switch repository', m.swap, m.swapFloor, "service's answer for the other tree");
 } finally {
   service.kill('SIGTERM');
