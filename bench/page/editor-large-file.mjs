@@ -114,7 +114,22 @@ const recordKeyTimes = (page) =>
     )
   })
 
-// Types `count` keys of a line of code at the start of the file, with a Backspace now and then.
+// Resolves once the page has had nothing to do for a while: the work a page goes on with after typing
+// (its grammar parsing on ahead, its minimap) is over before the next page is typed in, so that no page
+// is measured against another's leftover work.
+const settle = (page) =>
+  page.evaluate(async () => {
+    let idleSince = performance.now()
+    while (performance.now() - idleSince < 500) {
+      const deadline = await new Promise((r) => requestIdleCallback(r))
+      if (deadline.timeRemaining() < 40) idleSince = performance.now()
+    }
+  })
+
+// Types `count` keys of a line of code at the start of the file, with a Backspace now and then. The
+// editor is left without the focus afterwards: every page of the run counts as focused, and a focused
+// editor's blinking cursor, with frames not held to the display rate, draws frames without pause and
+// takes the cores from the page being typed in.
 const LINE = 'let total = count + 1; '
 async function typeKeys(page, count, offset) {
   await page.locator('.cm-content').click({ position: { x: 5, y: 5 } })
@@ -125,6 +140,8 @@ async function typeKeys(page, count, offset) {
     await page.waitForTimeout(5)
   }
   await page.waitForTimeout(50)
+  await page.evaluate(() => document.activeElement?.blur())
+  await settle(page)
 }
 
 // The built page with the environment selected, its pane's minimap switched as asked.
@@ -203,7 +220,12 @@ try {
   const pages = { bare, parts, off, on }
 
   const openTimes = { bare: [], parts: [], off: [], on: [] }
-  for (let i = 0; i < opens; i++) for (const [name, p] of Object.entries(pages)) openTimes[name].push(await p.open())
+  for (let i = 0; i < opens; i++) {
+    for (const [name, p] of Object.entries(pages)) {
+      openTimes[name].push(await p.open())
+      await settle(p.page)
+    }
+  }
 
   for (const p of Object.values(pages)) await recordKeyTimes(p.page)
   const rounds = 10

@@ -6,7 +6,9 @@
 //   service's answer for the tree;
 //   expanding t/ until its rows are drawn / the service's answer for the tree of t/;
 //   opening the 7,000-line file until its first line is drawn / the service's answer for the file, and / a
-//   bare CodeMirror page (state and view only) in the bare window, reading and showing the same file;
+//   bare CodeMirror page (state and view only) in the bare window, reading and showing the same file, and /
+//   the same bare page with the code editor's own parts (the median of five opens, and the first open set
+//   against the bare window's first);
 //   switching to the other repository until its rows are drawn / the service's answer for its tree.
 // Usage: node bench/shell/git-shaped-repo.mjs [runs]   (after the native build and `cd web && npm run build`)
 import { execFileSync, spawn } from 'node:child_process';
@@ -75,23 +77,32 @@ git(['fast-import', '--quiet'], { cwd: bare, input: stream });
 for (const env of [ENV_A, ENV_B]) git(['clone', '--quiet', `file://${bare}`, join(home, 'Quorvel', env)]);
 
 // The floor of opening the file: CodeMirror's state and view in the bare window, reading the file from the
-// service, shown until its first line is drawn; the median of a few opens is its result.
+// service, shown until its first line is drawn, five times; the first open and the median of the five are
+// its results, each set against the same of five opens in the shell. With "parts" in
+// the query the view also carries the code editor's own parts and C grammar, without the pane around
+// them, which shows how much of the pane's time is the editor's parts.
 const bareEditorDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-bare-editor-'));
 writeFileSync(
   join(bareEditorDir, 'entry.js'),
   `import { EditorView } from '@codemirror/view'
+   import { createSwitches, editorExtensions } from ${JSON.stringify(join(webDir, 'modules/code/editor/editorExtensions.ts'))}
+   const query = new URLSearchParams(location.search)
+   const parts = () => query.has('parts') ? editorExtensions(createSwitches(), {
+     language: 'c', readonly: false, lineNumbers: true, tabSize: 2, wordWrap: false, showMinimap: false, onSave() {}, onUpdate() {},
+   }) : []
    const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
    const times = []
    for (let i = 0; i < 5; i++) {
      const started = performance.now()
-     const { content } = await (await fetch(new URLSearchParams(location.search).get('file'))).json()
-     const view = new EditorView({ doc: content, parent: document.getElementById('editor') })
+     const { content } = await (await fetch(query.get('file'))).json()
+     const view = new EditorView({ doc: content, extensions: parts(), parent: document.getElementById('editor') })
      while (!document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')) await frame()
      times.push(performance.now() - started)
      view.destroy()
      await frame()
    }
-   performance.mark('bench-result', { detail: String(times.sort((a, b) => a - b)[2]) })`,
+   // The first open, with the editor's code not yet run, and the median of the five.
+   performance.mark('bench-result', { detail: times[0] + ' ' + [...times].sort((a, b) => a - b)[2] })`,
 );
 await webRequire('esbuild').build({
   entryPoints: [join(bareEditorDir, 'entry.js')], bundle: true, format: 'esm', minify: true,
@@ -131,7 +142,10 @@ const clickUntil = (path, done) => `const row = await (async () => { for (;;) { 
   while (!(${done})) await new Promise((r) => requestAnimationFrame(r));
   return performance.now() - started;`;
 
-const times = { launch: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFloor: [], openBare: [], swap: [], swapFloor: [] };
+const times = {
+  launch: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFirst: [], openFloor: [],
+  openBare: [], openBareFirst: [], openParts: [], openPartsFirst: [], swap: [], swapFloor: [],
+};
 try {
   for (let run = 0; run < runs; run++) {
     const window = launch(bareWindow.binary, [`${page.origin}/index.html`], { display: x.display });
@@ -142,11 +156,15 @@ try {
     }
     times.tree.push(await serviceAnswer(treeOf(ENV_A)));
     const file = encodeURIComponent(`http://127.0.0.1:4446/files/${ENV_A}/read?path=${BIG_FILE}`);
-    const editor = launch(bareWindow.binary, [`${page.origin}/bare-editor/open.html?file=${file}`], { display: x.display });
-    try {
-      times.openBare.push(Number((await logLine(editor, /^result (\d+(?:\.\d+)?)$/m, 60_000))[1]));
-    } finally {
-      await editor.end();
+    for (const [floor, query] of [['openBare', ''], ['openParts', '&parts']]) {
+      const editor = launch(bareWindow.binary, [`${page.origin}/bare-editor/open.html?file=${file}${query}`], { display: x.display });
+      try {
+        const [, first, middle] = await logLine(editor, /^result (\d+(?:\.\d+)?) (\d+(?:\.\d+)?)$/m, 60_000);
+        times[`${floor}First`].push(Number(first));
+        times[floor].push(Number(middle));
+      } finally {
+        await editor.end();
+      }
     }
 
     const shell = launch(shellBinary, [], { display: x.display, home, env: { XDG_DATA_HOME: dataDir }, serviceLog: () => serviceLog });
@@ -158,14 +176,21 @@ try {
         while (document.querySelector('.file-tree-node[data-path^="./t/"]')) await new Promise((r) => requestAnimationFrame(r));`);
       times.expand.push(await inShellPage(shell, clickUntil('./t', `document.querySelector('.file-tree-node[data-path^="./t/"]')`)));
       times.expandFloor.push(await serviceAnswer(treeOf(ENV_A, './t')));
-      // The file opens afresh: tabs the project kept from an earlier run are closed first.
-      await inShellPage(shell, `const code = await storeOf('code-module'); for (const f of [...code.openFiles]) code.closeFile(f.path);
-        while (document.querySelector('.cm-content')) await new Promise((r) => requestAnimationFrame(r));`);
-      // Opened as the explorer opens a file it is asked to (the row itself may lie out of view, not drawn).
-      times.open.push(await inShellPage(shell, `const code = await storeOf('code-module'); const started = performance.now();
-        await code.openFile(${JSON.stringify(ENV_A)}, './${BIG_FILE}');
-        while (!document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')) await new Promise((r) => requestAnimationFrame(r));
-        return performance.now() - started;`));
+      // Five opens, as the bare window makes them: the first, the first file opened since the launch, and
+      // the median of the five.
+      const opens = [];
+      for (let i = 0; i < 5; i++) {
+        // The file opens afresh: tabs the project kept from an earlier run or open are closed first.
+        await inShellPage(shell, `const code = await storeOf('code-module'); for (const f of [...code.openFiles]) code.closeFile(f.path);
+          while (document.querySelector('.cm-content')) await new Promise((r) => requestAnimationFrame(r));`);
+        // Opened as the explorer opens a file it is asked to (the row itself may lie out of view, not drawn).
+        opens.push(await inShellPage(shell, `const code = await storeOf('code-module'); const started = performance.now();
+          await code.openFile(${JSON.stringify(ENV_A)}, './${BIG_FILE}');
+          while (!document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')) await new Promise((r) => requestAnimationFrame(r));
+          return performance.now() - started;`));
+      }
+      times.openFirst.push(opens[0]);
+      times.open.push(median(opens));
       times.openFloor.push(await serviceAnswer(`/files/${ENV_A}/read?path=${BIG_FILE}`));
       times.swap.push(await inShellPage(shell, `const started = performance.now(); ${choose(ENV_B)} ${SHOWN(ENV_B)} return performance.now() - started;`));
       times.swapFloor.push(await serviceAnswer(treeOf(ENV_B)));
@@ -181,6 +206,9 @@ try {
   row('expand t/', m.expand, m.expandFloor, "service's answer for t/");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openFloor, "service's answer for the file");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openBare, 'bare CodeMirror reading and showing it');
+  row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openParts, "the same with the editor's parts");
+  row(`first open of ${BIG_FILE}`, m.openFirst, m.openBareFirst, "bare CodeMirror's first open");
+  row(`first open of ${BIG_FILE}`, m.openFirst, m.openPartsFirst, "the same with the editor's parts");
   row('switch repository', m.swap, m.swapFloor, "service's answer for the other tree");
 } finally {
   service.kill('SIGTERM');

@@ -4,6 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFailed, onTestFinished, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
+import { nextTick, watch } from 'vue';
 import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspaceService';
 import { canonicalPath } from './paths';
 import type { UnsavedAnswer } from './unsavedPrompt';
@@ -154,6 +155,23 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       expect(requestsOf('GET', '/read')).toHaveLength(1);
       expect(store.activeFilePath).toBe('./src/a.ts');
       expect(await page.getSetting(`code-project:${P}:open-files`)).toEqual(['./src/a.ts']);
+    });
+
+    it('a file opened to be shown is already the active file when its tab first shows; one opened in the background is not', async () => {
+      // What the page sees at each of its updates while the file opens.
+      const seen: Array<[number, string | null]> = [];
+      const stop = watch(
+        () => [store.openFiles.length, store.activeFilePath] as [number, string | null],
+        (now) => seen.push(now),
+      );
+      onTestFinished(stop);
+      await store.openFile(P, './src/a.ts');
+      await store.openFile(P, 'a.txt', false);
+      await nextTick();
+      expect(seen).toEqual([
+        [1, './src/a.ts'],
+        [2, './src/a.ts'],
+      ]);
     });
 
     it('a save writes, then asks for the status; text typed during the write stays modified', async () => {

@@ -77,7 +77,8 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
     persist('active-file');
   }
 
-  async function readTab(projectId: string, path: string, epoch: number): Promise<OpenFile> {
+  // `added` runs as the tab is appended, before the page is drawn again.
+  async function readTab(projectId: string, path: string, epoch: number, added?: (file: OpenFile) => void): Promise<OpenFile> {
     try {
       const name = lastSegment(path);
       const content = isUnreadFile(name) ? '' : ((await filesApi.readFile(projectId, path)).content ?? '');
@@ -95,7 +96,9 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
       owner.projectId ??= projectId;
       openFiles.value.push(record);
       persist('open-files');
-      return openFiles.value[openFiles.value.length - 1]!;
+      const file = openFiles.value[openFiles.value.length - 1]!;
+      added?.(file);
+      return file;
     } catch (err) {
       error.value = messageOf(err, 'Failed to open file');
       throw err;
@@ -105,12 +108,19 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
   /** The tab of the path, opened with one read however many callers ask for it at once. */
   async function openFile(projectId: string, path: string, activate = true): Promise<OpenFile> {
     let file = findFile(path);
+    // A tab this call reads is made active as it is appended, so the page draws the new tab and the
+    // file's view in one go rather than the tab first and the view after.
+    let activated = false;
+    const activateAdded = (added: OpenFile) => {
+      makeActive(added.path);
+      activated = true;
+    };
     if (!file) {
       const key = canonicalPath(path);
       let pending = pendingOpens.get(key);
       if (!pending || pending.epoch !== owner.epoch) {
         const epoch = owner.epoch;
-        const promise = readTab(projectId, path, epoch);
+        const promise = readTab(projectId, path, epoch, activate ? activateAdded : undefined);
         const entry: PendingOpen = { epoch, promise };
         pendingOpens.set(key, entry);
         const settle = () => {
@@ -122,7 +132,7 @@ export function createFiles(state: CodeState, { refreshGitStatus, refreshTree }:
       const read = await pending.promise;
       file = findFile(path) ?? read;
     }
-    if (activate && findFile(file.path)) makeActive(file.path);
+    if (activate && !activated && findFile(file.path)) makeActive(file.path);
     return file;
   }
 

@@ -300,6 +300,56 @@ describe('the minimap', () => {
     await expect.poll(() => paintedRows(4)).toEqual([true, true, true, false]);
   });
 
+  // Resolves once the page has been idle and two frames have followed: the minimap's own idle redraw,
+  // asked for earlier, has been painted by then.
+  const settled = () =>
+    page.evaluate(
+      () =>
+        new Promise<void>((done) => requestIdleCallback(() => requestAnimationFrame(() => requestAnimationFrame(() => done())))),
+    );
+  const canvasImage = () =>
+    page.evaluate(() => document.querySelector<HTMLCanvasElement>('.cm-minimap-gutter canvas')!.toDataURL());
+
+  it('typing in a line paints its row alone; after edits and a selection the canvas is as a fresh minimap paints it', async () => {
+    // Few enough lines for the editor to parse them all with each change: no later parse colours them again.
+    const code = Array.from({ length: 40 }, (_, i) => `const value${i} = compute("text", ${i}); // note ${i}`).join('\n');
+    await typeInto(code, 'typescript');
+    await setProps({ showMinimap: true });
+    await settled();
+    // The heights of the canvas's clearings: a row painted again clears a band of its own.
+    const clearings = () =>
+      page.evaluate(() => ({
+        cleared: (window as any).cleared.splice(0) as number[],
+        height: document.querySelector<HTMLCanvasElement>('.cm-minimap-gutter canvas')!.height,
+      }));
+    await page.evaluate(() => {
+      const cleared: number[] = ((window as any).cleared = []);
+      const clear = CanvasRenderingContext2D.prototype.clearRect;
+      CanvasRenderingContext2D.prototype.clearRect = function (x, y, w, h) {
+        cleared.push(h);
+        clear.call(this, x, y, w, h);
+      };
+    });
+    await page.keyboard.press('Control+Home');
+    for (const key of ['ArrowDown', 'ArrowDown', 'End']) await page.keyboard.press(key);
+    await page.keyboard.type(' let more = 42;');
+    await settled();
+    const { cleared, height } = await clearings();
+    expect(cleared.length).toBeGreaterThan(0);
+    expect(cleared.filter((h) => h >= height / 20)).toEqual([]);
+
+    // A comment opened and closed colours every row after it twice; the selection marks two rows.
+    for (const key of ['ArrowDown', 'Home']) await page.keyboard.press(key);
+    await page.keyboard.type('/* x */ "words" ');
+    for (const key of ['Shift+ArrowDown', 'Shift+ArrowDown', 'Shift+End']) await page.keyboard.press(key);
+    await settled();
+    const typed = await canvasImage();
+    await setProps({ showMinimap: false });
+    await setProps({ showMinimap: true });
+    await settled();
+    expect(await canvasImage()).toBe(typed);
+  });
+
   it('a press low on the minimap scrolls the editor there and moves the overlay with it', async () => {
     await typeInto('line of text\n'.repeat(3000));
     await setProps({ showMinimap: true });

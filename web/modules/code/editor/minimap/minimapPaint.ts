@@ -1,6 +1,8 @@
 // Paints the minimap's rows: each word of the text as a block in its syntax colour, the selection, a
 // band on lines with a diagnostic and the marks of the gutter. Blocks of one colour are filled as one
-// path, so a frame costs a few fills however many words it shows.
+// path, so a frame costs a few fills however many words it shows. The colours are filled in the order
+// they were first seen, whichever rows are painted, so rows painted again on their own blend where
+// they meet exactly as they did when the whole canvas was painted.
 import type { Text } from '@codemirror/state';
 import type { Row } from './minimapRows';
 import { SIZE_RATIO } from './minimapGeometry';
@@ -35,33 +37,56 @@ const BLOCK_ALPHA = 0.65;
 const ROW_GAP = 2 / SIZE_RATIO;
 const WORD = /\S+/g;
 
+const colourOrder = new Map<string, number>();
+
+/** Where a colour stands in the order of filling: the order in which colours were first seen. */
+export function colourRank(colour: string): number {
+  let rank = colourOrder.get(colour);
+  if (rank === undefined) colourOrder.set(colour, (rank = colourOrder.size));
+  return rank;
+}
+
 class Paths {
   private readonly byColour = new Map<string, Path2D>();
   rect(colour: string, x: number, y: number, w: number, h: number): void {
     let path = this.byColour.get(colour);
-    if (!path) this.byColour.set(colour, (path = new Path2D()));
+    if (!path) {
+      colourRank(colour);
+      this.byColour.set(colour, (path = new Path2D()));
+    }
     path.rect(x, y, w, h);
   }
   fill(context: CanvasRenderingContext2D, alpha: number): void {
     context.globalAlpha = alpha;
-    for (const [colour, path] of this.byColour) {
+    const inOrder = [...this.byColour].sort(([a], [b]) => colourRank(a) - colourRank(b));
+    for (const [colour, path] of inOrder) {
       context.fillStyle = colour;
       context.fill(path);
     }
   }
 }
 
-export function paintRows(context: CanvasRenderingContext2D, paint: Paint): void {
+/** The top of row `index`, in canvas pixels. */
+export const rowTop = (paint: Pick<Paint, 'offsetY' | 'rowHeight'>, index: number): number =>
+  paint.offsetY + index * paint.rowHeight;
+
+/** Where the text of the rows starts: right of the gutter's marks when there are any. */
+export const textLeft = (marks: Readonly<Record<number, string>>): number =>
+  Object.keys(marks).length > 0 ? GUTTER_WIDTH + 4 : 0;
+
+/** Paints rows `from` to `to` (not included); all of them by default. */
+export function paintRows(context: CanvasRenderingContext2D, paint: Paint, from = 0, to = paint.rows.length): void {
   const { rows, rowHeight, charWidth, width, spans, marks } = paint;
-  const textX = Object.keys(marks).length > 0 ? GUTTER_WIDTH + 4 : 0;
+  const textX = textLeft(marks);
   // Text past the right edge is not read: a line of megabytes costs as much as a short one.
   const columns = Math.ceil((width - textX) / charWidth);
   const bands = new Paths();
   const blocks = new Paths();
   const selected = new Paths();
   let spanAt = 0;
-  let y = paint.offsetY;
-  for (const row of rows) {
+  for (let index = from; index < to; index++) {
+    const row = rows[index]!;
+    const y = rowTop(paint, index);
     const mark = marks[row.line];
     if (mark) bands.rect(mark, 2, y, GUTTER_WIDTH, rowHeight);
     const band = paint.diagnostics.get(row.line);
@@ -103,7 +128,6 @@ export function paintRows(context: CanvasRenderingContext2D, paint: Paint): void
       }
       column += piece.to - piece.from;
     }
-    y += rowHeight;
   }
   bands.fill(context, BLOCK_ALPHA);
   blocks.fill(context, BLOCK_ALPHA);

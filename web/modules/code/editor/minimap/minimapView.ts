@@ -1,10 +1,10 @@
 // The minimap: a canvas at the editor's right edge drawing the rows near the visible part of the
 // document, with an overlay over the part in view. It is drawn in the editor's measure phase, at most
-// once a frame, and only the rows on the canvas are read: typing in a file of any size redraws a few
-// hundred rows from the editor's own syntax tree.
+// once a frame, and only the rows on the canvas are read: typing in a file of any size looks at a few
+// hundred rows from the editor's own syntax tree, and paints again only the rows that look different.
 import { forEachDiagnostic, setDiagnosticsEffect } from '@codemirror/lint';
 import { foldEffect, highlightingFor, syntaxTree, unfoldEffect } from '@codemirror/language';
-import type { EditorState } from '@codemirror/state';
+import type { ChangeSet, EditorState } from '@codemirror/state';
 import { EditorView, ViewPlugin, type PluginValue, type ViewUpdate } from '@codemirror/view';
 import { highlightTree } from '@lezer/highlight';
 import { MinimapColours } from './minimapColours';
@@ -19,7 +19,8 @@ import {
   SIZE_RATIO,
   type Scroll,
 } from './minimapGeometry';
-import { paintRows, type ColouredSpan } from './minimapPaint';
+import { changedRows, rowLooks, type RowLook } from './minimapDamage';
+import { paintRows, rowTop, type ColouredSpan, type Paint } from './minimapPaint';
 import { foldsOf, rowCount, rowsFrom, type Fold } from './minimapRows';
 
 export interface MinimapOptions {
@@ -60,6 +61,12 @@ function diagnosticLines(state: EditorState): Map<number, string> {
   return new Map([...lines].map(([line, { colour }]) => [line, colour]));
 }
 
+// What was painted last: the canvas's layout and plain colours, and the look of each row.
+interface Painted {
+  frame: string;
+  looks: RowLook[];
+}
+
 const changesFolds = (update: ViewUpdate) =>
   update.transactions.some((tr) => tr.effects.some((e) => e.is(foldEffect) || e.is(unfoldEffect)));
 const changesDiagnostics = (update: ViewUpdate) =>
@@ -77,6 +84,9 @@ class MinimapView implements PluginValue {
   private width = 0;
   private drag: { y: number; top: number } | null = null;
   private idle: (() => void) | null = null;
+  private painted: Painted | null = null;
+  // The changes of the document since the canvas was painted.
+  private changes: ChangeSet | null = null;
   private readonly measureRequest = {
     key: this,
     read: (view: EditorView) => this.measure(view),
@@ -97,6 +107,7 @@ class MinimapView implements PluginValue {
   }
 
   update(update: ViewUpdate): void {
+    if (update.docChanged && this.painted) this.changes = this.changes?.compose(update.changes) ?? update.changes;
     if (update.docChanged || changesFolds(update)) this.folds = null;
     if (update.docChanged || changesDiagnostics(update)) this.diagnostics = null;
     if (update.viewportChanged || update.geometryChanged) this.schedule();
@@ -169,8 +180,12 @@ class MinimapView implements PluginValue {
     this.placeOverlay(m.scroll, m.editorHeight);
 
     const context = this.canvas.getContext('2d');
-    if (!context) return;
-    context.clearRect(0, 0, width, height);
+    const changes = this.changes;
+    this.changes = null;
+    if (!context) {
+      this.painted = null;
+      return;
+    }
     this.folds ??= foldsOf(state);
     this.diagnostics ??= diagnosticLines(state);
     const rowHeight = m.lineHeight / SIZE_RATIO;
@@ -189,7 +204,7 @@ class MinimapView implements PluginValue {
         end,
       );
     }
-    paintRows(context, {
+    const paint: Paint = {
       doc: state.doc,
       rows,
       offsetY: window.offsetY,
@@ -202,7 +217,54 @@ class MinimapView implements PluginValue {
       selectionColour: this.colours.selectionBackground(),
       diagnostics: this.diagnostics,
       marks: this.options.marks,
-    });
+    };
+    const frame = [
+      width,
+      height,
+      rowHeight,
+      paint.charWidth,
+      paint.offsetY,
+      window.first,
+      rows.length,
+      paint.textColour,
+      paint.selectionColour,
+    ].join(' ');
+    const looks = rowLooks(rows, paint);
+    // Folds and diagnostics are rare and move with the text: with any of them, the whole canvas is painted.
+    const partial =
+      this.painted?.frame === frame && this.folds.length === 0 && this.diagnostics.size === 0
+        ? changedRows(this.painted.looks, changes, rows, looks)
+        : null;
+    if (partial && partial.length <= rows.length / 4) this.paintAgain(context, paint, partial);
+    else {
+      context.clearRect(0, 0, width, height);
+      paintRows(context, paint);
+    }
+    this.painted = { frame, looks };
+  }
+
+  // Paints runs of rows (indices in order) again in the bands of whole canvas pixels they cover, with
+  // every row that reaches into a band, so each band ends up as a painting of the whole canvas leaves it.
+  private paintAgain(context: CanvasRenderingContext2D, paint: Paint, rows: readonly number[]): void {
+    const reaches = (index: number, top: number, bottom: number) =>
+      rowTop(paint, index) < bottom && rowTop(paint, index) + paint.rowHeight > top;
+    for (let at = 0; at < rows.length; at++) {
+      const start = rows[at]!;
+      while (at + 1 < rows.length && rows[at + 1] === rows[at]! + 1) at++;
+      const top = Math.floor(rowTop(paint, start));
+      const bottom = Math.ceil(rowTop(paint, rows[at]!) + paint.rowHeight);
+      let first = start;
+      while (first > 0 && reaches(first - 1, top, bottom)) first--;
+      let last = rows[at]!;
+      while (last + 1 < paint.rows.length && reaches(last + 1, top, bottom)) last++;
+      context.save();
+      context.beginPath();
+      context.rect(0, top, paint.width, bottom - top);
+      context.clip();
+      context.clearRect(0, top, paint.width, bottom - top);
+      paintRows(context, paint, first, last + 1);
+      context.restore();
+    }
   }
 
   private placeOverlay(scroll: Scroll, editorHeight: number): void {
