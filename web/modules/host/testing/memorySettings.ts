@@ -6,6 +6,8 @@ export const table = new Map<string, string>();
 /** Every write as it was sent: one entry per setSetting, one per setSettings transaction. */
 export const writes: Record<string, unknown>[] = [];
 export const failures = { read: false, write: false };
+/** While `until` is set, each setSetting waits for it before it lands; `held` counts those waiting. */
+export const hold: { until: Promise<void> | null; held: number } = { until: null, held: 0 };
 
 const copy = (value: unknown): unknown => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
 
@@ -31,6 +33,8 @@ export function reset(): void {
   writes.length = 0;
   failures.read = false;
   failures.write = false;
+  hold.until = null;
+  hold.held = 0;
 }
 
 export async function getSetting<T = unknown>(key: string): Promise<T | undefined> {
@@ -45,6 +49,11 @@ export async function getSettingOr<T>(key: string, fallback: T): Promise<T> {
 
 export async function setSetting(key: string, value: unknown): Promise<string> {
   checkWrite();
+  if (hold.until) {
+    hold.held++;
+    await hold.until;
+    hold.held--;
+  }
   writes.push({ [key]: copy(value) });
   table.set(key, JSON.stringify(copy(value)));
   return key;
