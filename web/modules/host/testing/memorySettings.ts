@@ -5,6 +5,8 @@ import { getRepoKey } from '../../../services/repoKey';
 export const table = new Map<string, string>();
 /** Every write as it was sent: one entry per setSetting, one per setSettings transaction. */
 export const writes: Record<string, unknown>[] = [];
+/** The key of every getSetting, in order. */
+export const reads: string[] = [];
 export const failures = { read: false, write: false };
 /** While `until` is set, each setSetting waits for it before it lands; `held` counts those waiting. */
 export const hold: { until: Promise<void> | null; held: number } = { until: null, held: 0 };
@@ -31,6 +33,7 @@ export function stored(key: string): unknown {
 export function reset(): void {
   table.clear();
   writes.length = 0;
+  reads.length = 0;
   failures.read = false;
   failures.write = false;
   hold.until = null;
@@ -38,6 +41,7 @@ export function reset(): void {
 }
 
 export async function getSetting<T = unknown>(key: string): Promise<T | undefined> {
+  reads.push(key);
   checkRead();
   return stored(key) as T | undefined;
 }
