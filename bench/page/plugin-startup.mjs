@@ -1,6 +1,8 @@
 // Time from navigation until the root layout shows its modules, on the built page in Chromium against the
 // real service: with no plugins (the floor) and with ten plugins served on a loopback port, each load a
-// cold one, both in one run. Prints medians and their ratio.
+// cold one, both in one run. The two kinds of load take turns, so that both meet the machine as it is
+// at the time: the plugins' rows are taken out of the service's table for a load without them and put
+// back for a load with them. Prints medians and their ratio.
 // Usage: node bench/page/plugin-startup.mjs [runs]   (after `cd web && npm run build`)
 // The page reaches the service on its fixed port 4446, so the run takes a network namespace of its own
 // when it can.
@@ -13,7 +15,7 @@ import { tmpdir } from 'node:os'
 import { extname, join, normalize, resolve, sep } from 'node:path'
 import { fileURLToPath } from 'node:url'
 
-const runs = Number(process.argv[2] ?? 5)
+const runs = Number(process.argv[2] ?? 9)
 const PLUGINS = 10
 const SERVICE_PORT = 4446
 
@@ -122,6 +124,8 @@ async function timeToLayout(expectedTabs) {
     performance.getEntriesByName('layout-shown')[0].startTime,
     document.querySelectorAll('[data-module]').length,
   ])
+  // The page's last writes (the plugins' statuses) land before the rows are changed for the next load.
+  await page.waitForLoadState('networkidle')
   await context.close()
   if (tabs !== expectedTabs) throw new Error(`the layout showed ${tabs} tabs, not ${expectedTabs}`)
   return ms
@@ -142,6 +146,29 @@ async function addPlugins() {
   await context.close()
 }
 
+// The page's own database, as the page reaches it.
+async function db(path, body) {
+  const response = await fetch(`http://127.0.0.1:${SERVICE_PORT}/db/${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-User-Id': 'default' },
+    body: JSON.stringify(body),
+  })
+  if (!response.ok) throw new Error(`/db/${path}: ${response.status} ${await response.text()}`)
+  return response.json()
+}
+const PLUGIN_ROWS = "SELECT * FROM plugins WHERE id LIKE 'local-bench%'"
+async function takePluginsOut() {
+  await db('execute', { sql: "DELETE FROM plugins WHERE id LIKE 'local-bench%'", params: [] })
+}
+async function putPluginsBack(rows) {
+  await db('transaction', {
+    statements: rows.map((row) => ({
+      sql: `INSERT INTO plugins (${Object.keys(row).join(', ')}) VALUES (${Object.keys(row).map(() => '?').join(', ')})`,
+      params: Object.values(row),
+    })),
+  })
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 try {
   for (let i = 0; !(await answers(SERVICE_PORT)); i++) {
@@ -150,13 +177,20 @@ try {
   }
   const BUILT_IN_TABS = 2
   await timeToLayout(BUILT_IN_TABS)
-  const floor = []
-  for (let i = 0; i < runs; i++) floor.push(await timeToLayout(BUILT_IN_TABS))
   await addPlugins()
+  const { rows } = await db('query', { sql: PLUGIN_ROWS, params: [] })
+  if (rows.length !== PLUGINS) throw new Error(`${rows.length} plugin rows, not ${PLUGINS}`)
+  await timeToLayout(BUILT_IN_TABS + PLUGINS)
+  const floor = []
   const loaded = []
-  for (let i = 0; i < runs; i++) loaded.push(await timeToLayout(BUILT_IN_TABS + PLUGINS))
+  for (let i = 0; i < runs; i++) {
+    await takePluginsOut()
+    floor.push(await timeToLayout(BUILT_IN_TABS))
+    await putPluginsBack(rows)
+    loaded.push(await timeToLayout(BUILT_IN_TABS + PLUGINS))
+  }
 
-  console.log(`navigation to the shown layout, median of ${runs} cold loads in Chromium against the service:`)
+  console.log(`navigation to the shown layout, median of ${runs} cold loads of each kind, taking turns, in Chromium against the service:`)
   console.log(`  no plugins (the floor)        ${median(floor).toFixed(1)} ms`)
   console.log(`  ${PLUGINS} loopback plugins           ${median(loaded).toFixed(1)} ms`)
   console.log(`  ratio                         ${(median(loaded) / median(floor)).toFixed(2)} x the floor`)

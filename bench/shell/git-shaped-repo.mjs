@@ -20,7 +20,8 @@ import {
   compileBareWindow, inShellPage, removeHome, launch, logLine, median, requireBuilt, root, shellBinary, sleep, startDisplay,
 } from './shell-bench.mjs';
 
-const runs = Number(process.argv[2] ?? 3);
+// Five runs: the medians of three moved by a fifth from one run of the benchmark to the next.
+const runs = Number(process.argv[2] ?? 5);
 runIsolated(import.meta.url, [runs]);
 requireBuilt();
 const COMMITS = 3000;

@@ -49,8 +49,9 @@ export function provideTerminalTokenSource(source: TerminalTokenSource): void {
   terminalTokenSource = source;
 }
 
-// The cached token, else one obtained with the first linked user's GitHub token, else null.
-export async function getTerminalAccessToken(): Promise<string | null> {
+// The cached token, else null when no linked user's GitHub token is there to obtain one with: both
+// without waiting. Else the token obtained with the first linked user's GitHub token.
+function terminalAccessToken(): string | null | Promise<string> {
   const cached = getCachedTerminalToken();
   if (cached) return cached;
   const githubToken = terminalTokenSource();
@@ -58,24 +59,35 @@ export async function getTerminalAccessToken(): Promise<string | null> {
   return fetchTerminalToken(githubToken);
 }
 
-async function bearerHeaders(callerHeaders?: HeadersInit): Promise<{ headers: Headers; token: string | null }> {
+export async function getTerminalAccessToken(): Promise<string | null> {
+  return terminalAccessToken();
+}
+
+function bearerHeaders(callerHeaders: HeadersInit | undefined, token: string | null): Headers {
   const headers = jsonHeaders(callerHeaders);
-  const token = await getTerminalAccessToken();
   if (token) headers.set('Authorization', `Bearer ${token}`);
-  return { headers, token };
+  return headers;
 }
 
 // A token the service refuses (it forgets its tokens when it restarts) is dropped, and the request
 // goes once more with a new one.
-export async function apiFetch<T = unknown>(path: string, init: RequestOptions = {}): Promise<T> {
-  const first = await bearerHeaders(init.headers);
+async function sendWithToken<T>(path: string, init: RequestOptions, token: string | null): Promise<T> {
   try {
-    return await send<T>(path, init, first.headers);
+    return await send<T>(path, init, bearerHeaders(init.headers, token));
   } catch (error) {
-    if (first.token === null || !isUnauthorized(error)) throw error;
+    if (token === null || !isUnauthorized(error)) throw error;
     clearCachedTerminalToken();
-    return send<T>(path, init, (await bearerHeaders(init.headers)).headers);
+    return send<T>(path, init, bearerHeaders(init.headers, await getTerminalAccessToken()));
   }
+}
+
+/**
+ * A request with the terminal token as bearer. Unless a token has to be obtained first, the request
+ * leaves within the call, not after the work its caller does next.
+ */
+export function apiFetch<T = unknown>(path: string, init: RequestOptions = {}): Promise<T> {
+  const token = terminalAccessToken();
+  return token instanceof Promise ? token.then((t) => sendWithToken<T>(path, init, t)) : sendWithToken<T>(path, init, token);
 }
 
 export async function serviceRequest<T = unknown>(path: string, init: RequestOptions = {}, githubToken?: string): Promise<T> {

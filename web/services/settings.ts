@@ -67,6 +67,17 @@ export async function getSetting<T = unknown>(key: string): Promise<T | undefine
   return parseValue(row.value) as T;
 }
 
+/** The values of `keys` in their order, read in one query: undefined for a key that has no row. */
+export async function getSettings(keys: readonly string[]): Promise<unknown[]> {
+  if (keys.length === 0) return [];
+  const marks = keys.map(() => '?').join(', ');
+  const rows = await dbQuery<{ key: string; value: unknown }>(`SELECT key, value FROM settings WHERE key IN (${marks})`, [
+    ...keys,
+  ]);
+  const values = new Map(rows.map((row) => [row.key, parseValue(row.value)]));
+  return keys.map((key) => values.get(key));
+}
+
 export async function getSettingOr<T>(key: string, fallback: T): Promise<T> {
   const value = await getSetting<T>(key);
   return value === undefined ? fallback : value;

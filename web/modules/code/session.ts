@@ -1,5 +1,5 @@
 // Setting the store up for a project, tearing it down, and the per-repository state it saves and restores.
-import { codeProjectKey, filesApi, getSetting, messageOf, SETTINGS_KEYS } from '../../services';
+import { codeProjectKey, filesApi, getSettings, messageOf, SETTINGS_KEYS } from '../../services';
 import { useGlobalStore } from '../../app/stores/global';
 import { buildFileTree } from './fileTree';
 import { DEFAULT_AUTO_SAVE_DELAY, DEFAULT_AUTO_SAVE_MODE, DEFAULT_SPLIT_TERMINAL_NAME, type CodeState } from './state';
@@ -110,22 +110,24 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     currentProjectId.value = projectId;
     isLoadingTree.value = true;
     error.value = null;
-    // The listing, the git status and the submodules are asked for together with the settings, which
-    // change none of them; each is used in its turn, as before, so only the waits for them are shared.
+    // The settings, the listing, the git status and the submodules are asked for together, since none
+    // of them changes another; each is used in its turn, as before, so only the waits for them are
+    // shared. The settings go first: the service answers them at once, before it walks the tree.
+    const settings = getSettings([
+      codeProjectKey(projectId, 'open-files'),
+      codeProjectKey(projectId, 'active-file'),
+      codeProjectKey(projectId, 'expanded-dirs'),
+      SETTINGS_KEYS.CODE_SHOW_HIDDEN_FILES,
+      SETTINGS_KEYS.CODE_AUTO_SAVE,
+      SETTINGS_KEYS.CODE_AUTO_SAVE_DELAY,
+    ]);
     const treeTurn = begin('tree');
     const listing = requestTree(projectId);
     listing.catch(() => {}); // a failure is met where the listing is used, or not at all
     const showStatus = deps.askGitStatus(projectId);
     const showSubmodules = deps.askSubmodules(projectId);
     try {
-      const [openPaths, activeFile, expanded, showHidden, autoSave, autoSaveDelay] = await Promise.all([
-        getSetting(codeProjectKey(projectId, 'open-files')),
-        getSetting(codeProjectKey(projectId, 'active-file')),
-        getSetting(codeProjectKey(projectId, 'expanded-dirs')),
-        getSetting(SETTINGS_KEYS.CODE_SHOW_HIDDEN_FILES),
-        getSetting(SETTINGS_KEYS.CODE_AUTO_SAVE),
-        getSetting(SETTINGS_KEYS.CODE_AUTO_SAVE_DELAY),
-      ]);
+      const [openPaths, activeFile, expanded, showHidden, autoSave, autoSaveDelay] = await settings;
       if (!stillWanted()) return;
       expandedDirs.value = { ...expandedDirs.value, ...flagMap(expanded) };
       state.showHiddenFiles.value = showHidden !== false;

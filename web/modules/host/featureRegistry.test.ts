@@ -23,6 +23,14 @@ async function start(): Promise<void> {
   await host.loadAllModuleFeatures();
 }
 
+// A plugin's manifest: one feature id the code module declares too, and one of its own.
+const plugin: FeaturesManifest = {
+  module: { id: 'plug', name: 'Plug' },
+  features: [
+    { id: 'code-fold', name: 'Fold again', description: '', default: false, category: 'general' },
+    { id: 'plug-extra', name: 'Extra', description: '', default: true, category: 'experimental' },
+  ],
+};
 const DEFAULTS = Object.fromEntries([...codeManifest.features, ...terminalManifest.features].map((f) => [f.id, f.default]));
 
 describe('carried manifests', () => {
@@ -130,6 +138,23 @@ describe('persisted choices', () => {
     expect(host.currentFeatureStates.value).toEqual(settings.stored('featureStates'));
   });
 
+  it('saves one after another, each with the states of its start; the changes of a quick run in one write', async () => {
+    await start();
+    settings.writes.length = 0;
+    let release!: () => void;
+    settings.hold.until = new Promise((resolve) => (release = resolve));
+    const first = host.setFeatureEnabled('code-fold', false);
+    await vi.waitFor(() => expect(settings.hold.held).toBe(1));
+    // Made while the first write is under way: they wait for it, and go together.
+    void host.registerFeatures(plugin);
+    const last = host.setFeatureEnabled('plug-extra', false);
+    settings.hold.until = null;
+    release();
+    await Promise.all([first, last]);
+    expect(settings.writes.map((w) => (w.featureStates as Record<string, boolean>)['plug-extra'])).toEqual([undefined, false]);
+    expect(settings.stored('featureStates')).toEqual({ ...DEFAULTS, 'code-fold': false, 'plug-extra': false });
+  });
+
   it('reports a failed save as a warning only', async () => {
     await start();
     settings.failures.write = true;
@@ -140,14 +165,6 @@ describe('persisted choices', () => {
 });
 
 describe('plugin manifests', () => {
-  const plugin: FeaturesManifest = {
-    module: { id: 'plug', name: 'Plug' },
-    features: [
-      { id: 'code-fold', name: 'Fold again', description: '', default: false, category: 'general' },
-      { id: 'plug-extra', name: 'Extra', description: '', default: true, category: 'experimental' },
-    ],
-  };
-
   it('skips a duplicate feature id with a warning and registers the rest', async () => {
     await start();
     await host.registerFeatures(plugin);

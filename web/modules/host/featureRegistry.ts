@@ -47,7 +47,7 @@ export function loadFeatureStates(): Promise<void> {
   return reading;
 }
 
-async function saveFeatureStates(): Promise<void> {
+async function writeFeatureStates(): Promise<void> {
   // Until the stored states were read, a save would overwrite the user's choices.
   if (!loaded) await loadFeatureStates();
   if (!loaded) return;
@@ -56,6 +56,26 @@ async function saveFeatureStates(): Promise<void> {
   } catch (error) {
     console.warn('[FeaturesRegistry] Failed to save feature states:', error);
   }
+}
+
+// Saves run one after another, each writing the states as they are when it starts, so an earlier
+// record never lands after a later one. A save that waits for its turn takes in every change made
+// until it starts: a quick run of changes costs two writes.
+let lastSave: Promise<void> = Promise.resolve();
+let waitingSave: Promise<void> | null = null;
+
+function saveFeatureStates(): Promise<void> {
+  waitingSave ??= lastSave.then(() => {
+    waitingSave = null;
+    return writeFeatureStates();
+  });
+  lastSave = waitingSave;
+  return waitingSave;
+}
+
+/** Settles when every save started so far has ended. */
+export function featureStatesSaved(): Promise<void> {
+  return lastSave;
 }
 
 export async function registerFeatures(manifest: FeaturesManifest): Promise<void> {
@@ -70,7 +90,8 @@ export async function registerFeatures(manifest: FeaturesManifest): Promise<void
     if (!(feature.id in states.value)) states.value[feature.id] = feature.default;
   }
   features.value = next.sort(compareFeatures);
-  await saveFeatureStates();
+  // Saved without the caller waiting: a plugin's load goes on while the states are written.
+  void saveFeatureStates();
   console.log(`[FeaturesRegistry] Registered ${manifest.features.length} features from module: ${moduleName}`);
 }
 

@@ -1,4 +1,4 @@
-import { registerFeatures } from './featureRegistry';
+import { featureStatesSaved, registerFeatures } from './featureRegistry';
 import type { FeaturesManifest } from './types';
 
 type ManifestLoader = () => Promise<unknown>;
@@ -38,6 +38,7 @@ export async function loadAllModuleFeatures(manifests: Record<string, ManifestLo
       console.error(`[FeaturesLoader] Failed to load ${path}:`, error);
     }
   }
+  await featureStatesSaved();
   console.log('[FeaturesLoader] Feature discovery complete');
 }
 

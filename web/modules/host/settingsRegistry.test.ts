@@ -109,6 +109,17 @@ describe('persisted selection', () => {
     await vi.waitFor(() => expect(settings.stored('settingsActivePanel')).toBe('general'));
   });
 
+  it('reads once for loads started together: each resolves with the selection restored', async () => {
+    settings.seed({ settingsActivePanel: 'about' });
+    const restored = () => host.activeSettingsPanelId.value;
+    const seen = await Promise.all([
+      host.loadActiveSettingsPanel().then(restored),
+      host.loadActiveSettingsPanel().then(restored),
+    ]);
+    await host.loadActiveSettingsPanel();
+    expect([seen, settings.reads]).toEqual([['about', 'about'], ['settingsActivePanel']]);
+  });
+
   it('saves nothing before the load, and never a cleared selection', async () => {
     host.activeSettingsPanelId.value = 'early';
     await host.loadActiveSettingsPanel();

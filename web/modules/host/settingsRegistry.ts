@@ -11,6 +11,7 @@ const panels = shallowRef<SettingsPanel[]>([]);
 export const activeSettingsPanelId = ref<string | null>(null);
 export const settingsOpen = ref(false);
 let loaded = false;
+let reading: Promise<void> | null = null;
 
 const rankOf = (panel: SettingsPanel): number => (panel.group ? (panel.groupOrder ?? DEFAULT_GROUP_ORDER) : 0);
 const orderOf = (panel: SettingsPanel): number => panel.order ?? DEFAULT_PANEL_ORDER;
@@ -29,8 +30,7 @@ watch(
   { flush: 'sync' },
 );
 
-export async function loadActiveSettingsPanel(): Promise<void> {
-  if (loaded) return;
+async function readActiveSettingsPanel(): Promise<void> {
   try {
     const stored = await getSetting(SETTINGS_KEYS.SETTINGS_ACTIVE_PANEL);
     if (typeof stored === 'string' && stored) activeSettingsPanelId.value = stored;
@@ -38,6 +38,15 @@ export async function loadActiveSettingsPanel(): Promise<void> {
     console.error('[SettingsRegistry] Failed to load persisted panel:', error);
   }
   loaded = true;
+}
+
+/** Reads the persisted selection once; callers while it is read wait for that read. */
+export function loadActiveSettingsPanel(): Promise<void> {
+  if (loaded) return Promise.resolve();
+  reading ??= readActiveSettingsPanel().finally(() => {
+    reading = null;
+  });
+  return reading;
 }
 
 export function registerSettingsPanel(panel: SettingsPanel): void {

@@ -32,6 +32,11 @@ export async function bundleHashOf(source: PluginSource, manifest: PluginManifes
   return bundle.ok ? bundle.hash : undefined;
 }
 
+/** Starts fetching the libraries bundles run with, ahead of the first bundle; a failure shows when one runs. */
+export function preparePluginLibraries(): void {
+  import('./libraries').catch(() => {});
+}
+
 /**
  * Runs a bundle as the body of (exports, require, Vue, Pinia, Quasar) and gives what it puts
  * in `exports.default`. `require` knows the three libraries by their package names. The kit's components

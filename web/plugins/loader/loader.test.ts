@@ -315,12 +315,14 @@ describe('dependency order', () => {
 describe('the start-up batch', () => {
   /**
    * Adds and confirms the plugins, runs `between` (the files may change), then starts a new page
-   * over the same table and loads the batch, running `whileLoading` before the batch is awaited.
+   * over the same table, runs `beforeBatch` (the page being laid out) and loads the batch, running
+   * `whileLoading` before the batch is awaited.
    */
   async function restartWith(
     names: [string, Served?][],
     between: () => void = () => undefined,
     whileLoading: () => Promise<void> = async () => undefined,
+    beforeBatch: () => Promise<void> = async () => undefined,
   ): Promise<void> {
     for (const [name, served] of names) {
       const entry = await plugin(name, served);
@@ -339,6 +341,7 @@ describe('the start-up batch', () => {
     runs.__runs = {};
     vi.mocked(console.log).mockClear();
     net.requests.length = 0;
+    await beforeBatch();
     const batch = loader.loadPendingPlugins();
     await whileLoading();
     await batch;
@@ -405,6 +408,57 @@ describe('the start-up batch', () => {
       '[Plugin] Loaded: extra plugin v1.0.0',
       '[Plugin] Loaded: third plugin v1.0.0',
     ]);
+  });
+
+  it('takes up the reads made ahead of it while the page is laid out: each file is asked for once', async () => {
+    const names = ['extra', 'base'];
+    const manifestOf = (name: string) => `${BASE}/${name}/quorvel-plugin.json`;
+    await restartWith(
+      [['extra', { manifest: { dependencies: ['base'] }, features: features('extra') }], ['base']],
+      () => undefined,
+      async () => undefined,
+      async () => {
+        loader.readPendingPluginsAhead();
+        await Promise.all(names.map((name) => net.requested(manifestOf(name))));
+        // Nothing of the batch yet: no status changed, nothing logged.
+        expect([statusOf('local-extra'), logged('log', '[Plugin] Loading 2 pending plugins...')]).toEqual([
+          [undefined, undefined],
+          false,
+        ]);
+      },
+    );
+    const asked = net.requests.map((r) => r.url.slice(BASE.length));
+    for (const name of names) {
+      for (const file of ['quorvel-plugin.json', 'dist/index.js', 'features.json']) {
+        expect(
+          asked.filter((url) => url === `/${name}/${file}`),
+          `${name}/${file}`,
+        ).toHaveLength(1);
+      }
+    }
+    expect(loadOrder()).toEqual(['[Plugin] Loaded: base plugin v1.0.0', '[Plugin] Loaded: extra plugin v1.0.0']);
+    expect(Object.keys(featureModules())).toEqual(['extra']);
+  });
+
+  it('an unload while a read ahead runs aborts it; the batch leaves that plugin pending and loads the others', async () => {
+    let release = () => {};
+    await restartWith(
+      [['slow'], ['quick']],
+      () => (release = net.hold(`${BASE}/slow/quorvel-plugin.json`)),
+      async () => undefined,
+      async () => {
+        loader.readPendingPluginsAhead();
+        await net.requested(`${BASE}/slow/quorvel-plugin.json`);
+        await loader.unloadPlugin('local-slow');
+        release();
+      },
+    );
+    expect(logged('log', '[Plugin] local-slow fetch aborted')).toBe(true);
+    expect([statusOf('local-slow'), statusOf('local-quick')]).toEqual([
+      ['pending', undefined],
+      ['loaded', undefined],
+    ]);
+    expect(loadOrder()).toEqual(['[Plugin] Loaded: quick plugin v1.0.0']);
   });
 
   it('loads in list order when the dependencies form a cycle', async () => {

@@ -1,26 +1,41 @@
 // The start-up batch: every enabled, pending plugin, manifests read in parallel, then loaded one
-// after the other in dependency order. The bundles and features.json of all of them are read in parallel
-// too, as soon as the manifests are in; only running and registering them waits for the plugin before.
+// after the other in dependency order. A plugin's bundle and features.json are read as soon as its
+// manifest is in, while the other manifests still come, and the libraries bundles run with are
+// fetched beside the manifests; only running and registering a plugin waits for the plugin before.
+// The reads may have begun ahead of the batch, while the page was laid out (see ahead.ts).
 // The failed set holds manifest ids, as dependencies name them.
 import { isLifecycleInProgress } from '../../modules/host/moduleRegistry';
-import { fetchPluginManifest } from '../sources';
 import { usePluginsStore } from '../stores/plugins';
+import { readManifest, takeReadsAhead, type ManifestRead } from './ahead';
+import { preparePluginLibraries } from './bundle';
 import { checkPluginDependencies, sortPluginsByDependencies, type ReadPlugin } from './dependencies';
-import { loadFromManifest, recordLoadFailure, startPluginReads, type PluginReads } from './load';
+import { loadFromManifest, recordLoadFailure, type PluginReads } from './load';
 import { abortControllers, acquirePluginLock, isAbortError, locks, takeUnloadRequest } from './state';
 
 type Store = ReturnType<typeof usePluginsStore>;
 
-/** Reads the manifests of `pending` together; keeps those read, marks the others. */
-async function readManifests(store: Store, pending: readonly ReadPlugin['entry'][]): Promise<ReadPlugin[]> {
-  const controllers = pending.map((entry) => {
-    const controller = new AbortController();
-    abortControllers.set(entry.id, controller);
-    return controller;
-  });
-  const results = await Promise.allSettled(pending.map((entry, i) => fetchPluginManifest(entry, controllers[i]!.signal)));
+/**
+ * Reads the manifests of `pending` together, or takes up their reads ahead; keeps those read, marks the
+ * others. The reads that follow a manifest start as it arrives, and are put under the entry's id in
+ * `reads`.
+ */
+async function readManifests(
+  store: Store,
+  pending: readonly ReadPlugin['entry'][],
+  early: ReadonlyMap<string, ManifestRead>,
+  reads: Map<string, PluginReads>,
+): Promise<ReadPlugin[]> {
+  const manifestReads = pending.map((entry) => early.get(entry.id) ?? readManifest(entry));
+  const results = await Promise.allSettled(
+    manifestReads.map(({ read }, i) =>
+      read.then(({ manifest, reads: following }) => {
+        reads.set(pending[i]!.id, following);
+        return manifest;
+      }),
+    ),
+  );
   pending.forEach((entry, i) => {
-    if (abortControllers.get(entry.id) === controllers[i]) abortControllers.delete(entry.id);
+    if (abortControllers.get(entry.id) === manifestReads[i]!.controller) abortControllers.delete(entry.id);
   });
   const kept: ReadPlugin[] = [];
   results.forEach((result, i) => {
@@ -105,10 +120,13 @@ export async function loadPendingPlugins(): Promise<void> {
   const store = usePluginsStore();
   await store.initialize();
   const pending = [...store.pendingPlugins];
+  const early = takeReadsAhead(pending);
   if (pending.length === 0) return;
   console.log(`[Plugin] Loading ${pending.length} pending plugins...`);
+  preparePluginLibraries();
 
-  const kept = await readManifests(store, pending);
+  const reads = new Map<string, PluginReads>();
+  const kept = await readManifests(store, pending, early, reads);
   if (kept.length === 0) {
     console.log('[Plugin] No plugins to load after manifest fetch');
     return;
@@ -119,8 +137,6 @@ export async function loadPendingPlugins(): Promise<void> {
     console.log('[Plugin] No plugins to load after dependency validation');
     return;
   }
-  const order = loadOrder(retained);
-  const reads = order.map((plugin) => startPluginReads(plugin.entry, plugin.manifest));
-  for (const [i, plugin] of order.entries()) await loadOne(store, plugin, failed, reads[i]!);
+  for (const plugin of loadOrder(retained)) await loadOne(store, plugin, failed, reads.get(plugin.entry.id)!);
   console.log('[Plugin] Finished loading pending plugins');
 }

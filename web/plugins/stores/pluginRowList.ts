@@ -19,6 +19,8 @@ export function createPluginRowList<T extends { id: string }>(options: PluginRow
   const isInitialized = ref(false);
   const rows = createRowWriter(options.tag);
   let loading: Promise<void> | null = null;
+  // The rows asked for ahead of the first load, which takes them up.
+  let listing: Promise<PluginRecord[]> | null = null;
 
   const get = (id: string): T | undefined => entries.value.find((entry) => entry.id === id);
 
@@ -28,9 +30,16 @@ export function createPluginRowList<T extends { id: string }>(options: PluginRow
       return entry && options.toRecord(entry);
     });
 
+  /** Starts reading the rows for the first load; nothing is set or logged until that load. */
+  function readAhead(): Promise<PluginRecord[]> {
+    listing ??= options.list();
+    listing.catch(() => {}); // met by the load
+    return listing;
+  }
+
   async function load(): Promise<void> {
     try {
-      const records = await options.list();
+      const records = await readAhead();
       entries.value = records.map(options.fromRecord).filter((entry): entry is T => entry !== null);
     } catch (error) {
       console.error(`${options.tag} Failed to load from SQLite:`, error);
@@ -64,5 +73,5 @@ export function createPluginRowList<T extends { id: string }>(options: PluginRow
     return true;
   }
 
-  return { entries, isInitialized, initialize: () => (loading ??= load()), get, append, update, remove };
+  return { entries, isInitialized, initialize: () => (loading ??= load()), readAhead, get, append, update, remove };
 }

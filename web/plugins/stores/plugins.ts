@@ -121,6 +121,7 @@ export const usePluginsStore = defineStore('plugins', () => {
     plugins,
     isInitialized: rows.isInitialized,
     initialize: rows.initialize,
+    readRowsAhead: rows.readAhead,
     getPlugin: rows.get,
     addPlugin,
     addLocalPlugin,

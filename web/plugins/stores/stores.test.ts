@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { failures, resetTable, rows, storedSettings } from '../testing/pluginTable';
+import { failures, resetTable, rows, statements, storedSettings } from '../testing/pluginTable';
 import { installPluginFetch, type PluginFetch } from '../testing/pluginFetch';
 import { usePluginsStore } from './plugins';
 import { generateId, useLocalPluginsStore } from './localPlugins';
@@ -228,6 +228,21 @@ describe('plugins store: rows', () => {
     await store.togglePlugin('acme-toggle');
     expect(store.getPlugin('acme-toggle')).toMatchObject({ enabled: true, status: expected });
     expect(rows.get('acme-toggle')!.enabled).toBe(1);
+  });
+
+  it('writes a quick run of changes to a row once, as it is after the last of them', async () => {
+    const store = usePluginsStore();
+    await store.addPlugin('https://github.com/acme/quick');
+    const saves = () => statements.filter((s) => s.sql.startsWith('INSERT') && s.params[0] === 'acme-quick').length;
+    const before = saves();
+    await Promise.all([
+      store.setPluginStatus('acme-quick', 'loading'),
+      store.updatePluginFromManifest('acme-quick', { id: 'quick', name: 'Quick', version: '1.2.0', entry: 'dist/index.js' }),
+      store.setPluginStatus('acme-quick', 'loaded'),
+    ]);
+    expect(saves() - before).toBe(1);
+    expect(rows.get('acme-quick')).toMatchObject({ display_name: 'Quick', version: '1.2.0' });
+    expect(storedSettings('acme-quick')).toMatchObject({ status: 'loaded' });
   });
 
   it('never writes a removed row back, whatever writes were still on their way', async () => {

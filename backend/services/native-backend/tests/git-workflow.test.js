@@ -4,6 +4,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startCodeHostService, gitIn } from './git-helpers.js';
+import { DEADLINE_MS } from './helpers/server.js';
 
 // One service for the file: every test works in projects of its own.
 let svc;
@@ -144,6 +145,31 @@ test('stages and commits beside status and diff reads all succeed', async () => 
   const staged = (await svc.ok('GET', '/git/busy/status')).staged.map((f) => f.path);
   const committed = gitIn(dir, 'show', '--name-only', '--format=', 'HEAD').trim().split('\n');
   assert.deepEqual([...committed, ...staged].sort(), [...names].sort());
+});
+
+test('a status has the index of a fresh clone refreshed, and an edit its times hide is still seen', async () => {
+  await svc.clone('fresh', 'alice/notes');
+  const dir = svc.projectDir('fresh');
+  const index = path.join(dir, '.git', 'index');
+  const cloned = fs.statSync(index).mtimeMs;
+  // An edit of the same length, dated as the index: only reading the file shows it changed.
+  const readme = path.join(dir, 'README.md');
+  const text = fs.readFileSync(readme, 'utf8');
+  fs.writeFileSync(readme, text.replace('notes', 'NOTES'));
+  fs.utimesSync(readme, cloned / 1000, cloned / 1000);
+  const seen = async () => (await svc.ok('GET', '/git/fresh/status')).unstaged;
+  assert.deepEqual(await seen(), [{ path: 'README.md', status: 'M' }]);
+
+  const deadline = Date.now() + DEADLINE_MS;
+  while (fs.statSync(index).mtimeMs === cloned) {
+    assert.ok(Date.now() < deadline, 'the index was not refreshed');
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  // Refreshed a second after the clone at least: no file is dated as late as the index any more.
+  assert.ok(fs.statSync(index).mtimeMs - cloned >= 1000);
+  assert.deepEqual(await seen(), [{ path: 'README.md', status: 'M' }]);
+  assert.equal(gitIn(dir, 'status', '--porcelain'), ' M README.md\n');
+  assert.equal(fs.existsSync(`${index}.lock`) || fs.existsSync(`${index}.refreshing`), false);
 });
 
 test('push and pull between two clones, ahead and behind, autostash, batch status', async () => {

@@ -5,7 +5,11 @@ import { getRepoKey } from '../../../services/repoKey';
 export const table = new Map<string, string>();
 /** Every write as it was sent: one entry per setSetting, one per setSettings transaction. */
 export const writes: Record<string, unknown>[] = [];
+/** The key of every getSetting, in order. */
+export const reads: string[] = [];
 export const failures = { read: false, write: false };
+/** While `until` is set, each setSetting waits for it before it lands; `held` counts those waiting. */
+export const hold: { until: Promise<void> | null; held: number } = { until: null, held: 0 };
 
 const copy = (value: unknown): unknown => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
 
@@ -29,11 +33,15 @@ export function stored(key: string): unknown {
 export function reset(): void {
   table.clear();
   writes.length = 0;
+  reads.length = 0;
   failures.read = false;
   failures.write = false;
+  hold.until = null;
+  hold.held = 0;
 }
 
 export async function getSetting<T = unknown>(key: string): Promise<T | undefined> {
+  reads.push(key);
   checkRead();
   return stored(key) as T | undefined;
 }
@@ -45,6 +53,11 @@ export async function getSettingOr<T>(key: string, fallback: T): Promise<T> {
 
 export async function setSetting(key: string, value: unknown): Promise<string> {
   checkWrite();
+  if (hold.until) {
+    hold.held++;
+    await hold.until;
+    hold.held--;
+  }
   writes.push({ [key]: copy(value) });
   table.set(key, JSON.stringify(copy(value)));
   return key;

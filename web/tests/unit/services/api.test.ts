@@ -66,6 +66,16 @@ describe('headers', () => {
     expect(fetch.last().headers).toEqual({ 'content-type': 'application/json' });
   });
 
+  it('apiFetch sends at once, within the call, when no token has to be obtained first', async () => {
+    useAccounts().accounts = [org];
+    const unlinked = api.apiFetch('/files/p/tree');
+    expect(fetch.requests.map((r) => r.headers.authorization)).toEqual([undefined]);
+    cache.setCachedTerminalToken('tt-cached', 3600);
+    const cached = api.apiFetch('/git/p/status');
+    expect(fetch.requests.map((r) => r.headers.authorization)).toEqual([undefined, 'Bearer tt-cached']);
+    await Promise.all([unlinked, cached]);
+  });
+
   it('apiFetch obtains a terminal token with the first user token and sends it as bearer', async () => {
     useAccounts().accounts = [org, user, { ...user, id: '3', token: 'gh-second' }];
     fetch.reply((req) =>

@@ -63,6 +63,15 @@ describe.skipIf(!serviceAvailable())('against the workspace service', { timeout:
     expect(await s.getSetting('theme')).toBe('dark');
     expect(await s.getSettingOr('nul', 'x')).toBeNull();
     expect(await s.getSetting('undef')).toBeNull();
+    // Several at once, in the order asked for: none for a key without a row, null for a null value.
+    expect(await s.getSettings(['editorFontSize', 'missing', 'nul', 'theme', 'theme'])).toEqual([
+      16,
+      undefined,
+      null,
+      'dark',
+      'dark',
+    ]);
+    expect(await s.getSettings([])).toEqual([]);
     expect(await s.getAllSettings()).toMatchObject({
       theme: 'dark',
       editorFontSize: 16,

@@ -5,6 +5,7 @@ import { git } from '../git/run-git.js';
 import { existingProjectRoot, gitOptions, workingCopy } from '../git/repo.js';
 import { assertHash, relativePaths } from '../git/validate.js';
 import { hasHead, readRemoteUrl, readStatus } from '../git/status.js';
+import { refreshIndexIfStale } from '../git/index-refresh.js';
 import { readCommitDiff, readCommitFiles, readLog, readWorkingDiff } from '../git/history.js';
 import { identityEnv } from '../git/identity.js';
 import { writingIndex } from '../git/index-queue.js';
@@ -22,9 +23,10 @@ export function register(app, { config, tokens }) {
 
   app.get('/git/:p/status', async (req, reply) => {
     const cwd = await workingCopy(config, req.params.p, req.query.submodulePath);
-    const st = await readStatus(cwd, opts);
+    const [st, remoteUrl] = await Promise.all([readStatus(cwd, opts), readRemoteUrl(cwd, opts)]);
     if (!st.ok) return gitFailure(reply, st.res);
-    return { staged: st.staged, unstaged: st.unstaged, untracked: st.untracked, remoteUrl: await readRemoteUrl(cwd, opts) };
+    void refreshIndexIfStale(cwd, opts);
+    return { staged: st.staged, unstaged: st.unstaged, untracked: st.untracked, remoteUrl };
   });
 
   app.get('/git/:p/diff', async (req, reply) => {
