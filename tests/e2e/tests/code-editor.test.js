@@ -288,11 +288,21 @@ test('a popped-out terminal tab opens window "terminal-<id>" on the pop-out page
   `);
   assert.equal(popped.opened, 1, JSON.stringify(popped));
   assert.deepEqual([popped.page, popped.name, popped.tabs, popped.inStrip], [popped.expected, popped.wanted, 0, false]);
-  const sizes = shell
-    .xdotool('search', '--onlyvisible', '--name', '^Quorvel$')
-    .split('\n')
-    .map((id) => /WIDTH=(\d+)\s+HEIGHT=(\d+)/.exec(shell.xdotool('getwindowgeometry', '--shell', id)).slice(1).join('x'));
-  assert.ok(sizes.includes('800x600'), `a window of 800x600 among ${sizes}`);
+  // The page knows of the window before the X server has mapped it.
+  let sizes = [];
+  const windowSizes = () =>
+    shell
+      .xdotool('search', '--onlyvisible', '--name', '^Quorvel$')
+      .split('\n')
+      .map((id) => /WIDTH=(\d+)\s+HEIGHT=(\d+)/.exec(shell.xdotool('getwindowgeometry', '--shell', id)).slice(1).join('x'));
+  const shown = () => {
+    try {
+      return (sizes = windowSizes()).includes('800x600');
+    } catch {
+      return false; // a window went between the search and its geometry
+    }
+  };
+  assert.ok(await until(shown, DEADLINE_MS), `a window of 800x600 among ${sizes}`);
 });
 
 test('a terminal handed back arrives as the split terminal; an event without both ids changes nothing', async () => {
