@@ -288,11 +288,12 @@ test('a popped-out terminal tab opens window "terminal-<id>" on the pop-out page
   `);
   assert.equal(popped.opened, 1, JSON.stringify(popped));
   assert.deepEqual([popped.page, popped.name, popped.tabs, popped.inStrip], [popped.expected, popped.wanted, 0, false]);
-  // The page knows of the window before the X server has mapped it.
+  // The page knows of the window before the X server has mapped it, and the window takes the pop-out
+  // page's title once that page has loaded, which may be before or after it is mapped.
   let sizes = [];
   const windowSizes = () =>
     shell
-      .xdotool('search', '--onlyvisible', '--name', '^Quorvel$')
+      .xdotool('search', '--onlyvisible', '--name', '^(Quorvel|Terminal: Popped)$')
       .split('\n')
       .map((id) => /WIDTH=(\d+)\s+HEIGHT=(\d+)/.exec(shell.xdotool('getwindowgeometry', '--shell', id)).slice(1).join('x'));
   const shown = () => {

@@ -300,20 +300,22 @@ describe('the minimap', () => {
     await expect.poll(() => paintedRows(4)).toEqual([true, true, true, false]);
   });
 
-  // Resolves once the page has been idle and two frames have followed: the minimap's own idle redraw,
-  // asked for earlier, has been painted by then.
-  const settled = () =>
-    page.evaluate(
+  // Resolves once the grammar has parsed the whole text, the page has been idle and two frames have
+  // followed: the minimap's own idle redraw, asked for earlier, has been painted by then.
+  const settled = async () => {
+    await page.waitForFunction(() => (window as any).editorHarness.parsed());
+    await page.evaluate(
       () =>
         new Promise<void>((done) => requestIdleCallback(() => requestAnimationFrame(() => requestAnimationFrame(() => done())))),
     );
+  };
+  const FORTY_LINES = Array.from({ length: 40 }, (_, i) => `const value${i} = compute("text", ${i}); // note ${i}`).join('\n');
   const canvasImage = () =>
     page.evaluate(() => document.querySelector<HTMLCanvasElement>('.cm-minimap-gutter canvas')!.toDataURL());
 
-  it('typing in a line paints its row alone; after edits and a selection the canvas is as a fresh minimap paints it', async () => {
-    // Few enough lines for the editor to parse them all with each change: no later parse colours them again.
-    const code = Array.from({ length: 40 }, (_, i) => `const value${i} = compute("text", ${i}); // note ${i}`).join('\n');
-    await typeInto(code, 'typescript');
+  it('typing in a line paints its row alone', async () => {
+    // Plain text: no parse that runs out of its time on a loaded machine colours the rows again later.
+    await typeInto(FORTY_LINES);
     await setProps({ showMinimap: true });
     await settled();
     // The heights of the canvas's clearings: a row painted again clears a band of its own.
@@ -337,6 +339,16 @@ describe('the minimap', () => {
     const { cleared, height } = await clearings();
     expect(cleared.length).toBeGreaterThan(0);
     expect(cleared.filter((h) => h >= height / 20)).toEqual([]);
+  });
+
+  it('after edits and a selection the canvas is as a fresh minimap paints it', async () => {
+    await typeInto(FORTY_LINES, 'typescript');
+    await setProps({ showMinimap: true });
+    await settled();
+    await page.keyboard.press('Control+Home');
+    for (const key of ['ArrowDown', 'ArrowDown', 'End']) await page.keyboard.press(key);
+    await page.keyboard.type(' let more = 42;');
+    await settled();
 
     // A comment opened and closed colours every row after it twice; the selection marks two rows.
     for (const key of ['ArrowDown', 'Home']) await page.keyboard.press(key);
