@@ -60,6 +60,13 @@ export async function fetchLocalPluginFile(source: PluginSource, file: string, s
 
 const readByService = (source: PluginSource) => source.sourceType === 'workspace' || source.sourceType === 'local';
 
+/** A plugin file's answer with its body already read: the status, and the text of an OK answer. */
+export interface PluginFileAnswer {
+  status: number;
+  ok: boolean;
+  text: string;
+}
+
 /**
  * Any file of a plugin. The remote kinds revalidate with their server, so a reload sees a
  * changed file at once.
@@ -68,6 +75,15 @@ export function fetchPluginFile(source: PluginSource, file: string, signal?: Abo
   if (source.sourceType === 'workspace') return fetchWorkspacePluginFile(source, file, signal);
   if (source.sourceType === 'local') return fetchLocalPluginFile(source, file, signal);
   return fetch(pluginFileUrl(source, file), { signal, cache: 'no-cache' });
+}
+
+/**
+ * Reads a plugin file to its end. A read ahead of its use holds the text, so that its user no longer
+ * waits for the body to be read.
+ */
+export async function readPluginFileAnswer(source: PluginSource, file: string): Promise<PluginFileAnswer> {
+  const response = await fetchPluginFile(source, file);
+  return { status: response.status, ok: response.ok, text: response.ok ? await response.text() : '' };
 }
 
 export async function fetchPluginManifest(source: PluginSource, signal?: AbortSignal): Promise<PluginManifest> {
@@ -83,12 +99,12 @@ export async function fetchPluginManifest(source: PluginSource, signal?: AbortSi
 export async function loadPluginFeatures(
   source: PluginSource,
   manifest: PluginManifest,
-  read: () => Promise<Response> = () => fetchPluginFile(source, FEATURES_FILE),
+  read: () => Promise<PluginFileAnswer> = () => readPluginFileAnswer(source, FEATURES_FILE),
 ): Promise<void> {
   const name = manifest.name;
   const absent = () => console.log(`[Plugin] No features.json found for ${name} (optional)`);
   try {
-    let response: Response;
+    let response: PluginFileAnswer;
     if (readByService(source)) {
       try {
         response = await read();
@@ -107,7 +123,7 @@ export async function loadPluginFeatures(
         return;
       }
     }
-    const declared = (await response.json()) as Partial<FeaturesManifest> | null;
+    const declared = JSON.parse(response.text) as Partial<FeaturesManifest> | null;
     if (!declared?.module?.id || !declared.features) {
       console.warn(`[Plugin] Invalid features.json format for ${name}`);
       return;

@@ -1,10 +1,15 @@
 import type { RouteRecordRaw } from 'vue-router';
+import { askForPluginRowsAhead } from '../../plugins/stores/pluginRowsAhead';
 
 // Every view is a chunk of its own, loaded on first use.
 export const routes: RouteRecordRaw[] = [
   {
     path: '/',
-    component: () => import('../layouts/MainLayout.vue'),
+    // The root layout waits for the enabled plugins: their rows are asked for beside the layout's chunk.
+    component: () => {
+      askForPluginRowsAhead();
+      return import('../layouts/MainLayout.vue');
+    },
     children: [{ path: '', name: 'home', component: () => import('../pages/IndexPage.vue') }],
   },
   {

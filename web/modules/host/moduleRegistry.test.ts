@@ -48,6 +48,27 @@ describe('registration and activation', () => {
     expect(host.overlayModules.value.map((m) => m.id)).toEqual(['terminal']);
   });
 
+  it('draws the lists as they were while held, and catches up in one step when the last hold ends', async () => {
+    const drawn = () => [host.drawnDefaultModules.value.map((m) => m.id), host.drawnOverlayModules.value.map((m) => m.id)];
+    await host.registerModule(recording([], 'code', { order: 1 }));
+    const outer = host.holdDrawnModuleLists();
+    const inner = host.holdDrawnModuleLists();
+    await host.registerModule(recording([], 'one', { order: 2 }));
+    await host.registerModule(recording([], 'dock', { renderMode: 'overlay' }));
+    // The lists themselves are current meanwhile.
+    expect(host.defaultModules.value.map((m) => m.id)).toEqual(['code', 'one']);
+    inner();
+    inner(); // a hold ends once, however often it is let go
+    expect(drawn()).toEqual([['code'], []]);
+    outer();
+    expect(drawn()).toEqual([['code', 'one'], ['dock']]);
+    const next = host.holdDrawnModuleLists();
+    await host.registerModule(recording([], 'two', { order: 3 }));
+    expect(drawn()).toEqual([['code', 'one'], ['dock']]);
+    next();
+    expect(drawn()[0]).toEqual(['code', 'one', 'two']);
+  });
+
   it('warns on a duplicate id and keeps the first definition', async () => {
     const first = recording([], 'a');
     await host.registerModule(first);

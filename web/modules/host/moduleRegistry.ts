@@ -28,6 +28,25 @@ export const overlayModules = computed(() => allModules.value.filter((m) => m.re
 export const activeModule = computed(() => registeredModules.get(activeModuleId.value));
 export const activeOverlays = computed(() => openOverlays.value);
 
+// The module lists as the tab bar draws them: the lists above, except while a run of registrations that
+// is drawn as a whole holds them (the plugins of a start-up, registered one after the other). The lists
+// above stay current meanwhile; the drawn ones catch up with them in one step when the last hold ends.
+const heldLists = shallowRef<{ tabs: ModuleDefinition[]; overlays: ModuleDefinition[] } | null>(null);
+let listHolds = 0;
+export const drawnDefaultModules = computed(() => heldLists.value?.tabs ?? defaultModules.value);
+export const drawnOverlayModules = computed(() => heldLists.value?.overlays ?? overlayModules.value);
+
+/** Holds the drawn module lists as they are now, until the returned function is called. */
+export function holdDrawnModuleLists(): () => void {
+  if (listHolds++ === 0) heldLists.value = { tabs: defaultModules.value, overlays: overlayModules.value };
+  let held = true;
+  return () => {
+    if (!held) return;
+    held = false;
+    if (--listHolds === 0) heldLists.value = null;
+  };
+}
+
 async function runHook(moduleId: string, hook: ModuleHook | undefined): Promise<void> {
   if (hook) await runInModuleContext(moduleId, hook);
 }

@@ -7,7 +7,8 @@ import { fetchPluginManifest } from '../sources';
 import { usePluginsStore } from '../stores/plugins';
 import { entryFromRecord } from '../stores/pluginRows';
 import type { PluginEntry, PluginManifest } from '../types';
-import { startPluginReads, type PluginReads } from './load';
+import { preparePluginLibraries } from './bundle';
+import { readFeaturesFile, startPluginReads, type PluginReads } from './load';
 import { abortControllers } from './state';
 
 /** A manifest read, and once it is in, the reads that follow it. */
@@ -17,29 +18,37 @@ export interface ManifestRead {
 }
 
 const ahead = new Map<string, ManifestRead>();
+let aheadBegun = false;
 let batchBegun = false;
 
-/** Reads the entry's manifest under a controller of its own, and the files that follow it as it comes. */
+/**
+ * Reads the entry's manifest under a controller of its own, its features.json beside it, and its bundle
+ * as soon as the manifest, which names it, is in.
+ */
 export function readManifest(entry: PluginEntry): ManifestRead {
   const controller = new AbortController();
   abortControllers.set(entry.id, controller);
+  const features = readFeaturesFile(entry);
   const read = fetchPluginManifest(entry, controller.signal).then((manifest) => ({
     manifest,
-    reads: startPluginReads(entry, manifest),
+    reads: startPluginReads(entry, manifest, features),
   }));
   return { controller, read };
 }
 
 /** Starts the reads ahead of the batch; nothing once the batch has begun. */
 export function readPendingPluginsAhead(): void {
-  if (batchBegun) return;
+  if (aheadBegun || batchBegun) return;
+  aheadBegun = true;
   usePluginsStore()
     .readRowsAhead()
     .then((records) => {
       if (batchBegun) return;
-      for (const record of records) {
-        const entry = entryFromRecord(record);
-        if (!entry?.enabled) continue;
+      const entries = records.map(entryFromRecord).filter((entry) => entry?.enabled);
+      // The libraries the bundles run with are asked for before the plugins' own files.
+      if (entries.length > 0) preparePluginLibraries();
+      for (const entry of entries) {
+        if (!entry) continue;
         const early = readManifest(entry);
         early.read.catch(() => {}); // met by the batch, or never when it does not load the entry
         ahead.set(entry.id, early);

@@ -32,9 +32,27 @@ export async function bundleHashOf(source: PluginSource, manifest: PluginManifes
   return bundle.ok ? bundle.hash : undefined;
 }
 
+type PluginLibraries = (typeof import('./libraries'))['pluginLibraries'];
+
+// The libraries once their chunk has run: later bundles take them without waiting for the chunk again.
+let libraries: PluginLibraries | undefined;
+let librariesLoad: Promise<PluginLibraries> | undefined;
+
+function loadPluginLibraries(): Promise<PluginLibraries> {
+  librariesLoad ??= import('./libraries').then(
+    (chunk) => (libraries = chunk.pluginLibraries),
+    (error: unknown) => {
+      // The next bundle asks for the chunk again.
+      librariesLoad = undefined;
+      throw error;
+    },
+  );
+  return librariesLoad;
+}
+
 /** Starts fetching the libraries bundles run with, ahead of the first bundle; a failure shows when one runs. */
 export function preparePluginLibraries(): void {
-  import('./libraries').catch(() => {});
+  loadPluginLibraries().catch(() => {});
 }
 
 /**
@@ -43,7 +61,7 @@ export function preparePluginLibraries(): void {
  * are registered under their global names before it runs.
  */
 export async function runBundle(code: string, file: string): Promise<unknown> {
-  const [{ pluginLibraries }] = await Promise.all([import('./libraries'), kitComponentsRegistered()]);
+  const [pluginLibraries] = await Promise.all([libraries ?? loadPluginLibraries(), kitComponentsRegistered()]);
   const known: Record<string, unknown> = { ...pluginLibraries };
   const require = (name: string): unknown => {
     if (Object.prototype.hasOwnProperty.call(known, name)) return known[name];

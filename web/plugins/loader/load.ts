@@ -11,7 +11,7 @@ import {
 } from '../../modules/host/moduleRegistry';
 import { unregisterModuleFeatures } from '../../modules/host/featureRegistry';
 import { FEATURES_FILE } from '../manifest';
-import { fetchPluginFile, fetchPluginManifest, loadPluginFeatures } from '../sources';
+import { fetchPluginManifest, loadPluginFeatures, readPluginFileAnswer, type PluginFileAnswer } from '../sources';
 import { usePluginsStore } from '../stores/plugins';
 import type { PluginEntry, PluginManifest, PluginSource } from '../types';
 import { definitionFromBundle, readBundle, type BundleRead } from './bundle';
@@ -36,20 +36,30 @@ export interface LoadOptions {
   confirmed?: boolean;
 }
 
-/** The two files a load reads after the manifest: its bundle and its features.json. */
+/** The two files a load reads after the manifest, each to its end: its bundle and its features.json. */
 export interface PluginReads {
   bundle: Promise<BundleRead>;
-  features: Promise<Response>;
+  features: Promise<PluginFileAnswer>;
 }
 
 /**
- * Starts reading a plugin's bundle and features.json, so that the reads of several plugins overlap
- * while their loads still run one after the other. A read nobody takes up fails quietly.
+ * Starts reading a plugin's bundle and features.json, bodies included, so that the reads of several
+ * plugins overlap while their loads still run one after the other, and a load finds its files read.
+ * A read nobody takes up fails quietly.
  */
-export function startPluginReads(source: PluginSource, manifest: PluginManifest): PluginReads {
-  const reads = { bundle: readBundle(source, manifest), features: fetchPluginFile(source, FEATURES_FILE) };
-  reads.features.catch(() => {});
-  return reads;
+export function startPluginReads(
+  source: PluginSource,
+  manifest: PluginManifest,
+  features: Promise<PluginFileAnswer> = readFeaturesFile(source),
+): PluginReads {
+  return { bundle: readBundle(source, manifest), features };
+}
+
+/** Reads a plugin's features.json; its name does not depend on the manifest, so it may be read beside it. */
+export function readFeaturesFile(source: PluginSource): Promise<PluginFileAnswer> {
+  const read = readPluginFileAnswer(source, FEATURES_FILE);
+  read.catch(() => {});
+  return read;
 }
 
 const messageOr = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);

@@ -345,6 +345,8 @@ describe('the start-up batch', () => {
     const batch = loader.loadPendingPlugins();
     await whileLoading();
     await batch;
+    // The rows the batch changed are written once it has ended; they are in before the next test.
+    for (let turn = 0; turn < 2; turn++) await new Promise((resolve) => setTimeout(resolve));
   }
   const loadOrder = () =>
     vi
@@ -459,6 +461,33 @@ describe('the start-up batch', () => {
       ['loaded', undefined],
     ]);
     expect(loadOrder()).toEqual(['[Plugin] Loaded: quick plugin v1.0.0']);
+  });
+
+  it('writes each row of the batch once, after the batch has ended, as it is then', async () => {
+    const { statements, storedSettings } =
+      (await import('../../services/database')) as unknown as typeof import('../testing/pluginTable');
+    const writes = (from: number) =>
+      statements
+        .slice(from)
+        .filter((s) => s.sql.startsWith('INSERT'))
+        .map((s) => s.params[0]);
+    let from = 0;
+    let release = () => {};
+    await restartWith(
+      [['one'], ['two']],
+      () => (release = net.hold(`${BASE}/two/dist/index.js`)),
+      async () => {
+        // The first plugin has loaded and the second waits for its bundle: nothing written yet.
+        await vi.waitFor(() => expect(loadOrder()).toEqual(['[Plugin] Loaded: one plugin v1.0.0']));
+        expect(writes(from)).toEqual([]);
+        release();
+      },
+      async () => {
+        from = statements.length;
+      },
+    );
+    await vi.waitFor(() => expect(writes(from).sort()).toEqual(['local-one', 'local-two']));
+    expect([storedSettings('local-one')?.status, storedSettings('local-two')?.status]).toEqual(['loaded', 'loaded']);
   });
 
   it('loads in list order when the dependencies form a cycle', async () => {

@@ -4,13 +4,14 @@
 // fetched beside the manifests; only running and registering a plugin waits for the plugin before.
 // The reads may have begun ahead of the batch, while the page was laid out (see ahead.ts).
 // The failed set holds manifest ids, as dependencies name them.
-import { isLifecycleInProgress } from '../../modules/host/moduleRegistry';
+import { holdDrawnModuleLists, isLifecycleInProgress } from '../../modules/host/moduleRegistry';
 import { usePluginsStore } from '../stores/plugins';
 import { readManifest, takeReadsAhead, type ManifestRead } from './ahead';
 import { preparePluginLibraries } from './bundle';
 import { checkPluginDependencies, sortPluginsByDependencies, type ReadPlugin } from './dependencies';
 import { loadFromManifest, recordLoadFailure, type PluginReads } from './load';
 import { abortControllers, acquirePluginLock, isAbortError, locks, takeUnloadRequest } from './state';
+import type { PluginEntry } from '../types';
 
 type Store = ReturnType<typeof usePluginsStore>;
 
@@ -124,7 +125,18 @@ export async function loadPendingPlugins(): Promise<void> {
   if (pending.length === 0) return;
   console.log(`[Plugin] Loading ${pending.length} pending plugins...`);
   preparePluginLibraries();
+  // The batch's many changes of its rows are written once it has ended, one write per row, so that the
+  // writes do not take turns with the loads.
+  const letRowsGo = store.holdRowSaves(pending.map((entry) => entry.id));
+  try {
+    await loadBatch(store, pending, early);
+  } finally {
+    // After the task that ends the batch, so that the layout it holds up is shown first.
+    setTimeout(letRowsGo);
+  }
+}
 
+async function loadBatch(store: Store, pending: PluginEntry[], early: Map<string, ManifestRead>): Promise<void> {
   const reads = new Map<string, PluginReads>();
   const kept = await readManifests(store, pending, early, reads);
   if (kept.length === 0) {
@@ -137,6 +149,12 @@ export async function loadPendingPlugins(): Promise<void> {
     console.log('[Plugin] No plugins to load after dependency validation');
     return;
   }
-  for (const plugin of loadOrder(retained)) await loadOne(store, plugin, failed, reads.get(plugin.entry.id)!);
+  // The plugins' tabs are drawn together once the last has registered, not once per registration.
+  const drawLists = holdDrawnModuleLists();
+  try {
+    for (const plugin of loadOrder(retained)) await loadOne(store, plugin, failed, reads.get(plugin.entry.id)!);
+  } finally {
+    drawLists();
+  }
   console.log('[Plugin] Finished loading pending plugins');
 }

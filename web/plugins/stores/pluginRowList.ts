@@ -73,5 +73,15 @@ export function createPluginRowList<T extends { id: string }>(options: PluginRow
     return true;
   }
 
-  return { entries, isInitialized, initialize: () => (loading ??= load()), readAhead, get, append, update, remove };
+  return {
+    entries,
+    isInitialized,
+    initialize: () => (loading ??= load()),
+    readAhead,
+    get,
+    append,
+    update,
+    remove,
+    holdSaves: rows.hold,
+  };
 }

@@ -5,17 +5,35 @@ import { listPluginRecords } from '../../services/statements/plugins';
 import { confirmLocalPluginFolder, forgetLocalPluginFolder } from '../../services/clients/pluginFiles';
 import { messageOf } from '../../services/errors';
 import { addressEntryId, addressKind, folderEntryId } from '../addresses';
+import type { PluginRecord } from '../../services/records';
 import type { PluginEntry, PluginManifest, PluginStatus } from '../types';
 import { useLocalPluginsStore } from './localPlugins';
 import { createPluginRowList } from './pluginRowList';
+import { takePluginRowsAhead } from './pluginRowsAhead';
 import { entryFromRecord, entryToRecord } from './pluginRows';
 
 const TAG = '[Plugins]';
 
+/**
+ * The records of the store's rows, from the answer asked for ahead of the store when there is one. An
+ * early answer that failed (the service may have been starting) is asked for again.
+ */
+async function listRows(): Promise<PluginRecord[]> {
+  const early = takePluginRowsAhead();
+  if (early) {
+    try {
+      return await listPluginRecords(early);
+    } catch {
+      // asked for again below; that answer's failure is the one reported
+    }
+  }
+  return listPluginRecords();
+}
+
 export const usePluginsStore = defineStore('plugins', () => {
   const rows = createPluginRowList<PluginEntry>({
     tag: TAG,
-    list: listPluginRecords,
+    list: listRows,
     fromRecord: entryFromRecord,
     toRecord: (entry) => entryToRecord(entry),
   });
@@ -122,6 +140,7 @@ export const usePluginsStore = defineStore('plugins', () => {
     isInitialized: rows.isInitialized,
     initialize: rows.initialize,
     readRowsAhead: rows.readAhead,
+    holdRowSaves: rows.holdSaves,
     getPlugin: rows.get,
     addPlugin,
     addLocalPlugin,

@@ -245,6 +245,28 @@ describe('plugins store: rows', () => {
     expect(storedSettings('acme-quick')).toMatchObject({ status: 'loaded' });
   });
 
+  it('holds the saves of held rows until they are let go, then writes each once as it is then', async () => {
+    const store = usePluginsStore();
+    await store.addPlugin('https://github.com/acme/held');
+    await store.addPlugin('https://github.com/acme/free');
+    const saves = (id: string) => statements.filter((s) => s.sql.startsWith('INSERT') && s.params[0] === id).length;
+    const [held, free] = [saves('acme-held'), saves('acme-free')];
+    const letGo = store.holdRowSaves(['acme-held']);
+    const writes = [
+      store.setPluginStatus('acme-held', 'loading'),
+      store.updatePluginFromManifest('acme-held', { id: 'held', name: 'Held', version: '2.0.0', entry: 'dist/index.js' }),
+      store.setPluginStatus('acme-free', 'loading'),
+    ];
+    await writes[2];
+    writes.push(store.setPluginStatus('acme-held', 'loaded'));
+    expect([saves('acme-held') - held, saves('acme-free') - free]).toEqual([0, 1]);
+    letGo();
+    letGo(); // a second call changes nothing
+    await Promise.all(writes);
+    expect(saves('acme-held') - held).toBe(1);
+    expect([rows.get('acme-held')?.version, storedSettings('acme-held')?.status]).toEqual(['2.0.0', 'loaded']);
+  });
+
   it('never writes a removed row back, whatever writes were still on their way', async () => {
     const store = usePluginsStore();
     await store.addPlugin('https://github.com/acme/gone');
