@@ -160,4 +160,27 @@ describe('settings writes', () => {
       .map((r) => JSON.parse((r.body as { params: string[] }).params[1]!));
     expect(values).toEqual([{ './a': true }, { './a': true, './b': true }, { './a': false, './b': true }]);
   });
+
+  it("init reads a project's tabs once the writes of them made on leaving it have landed", async () => {
+    await store.init('p');
+    await store.openFile('p', './a.ts');
+    await settle();
+    // Leaving p writes its tabs; those writes are held.
+    hold = (req) => req.url.endsWith('/db/execute');
+    await store.init('q');
+    const writes = held.length;
+    expect(writes).toBeGreaterThan(0);
+    hold = (req) => req.url.endsWith('/db/execute') || req.url.endsWith('/db/query');
+    const back = store.init('p');
+    await settle();
+    const reads = () => held.filter((h) => h.req.url.endsWith('/db/query'));
+    expect(reads()).toHaveLength(0);
+    hold = (req) => req.url.endsWith('/db/query');
+    held.forEach((h) => h.release());
+    await vi.waitFor(() => expect(reads()).toHaveLength(1));
+    hold = () => false;
+    held.forEach((h) => h.release());
+    await back;
+    expect(store.currentProjectId).toBe('p');
+  });
 });

@@ -2,6 +2,7 @@
 import { codeProjectKey, filesApi, getSettings, messageOf, SETTINGS_KEYS } from '../../services';
 import { useGlobalStore } from '../../app/stores/global';
 import { buildFileTree } from './fileTree';
+import { writesLanded } from './settingsWrites';
 import { DEFAULT_AUTO_SAVE_DELAY, DEFAULT_AUTO_SAVE_MODE, DEFAULT_SPLIT_TERMINAL_NAME, type CodeState } from './state';
 import type { AnswerGuard, RequestTurn } from './answerGuard';
 import type { AutoSaveMode, CodeRepoState, ContextTab, OpenFile } from './types';
@@ -112,15 +113,17 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
     error.value = null;
     // The settings, the listing, the git status and the submodules are asked for together, since none
     // of them changes another; each is used in its turn, as before, so only the waits for them are
-    // shared. The settings go first: the service answers them at once, before it walks the tree.
-    const settings = getSettings([
+    // shared. The settings go first: the service answers them at once, before it walks the tree. They
+    // are read once this page's writes of them have landed (a project left a moment ago wrote its tabs).
+    const settingKeys = [
       codeProjectKey(projectId, 'open-files'),
       codeProjectKey(projectId, 'active-file'),
       codeProjectKey(projectId, 'expanded-dirs'),
       SETTINGS_KEYS.CODE_SHOW_HIDDEN_FILES,
       SETTINGS_KEYS.CODE_AUTO_SAVE,
       SETTINGS_KEYS.CODE_AUTO_SAVE_DELAY,
-    ]);
+    ];
+    const settings = writesLanded(settingKeys).then(() => getSettings(settingKeys));
     const treeTurn = begin('tree');
     const listing = requestTree(projectId);
     listing.catch(() => {}); // a failure is met where the listing is used, or not at all

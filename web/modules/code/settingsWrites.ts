@@ -17,6 +17,11 @@ export function queueSettingWrite(key: string, value: unknown): Promise<void> {
   return written;
 }
 
+/** Resolves once the writes of `keys` queued so far have gone, however they went. */
+export function writesLanded(keys: readonly string[]): Promise<void> {
+  return Promise.all(keys.map((key) => queues.get(key))).then(() => undefined);
+}
+
 export function writeSetting(key: string, value: unknown): void {
   queueSettingWrite(key, value).catch((err: unknown) => console.warn('[CodeStore] Failed to save setting:', key, err));
 }
