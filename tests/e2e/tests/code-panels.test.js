@@ -106,7 +106,8 @@ test('the explorer shows the tree with its git marks', async () => {
   const tree = await inPage(`
     (await find('.file-tree-node[data-path="./src"] > .tree-item')).click();
     await find('.file-tree-node[data-path="./src/main.ts"]');
-    await until(() => document.querySelector('.tree-mark'));
+    // The list draws a row added at its end one frame after the others.
+    await until(() => document.querySelector('.tree-mark') && document.querySelector('.file-tree-node[data-path="./readme.md"]'));
     return [...document.querySelectorAll('.file-tree .file-tree-node')].map((n) => {
       const mark = n.querySelector(':scope > .tree-item .tree-mark');
       return n.getAttribute('data-path') + (mark ? ' ' + mark.textContent : '');
