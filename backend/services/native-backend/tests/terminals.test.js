@@ -112,12 +112,27 @@ test('terminals: type and read, reattach to a live shell, client counts, listing
   second.type(JSON.stringify({ type: 'ping' }));
   await second.control('pong');
   second.type(JSON.stringify({ type: 'resize', cols: 101, rows: 31 }));
-  second.type('stty size\r');
-  await second.waitOutput('31 101');
+  // tmux takes the terminal's new size a moment after the resize: the size is asked for until it shows.
+  const sizes = () => second.output().match(/(?<!\d)\d+ \d+(?:\x1b\[K)?\r\n/g) ?? [];
+  await waitUntil(
+    () => {
+      if (sizes().at(-1)?.includes('31 101')) return true;
+      second.type('\x15stty size\r');
+      return new Promise((r) => setTimeout(() => r(false), 200));
+    },
+    () => `"31 101" in ${JSON.stringify(second.output().slice(-300))}`,
+    30000,
+  );
   second.type('\x15' + JSON.stringify({ type: 'resize', cols: 50, rows: 10, extra: 1 }));
   await second.waitOutput('"extra":1');
+  const asked = sizes().length;
   second.type('\x15stty size\r');
-  await second.waitOutput('31 101\r\n');
+  await waitUntil(
+    () => sizes().length > asked && sizes().at(-1),
+    () => `a size in ${JSON.stringify(second.output().slice(-300))}`,
+    30000,
+  );
+  assert.match(sizes().at(-1), /31 101/);
   second.ws.close();
   await second.whenClosed();
 });
