@@ -7,13 +7,21 @@
 #include <string>
 #include <variant>
 
+#include "service/ready_notice.h"
+
 namespace quorvel::service {
+
+struct SpawnedService {
+  pid_t pid = -1;
+  ReadyNotice ready;
+};
 
 // Forks and runs the program (looked up on PATH when it holds no "/"). The child is tied to the thread
 // that starts it: it receives SIGKILL when that thread ends (with the shell, however the shell ends), and
 // ends itself at once when the shell is already gone before it runs. Returns the child's pid, or the
 // system's description of why it could not be started.
-std::variant<pid_t, std::string> spawn_service(const std::string& program, const std::string& dir,
-                                               std::uint16_t port);
+// The child inherits the write end of its ready notice; QUORVEL_READY_FD names its number.
+std::variant<SpawnedService, std::string> spawn_service(const std::string& program, const std::string& dir,
+                                                        std::uint16_t port);
 
 }  // namespace quorvel::service

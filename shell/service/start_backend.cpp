@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -109,7 +108,8 @@ BackendError start_backend(const StartBackendOptions& options) {
   if (auto* failure = std::get_if<std::string>(&spawned)) {
     return "Failed to start backend via " + program + ": " + *failure;
   }
-  store_backend_child(BackendChild{std::get<pid_t>(spawned), false});
+  SpawnedService& child = std::get<SpawnedService>(spawned);
+  store_backend_child(BackendChild{child.pid, false});
 
   std::cout << "Waiting for backend to be ready..." << std::endl;
   for (int attempt = 0; attempt < options.attempts; ++attempt) {
@@ -117,11 +117,15 @@ BackendError start_backend(const StartBackendOptions& options) {
       std::cout << "Backend ready on port " << port << std::endl;
       return std::nullopt;
     }
+    // A pause ends early when the child says it has taken the port (or has ended): the probe after it
+    // then finds the port at once instead of one full pause later.
+    const int wake_fd = child.ready.watch_fd();
     if (options.pause_between_attempts) {
-      if (!options.pause_between_attempts(options.pause)) return std::nullopt;
+      if (!options.pause_between_attempts(options.pause, wake_fd)) return std::nullopt;
     } else {
-      std::this_thread::sleep_for(options.pause);
+      pause_or_wake(options.pause, wake_fd);
     }
+    child.ready.drop_if_arrived();
   }
   return "Backend failed to start on port " + std::to_string(port) + ". Check logs for details.";
 }

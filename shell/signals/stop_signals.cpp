@@ -66,14 +66,15 @@ void note_stop_signals_during_startup() {
 
 bool stop_signal_noted() { return noted_signal != 0; }
 
-bool sleep_unless_stop_signal(std::chrono::milliseconds duration) {
+bool sleep_unless_stop_signal(std::chrono::milliseconds duration, int wake_fd) {
   const auto deadline = std::chrono::steady_clock::now() + duration;
   while (!stop_signal_noted()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return true;
-    pollfd wake{wake_pipe[0], POLLIN, 0};
-    ::poll(&wake, wake_pipe[0] >= 0 ? 1 : 0, static_cast<int>(left.count()));
+    pollfd wake[2] = {{wake_pipe[0], POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    ::poll(wake, 2, static_cast<int>(left.count()));  // a negative descriptor is skipped
+    if (wake[1].revents != 0 && !stop_signal_noted()) return true;
   }
   return false;
 }

@@ -14,8 +14,9 @@ void note_stop_signals_during_startup();
 // True once a stop signal was noted during start-up.
 bool stop_signal_noted();
 
-// Sleeps for the duration, or less when a stop signal comes; false when one was noted.
-bool sleep_unless_stop_signal(std::chrono::milliseconds duration);
+// Sleeps for the duration, or less when a stop signal comes or `wake_fd` (-1: none) becomes readable;
+// false when a stop signal was noted.
+bool sleep_unless_stop_signal(std::chrono::milliseconds duration, int wake_fd = -1);
 
 // On the event loop: the first stop signal ends the application through app.exit(0), which destroys every
 // window, so that "main" reports its destruction and the service child is stopped. A signal noted during

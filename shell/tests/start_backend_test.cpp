@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "service/backend_process.h"
+#include "service/ready_notice.h"
 #include "support/loopback.h"
 
 namespace quorvel::service {
@@ -24,6 +26,13 @@ namespace fs = std::filesystem;
 constexpr const char* kListens =
     "require('net').createServer(() => {}).listen(Number(process.env.PORT), '127.0.0.1');\n"
     "require('fs').writeFileSync('seen-port', String(process.env.PORT));\n";
+// Listens, then tells the shell through the ready notice it was handed.
+constexpr const char* kListensAndTells =
+    "require('net').createServer(() => {}).listen(Number(process.env.PORT), '127.0.0.1', () => {\n"
+    "  const fs = require('fs'), fd = Number(process.env.QUORVEL_READY_FD);\n"
+    "  fs.writeSync(fd, '\\n');\n"
+    "  fs.closeSync(fd);\n"
+    "});\n";
 constexpr const char* kNeverListens = "setInterval(() => {}, 1000);\n";
 constexpr const char* kSyntaxError = "this is not javascript (\n";
 
@@ -185,7 +194,7 @@ TEST_F(StartBackendTest, AWaitToldToStopEndsAtOnceAndLeavesTheChildToStop) {
   write_service(kNeverListens);
   int pauses = 0;
   options_.attempts = 60;
-  options_.pause_between_attempts = [&](std::chrono::milliseconds) { return ++pauses < 2; };
+  options_.pause_between_attempts = [&](std::chrono::milliseconds, int) { return ++pauses < 2; };
 
   EXPECT_EQ(run(options_), std::nullopt);
   EXPECT_EQ(pauses, 2);
@@ -196,6 +205,39 @@ TEST_F(StartBackendTest, AWaitToldToStopEndsAtOnceAndLeavesTheChildToStop) {
   stop_backend_child();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Stopping backend...\n");
   EXPECT_FALSE(process_exists(child->pid));
+}
+
+// The pauses are an hour long here: a pause that the notice does not end makes the case run into its
+// time-out. A notice that comes ends the pause it falls in; later pauses watch nothing.
+TEST_F(StartBackendTest, APauseEndsWhenTheChildSaysItHoldsThePortOrEnds) {
+  struct Case {
+    const char* source;
+    int attempts;
+    BackendError result;
+    std::vector<bool> watched;  // per pause: whether it was handed a descriptor to watch
+  };
+  const std::string failed =
+      "Backend failed to start on port " + std::to_string(port_) + ". Check logs for details.";
+  const Case cases[] = {
+      {kListensAndTells, 2, std::nullopt, {true}},
+      // Its end is its notice: the pause it falls in ends, and the later ones watch nothing.
+      {kSyntaxError, 3, failed, {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    write_service(c.source);
+    std::vector<bool> watched;
+    options_.pause = std::chrono::hours(1);
+    options_.attempts = c.attempts;
+    options_.pause_between_attempts = [&](std::chrono::milliseconds pause, int wake_fd) {
+      watched.push_back(wake_fd >= 0);
+      return wake_fd < 0 || pause_or_wake(pause, wake_fd);
+    };
+    EXPECT_EQ(run(options_), c.result) << c.source << out_;
+    EXPECT_EQ(watched, c.watched) << c.source;
+    testing::internal::CaptureStdout();
+    stop_backend_child();
+    testing::internal::GetCapturedStdout();
+  }
 }
 
 // A shell killed with SIGKILL takes its service child with it. The test adopts the orphan (subreaper), so

@@ -43,5 +43,18 @@ TEST(StopSignalsDuringStartup, ASignalDuringTheSleepWakesIt) {
       testing::ExitedWithCode(0), "");
 }
 
+// The readiness wait's pause also ends, going on, once the service's notice descriptor is readable.
+TEST(StopSignalsDuringStartup, AReadableDescriptorEndsTheSleepWithoutStopping) {
+  EXPECT_EXIT(
+      {
+        note_stop_signals_during_startup();
+        int notice[2];
+        if (::pipe(notice) != 0) ::_exit(2);
+        if (::write(notice[1], "\n", 1) != 1) ::_exit(3);
+        ::_exit(sleep_unless_stop_signal(60s, notice[0]) && !stop_signal_noted() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace quorvel::shell

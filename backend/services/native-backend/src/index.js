@@ -1,8 +1,10 @@
 // Entry point: node src/index.js (the shell starts it with PORT set).
-// The port is taken first, before the service's modules load: the shell's readiness probe then succeeds
-// at once, and requests that come while the service starts wait for it instead of being refused.
+// The port is taken first, before the service's modules load, and the shell that started the service is
+// told so (ready-notice.js): its readiness probe then succeeds at once, and requests that come while the
+// service starts wait for it instead of being refused.
 import { loadConfig } from './config.js';
 import { holdPort } from './port-holder.js';
+import { tellReady } from './ready-notice.js';
 
 const config = loadConfig();
 const failed = (err) => {
@@ -12,6 +14,7 @@ const failed = (err) => {
 const holder = await holdPort(config.port).catch(failed);
 // The port answers from here on; what arrives before the service is ready waits for it.
 console.log(`Quorvel workspace service listening on 127.0.0.1:${config.port}`);
+tellReady();
 
 let db;
 let app;
