@@ -3,7 +3,8 @@
 // host's repository folder and cloned from there into two environments. The service already runs.
 // Four figures, each against its floor, side by side in one run:
 //   launch to a usable explorer (the repository chosen, its rows drawn) / the bare window's start plus the
-//   service's answer for the tree;
+//   service's answer for the tree, and, shown beside it, the launch until the switch has settled (the tab
+//   the project kept open is open again too);
 //   expanding t/ until its rows are drawn / the service's answer for the tree of t/;
 //   opening the 7,000-line file until its first line is drawn / the service's answer for the file, and / a
 //   bare CodeMirror page (state and view only) in the bare window, reading and showing the same file, and /
@@ -136,7 +137,10 @@ const treeOf = (env, folder) => `/files/${env}/tree?${folder ? `path=${encodeURI
 
 const SHOWN = (env) => `const code = (await storeOf('code-module'));
   while (!(code.currentProjectId === ${JSON.stringify(env)} && code.fileTree && !code.isLoadingTree && document.querySelector('.file-tree .file-tree-node'))) await new Promise((r) => requestAnimationFrame(r));`;
-const choose = (env) => `await (await storeOf('global')).setRepository({ path: ${JSON.stringify(env)}, name: ${JSON.stringify(env)}, isGitRepo: true, environmentId: ${JSON.stringify(env)} });`;
+// The switch is timed until the rows are drawn, which is when the user can use them; the switch's own promise
+// settles later, once the tabs the project kept are open again as well (timed on its own: `settled`).
+const choose = (env) => `const switched = (await storeOf('global')).setRepository({ path: ${JSON.stringify(env)}, name: ${JSON.stringify(env)}, isGitRepo: true, environmentId: ${JSON.stringify(env)} });`;
+const settled = 'await switched;';
 // Clicks the row and waits until `done` holds, in the page's own time.
 const clickUntil = (path, done) => `const row = await (async () => { for (;;) { const r = document.querySelector('.file-tree-node[data-path="${path}"] > .tree-item'); if (r) return r; await new Promise((r) => setTimeout(r, 20)); } })();
   const started = performance.now(); row.click();
@@ -144,7 +148,7 @@ const clickUntil = (path, done) => `const row = await (async () => { for (;;) { 
   return performance.now() - started;`;
 
 const times = {
-  launch: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFirst: [], openFloor: [],
+  launch: [], launchSettled: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFirst: [], openFloor: [],
   openBare: [], openBareFirst: [], openParts: [], openPartsFirst: [], swap: [], swapFloor: [],
 };
 try {
@@ -170,8 +174,10 @@ try {
 
     const shell = launch(shellBinary, [], { display: x.display, home, env: { XDG_DATA_HOME: dataDir }, serviceLog: () => serviceLog });
     try {
-      const shownAt = await inShellPage(shell, `${choose(ENV_A)} ${SHOWN(ENV_A)} return performance.timeOrigin + performance.now();`);
+      const [shownAt, settledAt] = await inShellPage(shell, `${choose(ENV_A)} ${SHOWN(ENV_A)} const shown = performance.timeOrigin + performance.now();
+        ${settled} return [shown, performance.timeOrigin + performance.now()];`);
       times.launch.push(shownAt - shell.launched);
+      times.launchSettled.push(settledAt - shell.launched);
       // t/ opens afresh: folders the project kept open from an earlier run are closed first.
       await inShellPage(shell, `(await storeOf('code-module')).collapseAll();
         while (document.querySelector('.file-tree-node[data-path^="./t/"]')) await new Promise((r) => requestAnimationFrame(r));`);
@@ -193,7 +199,7 @@ try {
       times.openFirst.push(opens[0]);
       times.open.push(median(opens));
       times.openFloor.push(await serviceAnswer(`/files/${ENV_A}/read?path=${BIG_FILE}`));
-      times.swap.push(await inShellPage(shell, `const started = performance.now(); ${choose(ENV_B)} ${SHOWN(ENV_B)} return performance.now() - started;`));
+      times.swap.push(await inShellPage(shell, `const started = performance.now(); ${choose(ENV_B)} ${SHOWN(ENV_B)} const shown = performance.now() - started; ${settled} return shown;`));
       times.swapFloor.push(await serviceAnswer(treeOf(ENV_B)));
     } finally {
       await shell.end();
@@ -204,6 +210,7 @@ try {
     console.log(`  ${label.padEnd(34)} ${value.toFixed(0).padStart(6)} ms   ${floorLabel.padEnd(40)} ${floor.toFixed(0).padStart(6)} ms   ratio ${(value / floor).toFixed(2)}`);
   console.log(`a repository of git's shape (${files} files, t/ of ${tEntries} entries, ${COMMITS} commits), median of ${runs} runs in the shell:`);
   row('launch to a usable explorer', m.launch, m.bare + m.tree, 'bare window start + service tree answer');
+  row('launch, the kept tab open again', m.launchSettled, m.bare + m.tree, 'bare window start + service tree answer');
   row('expand t/', m.expand, m.expandFloor, "service's answer for t/");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openFloor, "service's answer for the file");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openBare, 'bare CodeMirror reading and showing it');
