@@ -179,7 +179,11 @@ class MinimapView implements PluginValue {
     if (this.canvas.height !== height) this.canvas.height = height;
     this.placeOverlay(m.scroll, m.editorHeight);
 
-    const context = this.canvas.getContext('2d');
+    // A canvas the browser keeps in memory, not on the graphics card: rows are painted again a band at a
+    // time, and only a rasteriser that gives a pixel the same colour whatever else the path holds leaves
+    // a band as a painting of the whole canvas would. A card's rasteriser picks its edge smoothing by the
+    // path's size, so a band painted alone could differ from the whole canvas at the edges of its blocks.
+    const context = this.canvas.getContext('2d', { willReadFrequently: true });
     const changes = this.changes;
     this.changes = null;
     if (!context) {
