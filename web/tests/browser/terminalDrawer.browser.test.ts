@@ -353,9 +353,17 @@ describe('pop-out terminal page', () => {
       await popup!.getByRole('button', { name: 'Pop Back to Main Window' }).click();
       await expect.poll(() => lines.some((l) => l.startsWith('[TerminalPopup] Failed to pop back:'))).toBe(true);
       expect(popup!.isClosed()).toBe(false);
-      // Outside the shell it focuses the window that opened it and closes itself.
+      // Outside the shell it focuses the window that opened it and closes itself. The page may close
+      // before the click has finished its own steps, which then ends with "Target page … closed".
       await popup!.evaluate(() => delete (window as unknown as { __ZELVO__?: unknown }).__ZELVO__);
-      await Promise.all([popup!.waitForEvent('close'), popup!.getByRole('button', { name: 'Pop Back to Main Window' }).click()]);
+      const closed = popup!.waitForEvent('close');
+      await popup!
+        .getByRole('button', { name: 'Pop Back to Main Window' })
+        .click()
+        .catch((error: unknown) => {
+          if (!popup!.isClosed()) throw error;
+        });
+      await closed;
     } finally {
       if (!popup!.isClosed()) await popup!.close();
     }
