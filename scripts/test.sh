@@ -20,8 +20,9 @@ unshare --net -- ip link set lo up 2>/dev/null && isolated=1
 min() { local m=$1; for v in "$@"; do ((v < m)) && m=$v; done; echo "$m"; }
 at_least_one() { ((${1} < 1)) && echo 1 || echo "$1"; }
 
-# Lanes: from six cores, three side by side: the end-to-end files, the browser files, and the rest
-# (native, service, lint, the page's types and unit tests) one after another. Below that, one.
+# Lanes: from six cores, three side by side: the end-to-end files and then lint, the browser files, and
+# the rest (native, service, the page's types and unit tests) one after another. Below that, one. Lint
+# follows the end-to-end files, which end first, so that it never takes processor time from their windows.
 lanes=1
 ((isolated && cores >= 6 && mem_gib >= 8)) && lanes=3
 # A shell under test or a browser file with its service keeps about one and a half cores busy and
@@ -54,8 +55,9 @@ e2e="cd tests/e2e && QUORVEL_E2E_JOBS=$e2e_jobs npm test"
 suites=()
 [ -d build ] && suites+=("native|$native")
 [ -f backend/services/native-backend/package.json ] && suites+=("service|$service")
-[ -f web/package.json ] && suites+=("lint|$lint" "unit|$unit" "browser|$browser")
+[ -f web/package.json ] && suites+=("unit|$unit" "browser|$browser")
 [ -f tests/e2e/package.json ] && suites+=("e2e|$e2e")
+[ -f web/package.json ] && suites+=("lint|$lint")
 
 report() {
   local name=$1 status=$2 seconds=$3
@@ -76,10 +78,10 @@ run_lane() {
 }
 
 lane_of() {
-  # Three lanes: the end-to-end files, the browser files, and every other suite.
+  # Three lanes: the end-to-end files and lint, the browser files, and every other suite.
   case "$lanes:$1" in
     1:*) echo 0 ;;
-    *:e2e) echo 0 ;;
+    *:e2e | *:lint) echo 0 ;;
     *:browser) echo 1 ;;
     *) echo 2 ;;
   esac
