@@ -57,6 +57,8 @@ after(async () => {
 });
 
 test('the menu key opens the dialog, and "Accounts" links the demo account through the device flow', async () => {
+  // The shell is ready before the page is: the menu's event finds a listener once the layout is mounted.
+  assert.equal(await inPage(`await until(() => document.querySelector('.main-layout')); return 'mounted';`), 'mounted');
   await shell.press('ctrl+comma');
   const empty = await inPage(`
     await until(modal);
