@@ -141,7 +141,8 @@ test('"Reveal in Finder" opens the working copy with the desktop opener', async 
     (await __e2e.until(() => __e2e.el('[data-repo="alice/notes"] [data-test="reveal"]'))).click();
     return true;
   `);
-  assert.ok(await until(() => existsSync(opened), DEADLINE_MS), 'xdg-open was run');
+  // The opener's shell makes the file before it writes the line: wait for the whole line.
+  assert.ok(await until(() => existsSync(opened) && readFileSync(opened, 'utf8').endsWith('\n'), DEADLINE_MS), 'xdg-open was run');
   const [environmentId] = readdirSync(path.join(shell.home, 'Quorvel'));
   assert.equal(readFileSync(opened, 'utf8'), `${path.join(shell.home, 'Quorvel', environmentId)}\n`);
 });
