@@ -147,6 +147,11 @@ export async function startService(pageOrigin: string, options: ServiceOptions =
     stderr += chunk;
   });
   const exited = new Promise<void>((done) => child.once('exit', () => done()));
+  // A service that ends while its tests still run leaves every later request unanswered; say why.
+  let closing = false;
+  child.once('exit', (code, signal) => {
+    if (!closing) console.error(`[harness] the workspace service ended (${signal ?? `code ${code}`}):\n${stderr}`);
+  });
 
   const waitForLine = (match: string | RegExp, timeoutMs = DEADLINE_MS): Promise<string> => {
     const seen = stdout.find((line) => lineMatches(line, match));
@@ -168,6 +173,7 @@ export async function startService(pageOrigin: string, options: ServiceOptions =
   };
 
   const close = async (): Promise<void> => {
+    closing = true;
     if (child.exitCode === null && child.signalCode === null) {
       child.kill('SIGTERM');
       await exited;

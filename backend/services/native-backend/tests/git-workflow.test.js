@@ -328,3 +328,25 @@ test('switching branches: local ones, a remote one through a tracking branch, an
   }
   assert.equal((await svc.request('POST', '/git/no-such-env/switch', { branch: 'main' })).status, 404);
 });
+
+test("a commit its pre-commit hook refuses answers with the hook's text, and the service stays up", async () => {
+  await svc.clone('hooked', 'alice/notes');
+  const dir = svc.projectDir('hooked');
+  const head = gitIn(dir, 'rev-parse', 'HEAD');
+  const hook = path.join(dir, '.git', 'hooks', 'pre-commit');
+  fs.writeFileSync(hook, '#!/bin/sh\necho "pre-commit: the hook says no" >&2\nexit 1\n', { mode: 0o755 });
+  svc.write('hooked', 'refused.md', 'refused\n');
+  await svc.ok('POST', '/git/hooked/stage', { files: ['refused.md'] });
+  // The refused commit never reads its message: one larger than a pipe holds is still being
+  // written when git ends, and a short one may be too on a loaded machine.
+  for (const message of ['Not wanted by the hook', `Long\n\n${'x'.repeat(1024 * 1024)}`]) {
+    const refused = await svc.ok('POST', '/git/hooked/commit', { message });
+    assert.equal(refused.success, false);
+    assert.match(refused.stderr, /pre-commit: the hook says no/);
+  }
+  assert.equal(gitIn(dir, 'rev-parse', 'HEAD'), head);
+  fs.rmSync(hook);
+  const made = await svc.ok('POST', '/git/hooked/commit', { message: 'Wanted after all' });
+  assert.equal(made.success, true, JSON.stringify(made));
+  assert.equal(gitIn(dir, 'log', '-1', '--format=%s').trim(), 'Wanted after all');
+});

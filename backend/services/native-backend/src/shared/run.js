@@ -37,6 +37,10 @@ export function run(command, args, { cwd, env, input, timeoutMs = 120000, maxBuf
     child.stderr.on('data', collect('err'));
     child.on('error', (err) => finish({ code: -1, stdout, stderr: err.message }));
     child.on('close', (code) => finish({ code: code ?? -1, stdout, stderr }));
+    // A program may end without reading all of its input (git commit refused by a pre-commit hook
+    // never reads the message): the write then fails with EPIPE, and its exit code tells the outcome.
+    // Without this listener that error would end the whole service.
+    child.stdin.on('error', () => {});
     if (input !== undefined) child.stdin.end(input);
     else child.stdin.end();
   });
