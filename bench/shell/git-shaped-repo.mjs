@@ -135,8 +135,11 @@ async function serviceAnswer(path) {
 }
 const treeOf = (env, folder) => `/files/${env}/tree?${folder ? `path=${encodeURIComponent(folder)}&` : ''}showHidden=true`;
 
+// The chosen repository's rows are drawn: init empties the tree when it starts, so a tree of that project
+// with a row in the page is the new one. The store's loading flag is not waited for: it stays set until the
+// status, the submodules and the kept tabs have come too, while the rows can already be used.
 const SHOWN = (env) => `const code = (await storeOf('code-module'));
-  while (!(code.currentProjectId === ${JSON.stringify(env)} && code.fileTree && !code.isLoadingTree && document.querySelector('.file-tree .file-tree-node'))) await new Promise((r) => requestAnimationFrame(r));`;
+  while (!(code.currentProjectId === ${JSON.stringify(env)} && code.fileTree && document.querySelector('.file-tree .file-tree-node'))) await new Promise((r) => requestAnimationFrame(r));`;
 // The switch is timed until the rows are drawn, which is when the user can use them; the switch's own promise
 // settles later, once the tabs the project kept are open again as well (timed on its own: `settled`).
 const choose = (env) => `const switched = (await storeOf('global')).setRepository({ path: ${JSON.stringify(env)}, name: ${JSON.stringify(env)}, isGitRepo: true, environmentId: ${JSON.stringify(env)} });`;
