@@ -156,13 +156,15 @@ async function main() {
           return performance.now() - start
         }, MARKER),
       )
+      // The last run's marker must be gone from the screen before the next is timed, or that run ends at once.
       await page.keyboard.type('clear')
       await page.keyboard.press('Enter')
-      await page.waitForTimeout(300)
+      await page.waitForFunction((marker) => !document.querySelector('.terminal-instance .xterm-rows').textContent.includes(marker), MARKER)
       await page.keyboard.type('cat big.txt; echo QVEND$((1+1))')
       throughPane.push(
         await page.evaluate(async (marker) => {
           const rows = document.querySelector('.terminal-instance .xterm-rows')
+          if (rows.textContent.includes(marker)) throw new Error('the marker is on the screen before the command runs')
           const start = performance.now()
           document.querySelector('.terminal-instance textarea').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', keyCode: 13, bubbles: true }))
           while (!rows.textContent.includes(marker)) await new Promise((r) => requestAnimationFrame(r))
