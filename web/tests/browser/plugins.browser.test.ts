@@ -380,8 +380,13 @@ describe('adding plugins', () => {
 });
 
 describe('after a reload', () => {
-  it('loads the plugins again, each after the plugin it depends on', async () => {
+  it('loads the plugins again, each after the plugin it depends on, asking for each of their files once', async () => {
+    const before = fixtures.requested.length;
     await reloadPage();
+    // The files are read ahead while the layout is drawn; the batch takes those reads up.
+    const read = fixtures.requested.slice(before);
+    expect(read).toEqual(expect.arrayContaining(['/hello/quorvel-plugin.json', '/hello/dist/index.js', '/hello/features.json']));
+    expect(read.filter((path, i) => read.indexOf(path) !== i)).toEqual([]);
     const loaded = h.consoleLines.filter((l) => l.includes('[Plugin] Loaded: ')).map((l) => l.replace(/^log: /, ''));
     expect(loaded).toEqual([
       '[Plugin] Loaded: Hello v1.0.0',
