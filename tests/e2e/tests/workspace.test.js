@@ -242,7 +242,10 @@ test('All Owners lists every account and the local folders, and keeps the chosen
     [...__e2e.el('[data-test="owner-menu"]').querySelectorAll('.q-item')].find((i) => i.innerText.includes('All Owners')).click();
     await __e2e.until(() => __e2e.label('owner') === 'All Owners');
     await __e2e.menu('repository');
-    (await __e2e.until(() => __e2e.el('[data-repo="alice/notes"]'))).click();
+    // The menu shows the rows it had until the owners' groups are listed, and then draws the groups in their
+    // place: the row is clicked in its owner's group, not in a list about to go (where the click is lost).
+    const row = '[data-test="owner-group"] ~ [data-test="repository-row"][data-repo="alice/notes"]';
+    (await __e2e.until(() => __e2e.el('[data-test="repository-menu"] ' + row))).click();
     await __e2e.until(() => __e2e.label('repository') === 'notes' && !__e2e.el('[data-test="repository-menu"]'));
     const open = await __e2e.menu('repository');
     await __e2e.until(() => open.querySelector('[data-test="recent-row"]') && open.querySelector('[data-test="owner-group"]'));
