@@ -133,9 +133,18 @@ async function startDisplay(attempt = 1) {
 // the new map, waits until it holds its bindings again.
 async function warmKeyboard(env) {
   const xdotool = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  // A switch asked for just after the window manager has announced itself is now and then never made (about
+  // one start in fifteen, with several at once), so it is asked for again every half second until it is.
   const onDesktop = async (n) => {
-    xdotool('set_desktop', String(n));
-    return until(() => xdotool('get_desktop') === String(n), DEADLINE_MS, 20);
+    let asked = 0;
+    return until(() => {
+      if (xdotool('get_desktop') === String(n)) return true;
+      if (Date.now() - asked >= 500) {
+        xdotool('set_desktop', String(n));
+        asked = Date.now();
+      }
+      return false;
+    }, DEADLINE_MS, 20);
   };
   try {
     xdotool('key', 'shift');
