@@ -264,7 +264,9 @@ describe('terminal overlay in cloud mode', () => {
     // Emptying the input leaves the highlights until the bar is closed.
     await h.page.keyboard.press('Control+a');
     await h.page.keyboard.press('Backspace');
-    await h.page.waitForFunction(() => (document.querySelector('[data-search-bar="terminal"] input') as HTMLInputElement).value === '');
+    await h.page.waitForFunction(
+      () => (document.querySelector('[data-search-bar="terminal"] input') as HTMLInputElement).value === '',
+    );
     // A pane whose shell writes (its prompt drawn again after the bar made it smaller) has its matches
     // found again by the widget, which drops their highlights for a moment.
     await expect.poll(highlighted).toEqual([true, true, false]);
