@@ -118,7 +118,10 @@ test('a clone token authenticates through askpass and is never stored or printed
   t.after(() => fs.rmSync(home, { recursive: true, force: true }));
   // A credential helper in the user's configuration must not get to store the token.
   fs.writeFileSync(path.join(home, '.gitconfig'), '[credential]\n\thelper = store\n');
-  const svc = await startCodeHostService(t, {}, { home });
+  // The service's temporary files, where the test can see what it leaves behind.
+  const temporary = path.join(home, 'tmp');
+  fs.mkdirSync(temporary);
+  const svc = await startCodeHostService(t, { TMPDIR: temporary }, { home });
 
   const served = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-served-'));
   t.after(() => fs.rmSync(served, { recursive: true, force: true }));
@@ -176,6 +179,12 @@ test('a clone token authenticates through askpass and is never stored or printed
 
   assert.ok(!svc.stdout().includes(token));
   assert.ok(!svc.stderr().includes(token));
+
+  // The askpass script lives as long as the service.
+  const askpassFolders = () => fs.readdirSync(temporary).filter((name) => name.startsWith('quorvel-askpass-'));
+  assert.equal(askpassFolders().length, 1);
+  await svc.close();
+  assert.deepEqual(askpassFolders(), []);
 });
 
 // A working copy as an imported folder may bring it: its .git/config, attributes, hooks and

@@ -20,9 +20,11 @@ const INHERITED_GIT_VARS =
 
 let askpassPath = null;
 
+// Made on the first call that carries a token; its folder goes when the service ends.
 function askpassScript() {
   if (askpassPath && fs.existsSync(askpassPath)) return askpassPath;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-askpass-'));
+  process.once('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'askpass.sh');
   fs.writeFileSync(file, ASKPASS_SCRIPT, { mode: 0o700 });
   askpassPath = file;
