@@ -61,13 +61,15 @@ const TREE = [
 ];
 
 let disk: Record<string, string>;
+// Entries the listing holds beyond TREE.
+let listed: FileTreeEntry[];
 let fetches: RecordingFetch;
 let store: ReturnType<typeof useCodeModuleStore>;
 
 function answer(url: URL) {
   const path = url.pathname;
   if (path.endsWith('/db/query')) return { rows: [] };
-  if (path.endsWith('/tree')) return { entries: TREE };
+  if (path.endsWith('/tree')) return { entries: [...TREE, ...listed] };
   if (path.endsWith('/read')) return { content: disk[url.searchParams.get('path')!.replace(/^\.\//, '')] };
   if (path.endsWith('/status')) return { staged: [], unstaged: [], untracked: [] };
   if (path.endsWith('/submodules')) return { submodules: [] };
@@ -91,6 +93,7 @@ beforeEach(async () => {
   for (const level of ['log', 'warn'] as const) vi.spyOn(console, level).mockImplementation(() => {});
   setActivePinia(createPinia());
   disk = { 'docs/a.md': '# A', 'src/main.ts': 'main', README: 'read me' };
+  listed = [];
   fetches = installRecordingFetch((req) => ({ body: answer(new URL(req.url)) }));
   store = useCodeModuleStore();
   await store.init('p');
@@ -135,16 +138,19 @@ describe('a batch of changes', () => {
       requests: { tree: 0, status: 1, read: 0 },
     },
     {
-      name: 'add of a path already in the tree replaces its node; a new folder is a folder',
+      name: 'add of a path already in the tree replaces its node',
       open: [],
-      batches: [
-        [
-          ['add', './src/main.ts'],
-          ['add', 'lib', true],
-        ],
-      ],
-      tree: { './': [{ 'docs/': ['a.md'] }, { 'lib/': [] }, { 'src/': ['main.ts'] }, 'README.md', 'x'] },
+      batches: [[['add', './src/main.ts']]],
+      tree: { './': [{ 'docs/': ['a.md'] }, { 'src/': ['main.ts'] }, 'README.md', 'x'] },
       requests: { tree: 0, status: 1, read: 0 },
+    },
+    {
+      name: 'add of a folder: it is a folder, and the listing brings what it held before the watcher saw it',
+      open: [],
+      listed: [entry('./lib', 'directory'), entry('./lib/early.ts')],
+      batches: [[['add', 'lib', true]]],
+      tree: { './': [{ 'docs/': ['a.md'] }, { 'lib/': ['early.ts'] }, { 'src/': ['main.ts'] }, 'README.md', 'x'] },
+      requests: { tree: 1, status: 2, read: 0 },
     },
     {
       name: 'add below a file: three batches within 500 ms cause one full refresh',
@@ -230,7 +236,14 @@ describe('a batch of changes', () => {
       requests: { tree: 0, status: 1, read: 0 },
     },
   ] as const)('$name', async (row) => {
-    const c = row as typeof row & { edit?: string; disk?: Record<string, string>; savedMsAgo?: number; tabs?: string[][] };
+    const c = row as typeof row & {
+      edit?: string;
+      disk?: Record<string, string>;
+      savedMsAgo?: number;
+      tabs?: string[][];
+      listed?: FileTreeEntry[];
+    };
+    listed = c.listed ?? [];
     for (const path of c.open) await store.openFile('p', path);
     if (c.savedMsAgo !== undefined) {
       await store.saveFile('p', c.open[0]!);

@@ -72,7 +72,7 @@ export function createFileChanges(state: CodeState, deps: FileChangeDeps) {
     refreshTimer = null;
   }
 
-  // One full fetch 500 ms after the last batch that could not be applied node by node.
+  // One full fetch 500 ms after the last batch that could not be applied node by node, or that made a folder.
   function scheduleFullRefresh(): void {
     if (refreshTimer !== null) clearTimeout(refreshTimer);
     refreshTimer = setTimeout(() => {
@@ -151,6 +151,9 @@ export function createFileChanges(state: CodeState, deps: FileChangeDeps) {
       if (event.type === 'add') {
         if (tree.insert(parent, newNode(canonical, name, event.isDirectory === true))) treeChanged = true;
         else fullRefresh = true;
+        // What was made in a new folder before the watcher watched it is never told: the listing is
+        // fetched again once the changes have settled.
+        if (event.isDirectory === true) fullRefresh = true;
       } else if (event.type === 'unlink') {
         if (tree.remove(canonical)) treeChanged = true;
         const file = event.isDirectory ? undefined : deps.findFile(canonical);
