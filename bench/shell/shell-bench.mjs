@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startXServer } from '../../tests/e2e/support/xServer.js';
 
 export const root = fileURLToPath(new URL('../..', import.meta.url));
 export const shellBinary = process.env.QUORVEL_BINARY || join(root, 'build', 'quorvel');
@@ -22,29 +23,9 @@ export function requireBuilt() {
   }
 }
 
-/**
- * One X server and window manager for the whole run. A server that ends before it names its display (several
- * starting at once now and then fail to compile their keymap) is started again, twice at most.
- */
-export async function startDisplay(attempt = 1) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let said = '';
-  xvfb.stderr.setEncoding('utf8').on('data', (d) => (said += d));
-  const display = await new Promise((done) => {
-    let text = '';
-    xvfb.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) done(`:${text.trim()}`);
-    });
-    xvfb.on('exit', (code) => done({ code }));
-  });
-  if (typeof display !== 'string') {
-    const why = `Xvfb exited with ${display.code}: ${said.trim().slice(-300)}`;
-    if (attempt < 3) return startDisplay(attempt + 1);
-    throw new Error(why);
-  }
+/** One X server (started again when it ends before naming its display) and window manager for the whole run. */
+export async function startDisplay() {
+  const { xvfb, display } = await startXServer();
   const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
   return {
     display,

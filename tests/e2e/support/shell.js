@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync, existsSync, readFileSync, readdirSync } from 'node
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startXServer } from './xServer.js';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 export const shellBinary = process.env.QUORVEL_BINARY || path.join(repoRoot, 'build', 'quorvel');
@@ -65,37 +66,11 @@ class LineLog {
   }
 }
 
-// A fresh X server on a display number it picks itself. Several servers starting at once now and then
-// fail to compile their keymap ("XKB: Failed to compile keymap") and end before naming a display; such a
-// server is started again.
-async function startXServer(attempt = 1) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let said = '';
-  xvfb.stderr.setEncoding('utf8').on('data', (d) => (said += d));
-  const display = await new Promise((resolve) => {
-    let text = '';
-    xvfb.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolve(`:${text.trim()}`);
-    });
-    xvfb.on('exit', (code) => resolve({ code }));
-  });
-  if (typeof display === 'string') return { xvfb, display };
-  const why = `Xvfb exited with ${display.code}: ${said.trim().slice(-300)}`;
-  if (attempt < 3) {
-    console.warn(`[e2e] ${why}; starting another`);
-    return startXServer(attempt + 1);
-  }
-  throw new Error(why);
-}
-
 // The X server, and openbox on it. A window manager that ends or never announces itself (seen once on
 // a loaded machine) is tried again on a new display; what fails is stopped, so no X server outlives the
 // test and keeps its process alive.
 async function startDisplay(attempt = 1) {
-  const { xvfb, display } = await startXServer();
+  const { xvfb, display } = await startXServer({ onRetry: (why) => console.warn(`[e2e] ${why}; starting another`) });
   const env = { ...process.env, DISPLAY: display };
   const wm = spawn('openbox', [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let said = '';
