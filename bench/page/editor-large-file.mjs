@@ -3,7 +3,8 @@
 // the median time to open the file (from openFile, or from the bare page's read of it, to the first
 // painted lines) and the median time from a key press to the next frame, with the pane's minimap off and on.
 // A second bare page carrying the code editor's own parts and grammar, without the pane, shows how much
-// of the difference is the editor's parts and how much the pane around them.
+// of the difference is the editor's parts and how much the pane around them; a third carries only
+// CodeMirror's own TypeScript grammar and default highlight style, the least a highlighted view costs.
 // Usage: node bench/page/editor-large-file.mjs [keystrokes] [opens]   (after `cd web && npm run build`)
 // Frames are not held to the display rate (--disable-frame-rate-limit), so a frame follows the work.
 // The page reaches the service on its fixed port 4446, so the run takes a network namespace of its own
@@ -42,23 +43,27 @@ function largeText() {
 
 // The bare page: CodeMirror's state and view, nothing else, reading the file from the service. With
 // "?parts" it also carries the code editor's own parts and grammar, without the pane around them,
-// which shows how much of the pane's time is the editor's parts.
+// which shows how much of the pane's time is the editor's parts. With "?highlighted" it carries
+// CodeMirror's TypeScript grammar and default highlight style alone.
 const bareDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-bare-'))
 writeFileSync(
   join(bareDir, 'entry.js'),
   `import { EditorState } from '@codemirror/state'
    import { EditorView } from '@codemirror/view'
+   import { javascript } from '@codemirror/lang-javascript'
+   import { defaultHighlightStyle, syntaxHighlighting } from '@codemirror/language'
    import { createSwitches, editorExtensions } from ${JSON.stringify(join(webDir, 'modules/code/editor/editorExtensions.ts'))}
-   const withParts = new URLSearchParams(location.search).has('parts')
+   const query = new URLSearchParams(location.search)
    const parts = () => editorExtensions(createSwitches(), {
      language: 'typescript', readonly: false, lineNumbers: true, tabSize: 2, wordWrap: false, showMinimap: false, onSave() {}, onUpdate() {},
    })
+   const highlighted = () => [javascript({ typescript: true }), syntaxHighlighting(defaultHighlightStyle)]
    let view = null
    window.bare = {
      async open(url) {
        view?.destroy()
        const { content } = await (await fetch(url)).json()
-       const state = EditorState.create({ doc: content, extensions: withParts ? parts() : [] })
+       const state = EditorState.create({ doc: content, extensions: query.has('parts') ? parts() : query.has('highlighted') ? highlighted() : [] })
        view = new EditorView({ state, parent: document.getElementById('editor') })
      },
    }`,
@@ -185,9 +190,9 @@ async function openPane(context, minimap) {
   return { page, open }
 }
 
-async function openBare(context, size, withParts) {
+async function openBare(context, size, variant = '') {
   const page = await context.newPage()
-  await page.goto(origin + '/bare/bare.html' + (withParts ? '?parts' : ''))
+  await page.goto(origin + '/bare/bare.html' + (variant ? `?${variant}` : ''))
   await page.waitForFunction(() => window.bare)
   await page.evaluate(([w, h]) => {
     document.documentElement.style.setProperty('--w', `${w}px`)
@@ -216,10 +221,11 @@ try {
   const on = await openPane(context, true)
   const size = await off.page.locator('.cm-editor').evaluate((e) => [e.clientWidth, e.clientHeight])
   const bare = await openBare(context, size, false)
-  const parts = await openBare(context, size, true)
-  const pages = { bare, parts, off, on }
+  const highlighted = await openBare(context, size, 'highlighted')
+  const parts = await openBare(context, size, 'parts')
+  const pages = { bare, highlighted, parts, off, on }
 
-  const openTimes = { bare: [], parts: [], off: [], on: [] }
+  const openTimes = { bare: [], highlighted: [], parts: [], off: [], on: [] }
   for (let i = 0; i < opens; i++) {
     for (const [name, p] of Object.entries(pages)) {
       openTimes[name].push(await p.open())
@@ -237,13 +243,15 @@ try {
   for (const [name, p] of Object.entries(pages)) keyTimes[name] = median(await p.page.evaluate(() => window.keyTimes))
 
   const ms = (v) => `${v.toFixed(1)} ms`.padStart(10)
-  const ratio = (a, b) => `${(a / b).toFixed(2)} x bare`
+  // Each page against the bare one, and against CodeMirror with a grammar and a highlight style.
   const table = (times) => {
     const m = Object.fromEntries(Object.entries(times).map(([k, v]) => [k, Array.isArray(v) ? median(v) : v]))
+    const ratios = (v) => `   ${(v / m.bare).toFixed(2)} x bare   ${(v / m.highlighted).toFixed(2)} x highlighted`
     console.log(`    bare CodeMirror page        ${ms(m.bare)}`)
-    console.log(`    (with the editor's parts)   ${ms(m.parts)}   ${ratio(m.parts, m.bare)}`)
-    console.log(`    pane, minimap off           ${ms(m.off)}   ${ratio(m.off, m.bare)}`)
-    console.log(`    pane, minimap on            ${ms(m.on)}   ${ratio(m.on, m.bare)}`)
+    console.log(`    (grammar, highlight style)  ${ms(m.highlighted)}   ${(m.highlighted / m.bare).toFixed(2)} x bare`)
+    console.log(`    (with the editor's parts)   ${ms(m.parts)}${ratios(m.parts)}`)
+    console.log(`    pane, minimap off           ${ms(m.off)}${ratios(m.off)}`)
+    console.log(`    pane, minimap on            ${ms(m.on)}${ratios(m.on)}`)
   }
   console.log(`editing pane with a ${(text.length / 1e6).toFixed(1)} MB file of ${LINES} lines, in Chromium (${size[0]}x${size[1]} px editor):`)
   console.log(`  open to first painted lines, median of ${opens}:`)

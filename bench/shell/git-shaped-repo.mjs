@@ -8,8 +8,8 @@
 //   expanding t/ until its rows are drawn / the service's answer for the tree of t/;
 //   opening the 7,000-line file until its first line is drawn / the service's answer for the file, and / a
 //   bare CodeMirror page (state and view only) in the bare window, reading and showing the same file, and /
-//   the same bare page with the code editor's own parts (the median of five opens, and the first open set
-//   against the bare window's first);
+//   the same bare page with CodeMirror's own C grammar and default highlight style, and / with the code
+//   editor's own parts (the median of five opens, and the first open set against the bare window's first);
 //   switching to the other repository until its rows are drawn / the service's answer for its tree.
 // Usage: node bench/shell/git-shaped-repo.mjs [runs]   (after the native build and `cd web && npm run build`)
 import { execFileSync, spawn } from 'node:child_process';
@@ -82,16 +82,19 @@ for (const env of [ENV_A, ENV_B]) git(['clone', '--quiet', `file://${bare}`, joi
 // service, shown until its first line is drawn, five times; the first open and the median of the five are
 // its results, each set against the same of five opens in the shell. With "parts" in
 // the query the view also carries the code editor's own parts and C grammar, without the pane around
-// them, which shows how much of the pane's time is the editor's parts.
+// them, which shows how much of the pane's time is the editor's parts; with "highlighted" it carries
+// CodeMirror's C grammar and default highlight style alone, the least a highlighted view costs.
 const bareEditorDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-bare-editor-'));
 writeFileSync(
   join(bareEditorDir, 'entry.js'),
   `import { EditorView } from '@codemirror/view'
+   import { cpp } from '@codemirror/lang-cpp'
+   import { defaultHighlightStyle, syntaxHighlighting } from '@codemirror/language'
    import { createSwitches, editorExtensions } from ${JSON.stringify(join(webDir, 'modules/code/editor/editorExtensions.ts'))}
    const query = new URLSearchParams(location.search)
    const parts = () => query.has('parts') ? editorExtensions(createSwitches(), {
      language: 'c', readonly: false, lineNumbers: true, tabSize: 2, wordWrap: false, showMinimap: false, onSave() {}, onUpdate() {},
-   }) : []
+   }) : query.has('highlighted') ? [cpp(), syntaxHighlighting(defaultHighlightStyle)] : []
    const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
    const times = []
    for (let i = 0; i < 5; i++) {
@@ -152,7 +155,7 @@ const clickUntil = (path, done) => `const row = await (async () => { for (;;) { 
 
 const times = {
   launch: [], launchSettled: [], bare: [], tree: [], expand: [], expandFloor: [], open: [], openFirst: [], openFloor: [],
-  openBare: [], openBareFirst: [], openParts: [], openPartsFirst: [], swap: [], swapFloor: [],
+  openBare: [], openBareFirst: [], openHighlighted: [], openHighlightedFirst: [], openParts: [], openPartsFirst: [], swap: [], swapFloor: [],
 };
 try {
   for (let run = 0; run < runs; run++) {
@@ -164,7 +167,7 @@ try {
     }
     times.tree.push(await serviceAnswer(treeOf(ENV_A)));
     const file = encodeURIComponent(`http://127.0.0.1:4446/files/${ENV_A}/read?path=${BIG_FILE}`);
-    for (const [floor, query] of [['openBare', ''], ['openParts', '&parts']]) {
+    for (const [floor, query] of [['openBare', ''], ['openHighlighted', '&highlighted'], ['openParts', '&parts']]) {
       const editor = launch(bareWindow.binary, [`${page.origin}/bare-editor/open.html?file=${file}${query}`], { display: x.display });
       try {
         const [, first, middle] = await logLine(editor, /^result (\d+(?:\.\d+)?) (\d+(?:\.\d+)?)$/m, 60_000);
@@ -210,15 +213,17 @@ try {
   }
   const m = Object.fromEntries(Object.entries(times).map(([k, v]) => [k, median(v)]));
   const row = (label, value, floor, floorLabel) =>
-    console.log(`  ${label.padEnd(34)} ${value.toFixed(0).padStart(6)} ms   ${floorLabel.padEnd(40)} ${floor.toFixed(0).padStart(6)} ms   ratio ${(value / floor).toFixed(2)}`);
+    console.log(`  ${label.padEnd(34)} ${value.toFixed(0).padStart(6)} ms   ${floorLabel.padEnd(44)} ${floor.toFixed(0).padStart(6)} ms   ratio ${(value / floor).toFixed(2)}`);
   console.log(`a repository of git's shape (${files} files, t/ of ${tEntries} entries, ${COMMITS} commits), median of ${runs} runs in the shell:`);
   row('launch to a usable explorer', m.launch, m.bare + m.tree, 'bare window start + service tree answer');
   row('launch, the kept tab open again', m.launchSettled, m.bare + m.tree, 'bare window start + service tree answer');
   row('expand t/', m.expand, m.expandFloor, "service's answer for t/");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openFloor, "service's answer for the file");
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openBare, 'bare CodeMirror reading and showing it');
+  row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openHighlighted, 'the same with a grammar and highlight style');
   row(`open ${BIG_FILE} (7,000 lines)`, m.open, m.openParts, "the same with the editor's parts");
   row(`first open of ${BIG_FILE}`, m.openFirst, m.openBareFirst, "bare CodeMirror's first open");
+  row(`first open of ${BIG_FILE}`, m.openFirst, m.openHighlightedFirst, 'the same with a grammar and highlight style');
   row(`first open of ${BIG_FILE}`, m.openFirst, m.openPartsFirst, "the same with the editor's parts");
   row('switch repository', m.swap, m.swapFloor, "service's answer for the other tree");
 } finally {
