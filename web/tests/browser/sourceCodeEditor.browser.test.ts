@@ -310,8 +310,27 @@ describe('the minimap', () => {
     );
   };
   const FORTY_LINES = Array.from({ length: 40 }, (_, i) => `const value${i} = compute("text", ${i}); // note ${i}`).join('\n');
-  const canvasImage = () =>
-    page.evaluate(() => document.querySelector<HTMLCanvasElement>('.cm-minimap-gutter canvas')!.toDataURL());
+  // The minimap canvas's pixels, kept in the page under `name`.
+  const keepPixels = (name: string) =>
+    page.evaluate((key) => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.cm-minimap-gutter canvas')!;
+      (window as any)[key] = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+    }, name);
+  // How many colour channels of two kept paintings differ by more than a few steps, or -1 when their
+  // sizes differ. A row painted again on its own may smooth the edges its blocks share with their
+  // neighbours a step or two apart from a painting of the whole canvas; a row left as it was, or in
+  // another colour, is many steps apart.
+  const channelsApart = (a: string, b: string) =>
+    page.evaluate(
+      ([first, second]) => {
+        const [x, y] = [(window as any)[first] as Uint8ClampedArray, (window as any)[second] as Uint8ClampedArray];
+        if (x.length !== y.length) return -1;
+        let apart = 0;
+        for (let i = 0; i < x.length; i++) if (Math.abs(x[i]! - y[i]!) > 8) apart++;
+        return apart;
+      },
+      [a, b],
+    );
 
   it('typing in a line paints its row alone', async () => {
     // Plain text: no parse that runs out of its time on a loaded machine colours the rows again later.
@@ -355,11 +374,12 @@ describe('the minimap', () => {
     await page.keyboard.type('/* x */ "words" ');
     for (const key of ['Shift+ArrowDown', 'Shift+ArrowDown', 'Shift+End']) await page.keyboard.press(key);
     await settled();
-    const typed = await canvasImage();
+    await keepPixels('typed');
     await setProps({ showMinimap: false });
     await setProps({ showMinimap: true });
     await settled();
-    expect(await canvasImage()).toBe(typed);
+    await keepPixels('fresh');
+    expect(await channelsApart('typed', 'fresh')).toBe(0);
   });
 
   it('a press low on the minimap scrolls the editor there and moves the overlay with it', async () => {
