@@ -220,7 +220,7 @@ try {
   const off = await openPane(context, false)
   const on = await openPane(context, true)
   const size = await off.page.locator('.cm-editor').evaluate((e) => [e.clientWidth, e.clientHeight])
-  const bare = await openBare(context, size, false)
+  const bare = await openBare(context, size)
   const highlighted = await openBare(context, size, 'highlighted')
   const parts = await openBare(context, size, 'parts')
   const pages = { bare, highlighted, parts, off, on }
