@@ -90,7 +90,7 @@ test('a large, uneven tree comes out whole and in order', async (t) => {
     'odd/tab\there': '',
     'odd/new\nline': '',
     'odd/ünï©ødé 😀.md': '',
-    // The text between two names of an escaped list, inside a name; quotes in a folder's own path.
+    // A name holding the text between two names of a JSON list; quotes in a folder's own path.
     'odd/a","b': '',
     'odd/"q\\"/in.txt': '',
     'odd/.hidden/x': '',

@@ -21,20 +21,24 @@ function entryType(dir, dirent) {
   }
 }
 
-// The text of one folder's entries. JSON.stringify escapes a list of plain strings far faster than a
-// list of objects, so the folder's names are escaped in one call and each entry is put together from its
-// escaped name. The escaped list splits cleanly on '","': a quote inside a name is always escaped. The
-// prefix ends in "/", so escaping it apart from the name gives the text of the whole path.
+// What JSON.stringify would change in a name: a quote, a backslash, a control character, or a surrogate
+// (a lone one is escaped, a pair is kept; either way the name goes the slow way). Names without any of
+// these, nearly all of them, are their own JSON text.
+const NEEDS_ESCAPE = /["\\\u0000-\u001f\ud800-\udfff]/;
+
+const jsonText = (s) => (NEEDS_ESCAPE.test(s) ? JSON.stringify(s).slice(1, -1) : s);
+
+// The text of one folder's entries, built as one string. The prefix ends in "/", so escaping it apart
+// from the name gives the text of the whole path.
 function entriesText(names, types, prefix, dot) {
-  const escaped = JSON.stringify(names).slice(2, -2).split('","');
-  const path = JSON.stringify(prefix).slice(1, -1);
-  const parent = JSON.stringify(dot);
-  const entries = new Array(escaped.length);
-  for (let i = 0; i < escaped.length; i++) {
-    const name = escaped[i];
-    entries[i] = `{"name":"${name}","path":"${path}${name}","type":"${types[i]}","parent":${parent}}`;
+  const path = jsonText(prefix);
+  const tail = `","parent":${JSON.stringify(dot)}}`;
+  let text = '';
+  for (let i = 0; i < names.length; i++) {
+    const name = jsonText(names[i]);
+    text += `${i ? ',' : ''}{"name":"${name}","path":"${path}${name}","type":"${types[i]}${tail}`;
   }
-  return entries.join(',');
+  return text;
 }
 
 // How many of the folders next in line are read ahead. Their listings come from the thread pool side by
