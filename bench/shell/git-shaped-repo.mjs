@@ -92,7 +92,7 @@ writeFileSync(
    import { defaultHighlightStyle, syntaxHighlighting } from '@codemirror/language'
    import { createSwitches, editorExtensions } from ${JSON.stringify(join(webDir, 'modules/code/editor/editorExtensions.ts'))}
    const query = new URLSearchParams(location.search)
-   const parts = () => query.has('parts') ? editorExtensions(createSwitches(), {
+   const extensions = () => query.has('parts') ? editorExtensions(createSwitches(), {
      language: 'c', readonly: false, lineNumbers: true, tabSize: 2, wordWrap: false, showMinimap: false, onSave() {}, onUpdate() {},
    }) : query.has('highlighted') ? [cpp(), syntaxHighlighting(defaultHighlightStyle)] : []
    const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
@@ -100,7 +100,7 @@ writeFileSync(
    for (let i = 0; i < 5; i++) {
      const started = performance.now()
      const { content } = await (await fetch(query.get('file'))).json()
-     const view = new EditorView({ doc: content, extensions: parts(), parent: document.getElementById('editor') })
+     const view = new EditorView({ doc: content, extensions: extensions(), parent: document.getElementById('editor') })
      while (!document.querySelector('.cm-content .cm-line')?.textContent.startsWith('static int step_0')) await frame()
      times.push(performance.now() - started)
      view.destroy()
