@@ -260,6 +260,37 @@ describe('looks', () => {
       overlay: ['rgb(255, 255, 255)', '0.1'],
     });
   });
+
+  it('unwrapped, a line is as wide as its text but the active line spans the text area; a click past a line end types there; wrapped, each line spans it', async () => {
+    const long = 'x'.repeat(300);
+    await setProps({ content: `short\n${long}\nmid line`, language: 'plaintext' });
+    const widths = () =>
+      page.evaluate(() => {
+        const width = (e: Element) => Math.round(e.getBoundingClientRect().width);
+        return {
+          content: width(document.querySelector('.cm-content')!),
+          lines: [...document.querySelectorAll('.cm-line')].map((line) => [
+            line.textContent,
+            line.classList.contains('cm-activeLine'),
+            width(line),
+          ]),
+        };
+      });
+    const third = await page.locator('.cm-line', { hasText: 'mid line' }).boundingBox();
+    await page.mouse.click(third!.x + 600, third!.y + third!.height / 2);
+    await page.keyboard.type('!');
+    expect(await text()).toBe(`short\n${long}\nmid line!`);
+    const unwrapped = await widths();
+    const [first, second, active] = unwrapped.lines as Array<[string, boolean, number]>;
+    expect(active).toEqual(['mid line!', true, unwrapped.content]);
+    expect(first[2]).toBeLessThan(100);
+    expect(second[2]).toBeGreaterThan(first[2]);
+    expect(second[2]).toBeLessThanOrEqual(unwrapped.content);
+
+    await setProps({ wordWrap: true });
+    const wrapped = await widths();
+    expect(wrapped.lines.map(([, , width]) => width)).toEqual([wrapped.content, wrapped.content, wrapped.content]);
+  });
 });
 
 describe('tooltips', () => {

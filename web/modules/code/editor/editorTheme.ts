@@ -1,5 +1,5 @@
 // The code module's own look on top of the dark theme: search highlights, the search panel, the
-// minimap, syntax error marks and the font list.
+// minimap, syntax error marks, the width of unwrapped lines and the font list.
 import { EditorView } from '@codemirror/view';
 
 export const EDITOR_FONT_FAMILY = 'JetBrains Mono,Fira Code,Consolas,Arial Hebrew,Noto Sans Hebrew,monospace';
@@ -14,6 +14,10 @@ export const editorTheme = EditorView.theme(
   {
     // The base theme puts its own monospace font on the scroller; the text takes it from there.
     '.cm-scroller': { fontFamily: EDITOR_FONT_FAMILY },
+    // Unwrapped, a line is only as wide as its text, so the content growing as the widest line is typed
+    // into lays out and paints that line again, not every line in view. The active line keeps the full
+    // width its highlight is drawn across.
+    '.cm-content:not(.cm-lineWrapping) .cm-line:not(.cm-activeLine)': { width: 'max-content' },
     '.cm-searchMatch': { backgroundColor: '#ffd5004d' },
     '.cm-searchMatch.cm-searchMatch-selected': { backgroundColor: '#ffd50099' },
     '.cm-panel.cm-search': {
