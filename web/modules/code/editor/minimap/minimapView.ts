@@ -85,6 +85,8 @@ class MinimapView implements PluginValue {
   private drag: { y: number; top: number } | null = null;
   private idle: (() => void) | null = null;
   private painted: Painted | null = null;
+  // Whether the next drawing paints the rows whose look changed even when the frame is as painted.
+  private rowsDue = false;
   // The changes of the document since the canvas was painted.
   private changes: ChangeSet | null = null;
   private readonly measureRequest = {
@@ -110,8 +112,10 @@ class MinimapView implements PluginValue {
     if (update.docChanged && this.painted) this.changes = this.changes?.compose(update.changes) ?? update.changes;
     if (update.docChanged || changesFolds(update)) this.folds = null;
     if (update.docChanged || changesDiagnostics(update)) this.diagnostics = null;
+    // A change of the editor's size or of the part in view moves the canvas's frame at once; what the rows
+    // show is painted again when the page is idle.
     if (update.viewportChanged || update.geometryChanged) this.schedule();
-    else if (
+    if (
       update.docChanged ||
       update.selectionSet ||
       update.transactions.some((tr) => tr.effects.length > 0) ||
@@ -126,6 +130,7 @@ class MinimapView implements PluginValue {
     if (this.idle) return;
     const run = () => {
       this.idle = null;
+      this.rowsDue = true;
       this.schedule();
     };
     if ('requestIdleCallback' in window) {
@@ -184,9 +189,10 @@ class MinimapView implements PluginValue {
     // a band as a painting of the whole canvas would. A card's rasteriser picks its edge smoothing by the
     // path's size, so a band painted alone could differ from the whole canvas at the edges of its blocks.
     const context = this.canvas.getContext('2d', { willReadFrequently: true });
-    const changes = this.changes;
-    this.changes = null;
+    const rowsDue = this.rowsDue;
+    this.rowsDue = false;
     if (!context) {
+      this.changes = null;
       this.painted = null;
       return;
     }
@@ -195,6 +201,23 @@ class MinimapView implements PluginValue {
     const rowHeight = m.lineHeight / SIZE_RATIO;
     const window = rowWindow(m.scroll, height, rowHeight, rowCount(state.doc, this.folds), m.padding);
     const rows = rowsFrom(state.doc, this.folds, window.first, window.count);
+    const textColour = this.colours.text('');
+    const selectionColour = this.colours.selectionBackground();
+    const frame = [
+      width,
+      height,
+      rowHeight,
+      m.charWidth / SIZE_RATIO,
+      window.offsetY,
+      window.first,
+      rows.length,
+      textColour,
+      selectionColour,
+    ].join(' ');
+    // The frame is as painted: the rows' new looks wait for the page to be idle, their changes kept.
+    if (this.painted?.frame === frame && !rowsDue) return;
+    const changes = this.changes;
+    this.changes = null;
     const last = rows[rows.length - 1];
     const spans: ColouredSpan[] = [];
     if (rows[0] && last) {
@@ -216,23 +239,12 @@ class MinimapView implements PluginValue {
       charWidth: m.charWidth / SIZE_RATIO,
       width,
       spans,
-      textColour: this.colours.text(''),
+      textColour,
       selections: state.selection.ranges.filter((range) => !range.empty),
-      selectionColour: this.colours.selectionBackground(),
+      selectionColour,
       diagnostics: this.diagnostics,
       marks: this.options.marks,
     };
-    const frame = [
-      width,
-      height,
-      rowHeight,
-      paint.charWidth,
-      paint.offsetY,
-      window.first,
-      rows.length,
-      paint.textColour,
-      paint.selectionColour,
-    ].join(' ');
     const looks = rowLooks(rows, paint);
     // Folds and diagnostics are rare and move with the text: with any of them, the whole canvas is painted.
     const partial =
