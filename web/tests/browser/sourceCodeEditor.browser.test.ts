@@ -350,14 +350,20 @@ describe('the minimap', () => {
   // How many colour channels of two kept paintings differ by more than a few steps, or -1 when their
   // sizes differ. A row painted again on its own may smooth the edges its blocks share with their
   // neighbours a step or two apart from a painting of the whole canvas; a row left as it was, or in
-  // another colour, is many steps apart.
+  // another colour, is many steps apart. The colours are compared as they show, weighted by their
+  // opacity: the canvas gives back a nearly clear pixel's colour only in coarse steps (at an opacity
+  // of 2 in 255, grey comes back as 128), which says nothing of what it shows.
   const channelsApart = (a: string, b: string) =>
     page.evaluate(
       ([first, second]) => {
         const [x, y] = [(window as any)[first] as Uint8ClampedArray, (window as any)[second] as Uint8ClampedArray];
         if (x.length !== y.length) return -1;
         let apart = 0;
-        for (let i = 0; i < x.length; i++) if (Math.abs(x[i]! - y[i]!) > 8) apart++;
+        for (let pixel = 0; pixel < x.length; pixel += 4) {
+          const [alphaX, alphaY] = [x[pixel + 3]!, y[pixel + 3]!];
+          if (Math.abs(alphaX - alphaY) > 8) apart++;
+          for (let i = pixel; i < pixel + 3; i++) if (Math.abs(x[i]! * alphaX - y[i]! * alphaY) / 255 > 8) apart++;
+        }
         return apart;
       },
       [a, b],
