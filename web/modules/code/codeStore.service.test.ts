@@ -2,7 +2,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFailed, onTestFinished, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, onTestFailed, onTestFinished, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { nextTick, watch } from 'vue';
 import { serviceAvailable, startWorkspaceService, type RunningService } from '../../tests/unit/services/workspaceService';
@@ -80,9 +80,16 @@ function answering(answer: UnsavedAnswer) {
   return { asked, failures };
 }
 
+// The stores made for the running test. Each one is reset when its test ends, which stops its
+// watching: a store left watching would go on reacting to later tests' file changes, and its delayed
+// full refresh could reach the service, and log, after the last test has stopped it.
+const liveStores: Store[] = [];
+
 function freshStore(): Store {
   setActivePinia(createPinia());
-  return page.useCodeModuleStore();
+  const store = page.useCodeModuleStore();
+  liveStores.push(store);
+  return store;
 }
 
 describe.skipIf(!serviceAvailable())('the code store against the workspace service', { timeout: 240_000 }, () => {
@@ -106,6 +113,10 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
     vi.unstubAllGlobals();
     vi.restoreAllMocks();
     await service?.stop();
+  });
+
+  afterEach(() => {
+    for (const store of liveStores.splice(0)) store.reset();
   });
 
   beforeEach(() => {
