@@ -693,7 +693,6 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
         expect(store.openFiles[0]!.content).toBe('changed on disk\n');
         expect(store.getFileGitStatus('src/main.ts')?.status).toBe('M');
       });
-      store.reset();
     });
   });
 });

@@ -201,13 +201,14 @@ class MinimapView implements PluginValue {
     const rowHeight = m.lineHeight / SIZE_RATIO;
     const window = rowWindow(m.scroll, height, rowHeight, rowCount(state.doc, this.folds), m.padding);
     const rows = rowsFrom(state.doc, this.folds, window.first, window.count);
+    const charWidth = m.charWidth / SIZE_RATIO;
     const textColour = this.colours.text('');
     const selectionColour = this.colours.selectionBackground();
     const frame = [
       width,
       height,
       rowHeight,
-      m.charWidth / SIZE_RATIO,
+      charWidth,
       window.offsetY,
       window.first,
       rows.length,
@@ -236,7 +237,7 @@ class MinimapView implements PluginValue {
       rows,
       offsetY: window.offsetY,
       rowHeight,
-      charWidth: m.charWidth / SIZE_RATIO,
+      charWidth,
       width,
       spans,
       textColour,
