@@ -5,7 +5,7 @@ import { defineStore } from 'pinia';
 import { reactive } from 'vue';
 import { getEditorFontSize, getSetting, SETTINGS_KEYS } from '../../../services';
 import { queueSettingWrite } from '../settingsWrites';
-import { DEFAULT_FONT_SIZE } from './editorTheme';
+import { DEFAULT_FONT_SIZE } from './fontSize';
 
 export interface EditorSettings {
   fontSize: number;

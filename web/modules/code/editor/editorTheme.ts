@@ -3,12 +3,6 @@
 import { EditorView } from '@codemirror/view';
 
 export const EDITOR_FONT_FAMILY = 'JetBrains Mono,Fira Code,Consolas,Arial Hebrew,Noto Sans Hebrew,monospace';
-export const DEFAULT_FONT_SIZE = 14;
-
-/** The font size in px the editor shows: 14 when none (or 0) is given. */
-export function editorFontSize(size: number | undefined): number {
-  return size || DEFAULT_FONT_SIZE;
-}
 
 export const editorTheme = EditorView.theme(
   {
