@@ -363,6 +363,16 @@ describe.skipIf(!serviceAvailable())('the code store against the workspace servi
       expect([second.autoSaveMode, second.autoSaveDelay, second.showHiddenFiles]).toEqual(['onFocusChange', 1000, true]);
     });
 
+    it('init asks for the project settings before the listing, the status and the submodules', async () => {
+      const store = freshStore();
+      fetches.requests.length = 0;
+      await store.init(one);
+      const asked = pathnames();
+      const first = (suffix: string) => asked.findIndex((p) => p.endsWith(suffix));
+      expect(first('/db/query')).toBeGreaterThanOrEqual(0);
+      for (const later of ['/tree', '/status', '/submodules']) expect(first('/db/query')).toBeLessThan(first(later));
+    });
+
     it('a second init joins the running one, and init with importRepoState opens each path once, keeping both', async () => {
       await page.setSetting(`code-project:${one}:open-files`, ['./a.ts', 'src/c.ts']);
       await page.setSetting(`code-project:${one}:active-file`, './src/c.ts');

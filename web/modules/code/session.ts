@@ -2,7 +2,7 @@
 import { codeProjectKey, filesApi, getSettings, messageOf, SETTINGS_KEYS } from '../../services';
 import { useGlobalStore } from '../../app/stores/global';
 import { buildFileTree } from './fileTree';
-import { writesLanded } from './settingsWrites';
+import { readAfterWrites } from './settingsWrites';
 import { DEFAULT_AUTO_SAVE_DELAY, DEFAULT_AUTO_SAVE_MODE, DEFAULT_SPLIT_TERMINAL_NAME, type CodeState } from './state';
 import type { AnswerGuard, RequestTurn } from './answerGuard';
 import type { AutoSaveMode, CodeRepoState, ContextTab, OpenFile } from './types';
@@ -123,7 +123,7 @@ export function createSession(state: CodeState, begin: AnswerGuard, deps: Sessio
       SETTINGS_KEYS.CODE_AUTO_SAVE,
       SETTINGS_KEYS.CODE_AUTO_SAVE_DELAY,
     ];
-    const settings = writesLanded(settingKeys).then(() => getSettings(settingKeys));
+    const settings = readAfterWrites(settingKeys, () => getSettings(settingKeys));
     const treeTurn = begin('tree');
     const listing = requestTree(projectId);
     listing.catch(() => {}); // a failure is met where the listing is used, or not at all

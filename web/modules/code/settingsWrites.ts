@@ -17,9 +17,13 @@ export function queueSettingWrite(key: string, value: unknown): Promise<void> {
   return written;
 }
 
-/** Resolves once the writes of `keys` queued so far have gone, however they went. */
-export function writesLanded(keys: readonly string[]): Promise<void> {
-  return Promise.all(keys.map((key) => queues.get(key))).then(() => undefined);
+/**
+ * Runs `read` once the writes of `keys` queued so far have gone, however they went. With none of them
+ * queued it runs within the call, so its request leaves before whatever the caller asks for next.
+ */
+export function readAfterWrites<T>(keys: readonly string[], read: () => Promise<T>): Promise<T> {
+  const pending = keys.map((key) => queues.get(key)).filter((write) => write !== undefined);
+  return pending.length ? Promise.all(pending).then(read) : read();
 }
 
 export function writeSetting(key: string, value: unknown): void {
