@@ -36,6 +36,26 @@ describe('component registry', () => {
     log.mockRestore();
   });
 
+  it('loads the components once the page is idle after its start, or at once when plugin code asks first; once either way', async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const load = vi.fn(async () => ({ kebabName, kitComponents }));
+    const scheduled: Array<() => void> = [];
+    const app = createApp({ render: () => null });
+    registerKitComponents(app, load, (start) => scheduled.push(start));
+    expect([load.mock.calls.length, scheduled.length]).toEqual([0, 1]);
+    scheduled[0]!();
+    await kitComponentsRegistered();
+    expect([load.mock.calls.length, Object.keys(app._context.components).length]).toEqual([1, 190]);
+
+    const early = createApp({ render: () => null });
+    registerKitComponents(early, load, (start) => scheduled.push(start));
+    await kitComponentsRegistered();
+    expect(Object.keys(early._context.components)).toHaveLength(190);
+    scheduled[1]!();
+    await kitComponentsRegistered();
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
   it('lets a plugin template resolve a component by either name', async () => {
     vi.spyOn(console, 'log').mockImplementation(() => {});
     const app = createApp({ render: () => null });
@@ -55,7 +75,7 @@ describe('component registry', () => {
     let arrive!: () => void;
     const arrived = new Promise<void>((resolve) => (arrive = resolve));
     const app = createApp({ render: () => null });
-    void registerKitComponents(app, async () => (await arrived, { kebabName, kitComponents }));
+    registerKitComponents(app, async () => (await arrived, { kebabName, kitComponents }));
     Object.assign(globalThis, { registeredNow: () => Object.keys(app._context.components).length });
     const ran = runBundle('exports.default = registeredNow();', 'count.js');
     // Everything else the plugin needs is in; only the components' chunk is still on its way.
@@ -68,7 +88,7 @@ describe('component registry', () => {
   it('lets plugins run when the components cannot be loaded', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const failure = new Error('chunk missing');
-    void registerKitComponents(createApp({ render: () => null }), () => Promise.reject(failure));
+    registerKitComponents(createApp({ render: () => null }), () => Promise.reject(failure));
     expect(await runBundle('exports.default = 7;', 'seven.js')).toBe(7);
     expect(error).toHaveBeenCalledWith('[Boot] Boot error:', failure);
   });

@@ -75,8 +75,10 @@ describe('boot in a plain browser', () => {
     await mounted();
     await h.service.waitForLine('[page:log] [Boot] Native console boot file loaded, isZelvo=false, __ZELVO__ in window=false');
     expect(h.consoleLines).toContain('log: [Boot] Native console boot file starting, isZelvo=false, __ZELVO__=false');
-    // registered from a chunk of their own, which the mount does not wait for
-    await expect.poll(() => h.consoleLines).toContain('log: [ComponentGlobals] Registered 95 components for plugin access');
+    // registered from a chunk of their own once the page is idle after its start (within three seconds)
+    await expect
+      .poll(() => h.consoleLines, { timeout: 10_000 })
+      .toContain('log: [ComponentGlobals] Registered 95 components for plugin access');
     await expect.poll(() => h.consoleLines).toContain('log: [Boot] Log endpoint responded: 200');
     // forwarding is off: nothing but the boot post reached the service
     expect(h.service.stdout.filter((line) => line.startsWith('[page:'))).toEqual([

@@ -3,15 +3,14 @@
 // which nearly every file opens in, is also fetched once the page is idle after the pane appears,
 // so that the first file opened does not wait for its code.
 import { defineAsyncComponent } from 'vue';
+import { whenIdle } from '../../../app/platform';
 
 const loadSourceCodeEditor = () => import('../SourceCodeEditor.vue');
 export const SourceCodeEditor = defineAsyncComponent(loadSourceCodeEditor);
 
 /** Fetches the code editor's chunk when the page has nothing else to do. */
 export function preloadSourceCodeEditor(): void {
-  const load = () => void loadSourceCodeEditor().catch(() => undefined);
-  if ('requestIdleCallback' in window) window.requestIdleCallback(load, { timeout: 5_000 });
-  else setTimeout(load, 1_000);
+  whenIdle(() => void loadSourceCodeEditor().catch(() => undefined), 5_000, 1_000);
 }
 export const MarkdownRichEditor = defineAsyncComponent(() => import('../../../editors/markdown-editor/MarkdownRichEditor.vue'));
 export const ImageViewer = defineAsyncComponent(() => import('../../../editors/viewers/ImageViewer.vue'));
