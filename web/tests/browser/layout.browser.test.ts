@@ -74,6 +74,51 @@ describe('root layout in a browser', () => {
     expect(await h.page.locator('[data-module="browser"]').getAttribute('aria-selected')).toBe('true');
   });
 
+  it("makes a control's tooltip when the pointer or the keyboard first reaches it; it then shows and hides each time", async () => {
+    // The kit's tooltips in the page: none before anything was pointed at.
+    const tooltipsMade = () =>
+      h.page.evaluate(() => {
+        let count = 0;
+        const walk = (vnode: any): void => {
+          if (!vnode) return;
+          if (vnode.component) {
+            if (vnode.component.type.name === 'QTooltip') count++;
+            walk(vnode.component.subTree);
+          } else if (Array.isArray(vnode.children)) {
+            for (const child of vnode.children) if (child && typeof child === 'object') walk(child);
+          }
+        };
+        walk((document.querySelector('#q-app') as any)._vnode);
+        return count;
+      });
+    const shownTip = async () => {
+      const tip = h.page.locator('.q-tooltip');
+      await tip.waitFor();
+      return (await tip.innerText()).trim();
+    };
+    const away = async () => {
+      await h.page.mouse.move(5, 795);
+      await h.page.locator('.q-tooltip').waitFor({ state: 'detached' });
+    };
+    await h.page.mouse.move(5, 795);
+    expect(await tooltipsMade()).toBe(0);
+
+    const left = h.page.locator('[data-test="toggle-left-panel"]');
+    for (let pass = 0; pass < 2; pass++) {
+      await left.hover();
+      expect(await shownTip()).toBe('Collapse left panel');
+      await away();
+    }
+    expect(await tooltipsMade()).toBe(1);
+
+    await h.page.keyboard.press('Shift');
+    await h.page.locator('[data-test="toggle-right-panel"]').focus();
+    expect(await shownTip()).toBe('Collapse right panel');
+    await h.page.locator('[data-test="toggle-right-panel"]').blur();
+    await h.page.locator('.q-tooltip').waitFor({ state: 'detached' });
+    expect(await tooltipsMade()).toBe(2);
+  });
+
   it('folds the top bar into a slim bar and keeps the module tab bar', async () => {
     await h.page.getByRole('button', { name: 'Collapse context bar' }).click();
     const expand = h.page.getByRole('button', { name: 'Expand context bar' });
