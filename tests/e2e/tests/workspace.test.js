@@ -142,7 +142,9 @@ test('"Reveal in Finder" opens the working copy with the desktop opener', async 
     return true;
   `);
   // The opener's shell makes the file before it writes the line: wait for the whole line.
-  assert.ok(await until(() => existsSync(opened) && readFileSync(opened, 'utf8').endsWith('\n'), DEADLINE_MS), 'xdg-open was run');
+  const ran = await until(() => existsSync(opened) && readFileSync(opened, 'utf8').endsWith('\n'), DEADLINE_MS);
+  const topBarLines = () => shell.stdout.lines.filter((line) => line.includes('[TopBar]')).slice(-8).join('\n');
+  assert.ok(ran, `xdg-open was run; the top bar's last lines:\n${topBarLines()}`);
   const [environmentId] = readdirSync(path.join(shell.home, 'Quorvel'));
   assert.equal(readFileSync(opened, 'utf8'), `${path.join(shell.home, 'Quorvel', environmentId)}\n`);
 });
