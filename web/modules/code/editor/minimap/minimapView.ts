@@ -7,6 +7,7 @@ import { foldEffect, highlightingFor, syntaxTree, unfoldEffect } from '@codemirr
 import type { ChangeSet, EditorState } from '@codemirror/state';
 import { EditorView, ViewPlugin, type PluginValue, type ViewUpdate } from '@codemirror/view';
 import { highlightTree } from '@lezer/highlight';
+import { whenIdle } from '../../../../app/platform/whenIdle';
 import { MinimapColours } from './minimapColours';
 import {
   minimapWidth,
@@ -133,13 +134,7 @@ class MinimapView implements PluginValue {
       this.rowsDue = true;
       this.schedule();
     };
-    if ('requestIdleCallback' in window) {
-      const id = window.requestIdleCallback(run, { timeout: 200 });
-      this.idle = () => window.cancelIdleCallback(id);
-    } else {
-      const id = setTimeout(run, 50);
-      this.idle = () => clearTimeout(id);
-    }
+    this.idle = whenIdle(run, 200, 50);
   }
 
   schedule(): void {
